@@ -1,0 +1,48 @@
+#ifndef LOGSNIP_LOG_DISK_H_
+#define LOGSNIP_LOG_DISK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "errors/error_number.h"
+
+namespace logsnip {
+
+using FileHandle = int;
+
+// The file system as the record files need it. Every call returns
+// ErrorNumber::kNone on success or the program's error number of the
+// failure; nothing here raises or prints. Paths are host paths.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // Looks in directory `dir` for an ordinary file named `name`: an exact
+  // match first, else one whose name differs only in the case of the
+  // letters A to Z. `*found` gets the name as the directory holds it.
+  // kFileNotFound when there is none; kDiskNotReady when `dir` is not a
+  // directory that can be read.
+  virtual ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) = 0;
+  // Opens an existing ordinary file for reading only.
+  virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
+  // Creates a new empty file for reading and writing. Never opens what
+  // exists (kFileAlreadyExists) and never follows a final symbolic link.
+  virtual ErrorNumber CreateNew(const std::string& path, FileHandle* handle) = 0;
+  // The file's length in bytes.
+  virtual ErrorNumber Size(FileHandle handle, std::uint64_t* size) = 0;
+  // Reads up to bytes.size() bytes at `offset`; `*count` gets how many were
+  // read, fewer only at the end of the file.
+  virtual ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                             std::size_t* count) = 0;
+  // Writes all of `bytes` at `offset`, growing the file as needed.
+  virtual ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
+                              std::span<const std::uint8_t> bytes) = 0;
+  // Closes the handle; it is gone even when closing reports a failure.
+  virtual ErrorNumber Close(FileHandle handle) = 0;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_DISK_H_

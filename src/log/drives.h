@@ -1,0 +1,47 @@
+#ifndef LOGSNIP_LOG_DRIVES_H_
+#define LOGSNIP_LOG_DRIVES_H_
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "log/disk.h"
+#include "log/name_field.h"
+
+namespace logsnip {
+
+// Where files of each drive live and how a name field becomes a file on
+// the host. Drive 0 (and "@:") is the current directory; drive X is the
+// directory that LOGSNIP_DRIVE_X names, and a drive without one is not
+// ready.
+class Drives {
+ public:
+  // `directories[d]` is the directory of drive d (1 = A ... 25 = Y) or empty.
+  Drives(Disk& disk, std::array<std::string, 26> directories);
+  // Reads LOGSNIP_DRIVE_A ... LOGSNIP_DRIVE_Y from the environment.
+  static std::array<std::string, 26> DirectoriesFromEnvironment();
+
+  Disk& disk() { return disk_; }
+
+  // The directory of the field's drive; raises kDiskNotReady for a drive
+  // that has none.
+  std::string Directory(const NameField& field) const;
+  // The path of the ordinary file that the field designates, found without
+  // regard to letter case (an exact match wins). Raises kFileNotFound when
+  // there is none, and the disk's error when the drive cannot be read.
+  std::string FindExisting(const NameField& field);
+  // The path at which a new file for the field is to be created. Raises
+  // kBadFileName for a name the host cannot hold in the drive's directory
+  // (empty, "/" in it, "." or ".."), kFileAlreadyExists when a file of that
+  // name exists in any letter case, kDiskNotReady for a drive without
+  // a directory.
+  std::string PathForNew(const NameField& field);
+
+ private:
+  Disk& disk_;
+  std::array<std::string, 26> directories_;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_DRIVES_H_

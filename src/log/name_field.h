@@ -1,0 +1,30 @@
+#ifndef LOGSNIP_LOG_NAME_FIELD_H_
+#define LOGSNIP_LOG_NAME_FIELD_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace logsnip {
+
+// The drive and the 8 + 3 positions under which a file name is looked up,
+// created and opened.
+struct NameField {
+  int drive = 0;  // 0: the current drive; 1 to 25: drives A to Y
+  std::array<char, 8> base{};
+  std::array<char, 3> extension{};
+
+  friend bool operator==(const NameField&, const NameField&) = default;
+};
+
+// Forms the name field of a typed text by the name rules (drive prefix,
+// then up to 11 positions). Raises kBadFileName for a bad name.
+NameField ParseNameField(std::string_view text);
+// The file name that a name field designates: the base name without its
+// trailing blanks, then "." and the extension without its trailing blanks
+// when the extension is not all blanks. Empty for a field of blanks only.
+std::string DesignatedName(const NameField& field);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_NAME_FIELD_H_

@@ -1,0 +1,53 @@
+#include "log/open_files.h"
+
+#include <cassert>
+#include <utility>
+
+#include "errors/error_number.h"
+
+namespace logsnip {
+namespace {
+
+std::size_t Slot(int number) {
+  assert(number >= 1 && number <= 3);
+  return static_cast<std::size_t>(number - 1);
+}
+
+}  // namespace
+
+RecordFile& OpenFiles::Put(int number, RecordFile file) {
+  std::optional<RecordFile>& slot = files_[Slot(number)];
+  assert(!slot);
+  slot.emplace(std::move(file));
+  return *slot;
+}
+
+RecordFile& OpenFiles::Get(int number) {
+  std::optional<RecordFile>& slot = files_[Slot(number)];
+  assert(slot);
+  return *slot;
+}
+
+void OpenFiles::CloseAll() {
+  ErrorNumber first_failure = ErrorNumber::kNone;
+  for (std::optional<RecordFile>& slot : files_) {
+    if (!slot) continue;
+    try {
+      slot->Close();
+    } catch (const ProgramError& error) {
+      if (first_failure == ErrorNumber::kNone) first_failure = error.number();
+    }
+    slot.reset();
+  }
+  if (first_failure != ErrorNumber::kNone) Raise(first_failure);
+}
+
+void OpenFiles::CloseAllQuietly() noexcept {
+  try {
+    CloseAll();
+  } catch (const ProgramError&) {
+    // Already reported; the run ends all the same.
+  }
+}
+
+}  // namespace logsnip

@@ -1,0 +1,38 @@
+#ifndef LOGSNIP_LOG_OPEN_FILES_H_
+#define LOGSNIP_LOG_OPEN_FILES_H_
+
+#include <array>
+#include <optional>
+
+#include "log/record_file.h"
+
+namespace logsnip {
+
+// The program's open record files by file number: 1 is the CALLERS file,
+// 2 the saved CALLERS file, 3 the new CALLERS file. Files stay open until
+// one close-all closes them together.
+class OpenFiles {
+ public:
+  static constexpr int kCallers = 1;
+  static constexpr int kSaved = 2;
+  static constexpr int kNewCallers = 3;
+
+  // Puts an opened file under `number` (1 to 3), which must be free.
+  RecordFile& Put(int number, RecordFile file);
+  // The open file under `number`; it must be open.
+  RecordFile& Get(int number);
+
+  // Closes every open file. Each counts as closed afterwards, even when
+  // closing it failed; the first failure is raised once all were tried.
+  void CloseAll();
+  // Closes every open file and ignores failures: the program end after a
+  // failure has already been reported.
+  void CloseAllQuietly() noexcept;
+
+ private:
+  std::array<std::optional<RecordFile>, 3> files_;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_OPEN_FILES_H_

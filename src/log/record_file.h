@@ -1,0 +1,76 @@
+#ifndef LOGSNIP_LOG_RECORD_FILE_H_
+#define LOGSNIP_LOG_RECORD_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "log/disk.h"
+#include "log/log_record.h"
+
+namespace logsnip {
+
+inline constexpr int kBlockLength = 128;  // records are read and written in pairs
+inline constexpr int kMaxRecordNumber = 32767;
+
+// An open file of 64-byte records with one record buffer. Records are
+// numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1 and
+// is read and written inside its 128-byte block. Bytes past the end of the
+// file read as zero. Not copyable; closes itself when destroyed.
+class RecordFile {
+ public:
+  // Opens an existing file for reading only (it is never created or
+  // written). Raises the disk's error: kFileNotFound when it is absent.
+  static RecordFile OpenForReading(Disk& disk, const std::string& path);
+  // Creates a new empty file for writing. Raises kFileAlreadyExists when
+  // something of that name exists (it stays untouched), or the disk's error.
+  static RecordFile CreateNew(Disk& disk, const std::string& path);
+
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  // The file's length in bytes: its length when opened, grown by writes.
+  std::uint64_t length() const { return length_; }
+  // Whole records in the file: the length divided by 64, rounded up, so a
+  // partial last record counts as one record.
+  int RecordCount() const;
+
+  // Reads record `number` into the buffer. Raises kBadRecordNumber for 0,
+  // kIllegalFunctionCall for a negative number, and kOverflow for a number
+  // above 32767 that lies inside the file; a record past the end reads as
+  // 64 zero bytes, whatever its number.
+  const LogRecord& Read(int number);
+  // Writes the buffer as record `number`, growing the file to the end of
+  // the record's block. Same number checks as Read, kOverflow for any
+  // number above 32767. A full disk closes the file and raises kDiskFull.
+  void Write(int number);
+
+  // The record buffer: what the last read filled, what the next write sends.
+  LogRecord& buffer() { return buffer_; }
+  const LogRecord& buffer() const { return buffer_; }
+
+  bool is_open() const { return open_; }
+  // Closes the file; raises the disk's error, after which the file counts
+  // as closed all the same. Closing a closed file does nothing.
+  void Close();
+
+ private:
+  RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable);
+
+  Disk* disk_;
+  FileHandle handle_;
+  std::uint64_t length_;
+  bool writable_;
+  bool open_;
+  LogRecord buffer_{};
+  // Read cache: a window of the file's bytes starting at cache_offset_.
+  std::vector<std::uint8_t> cache_;
+  std::uint64_t cache_offset_ = 0;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_RECORD_FILE_H_

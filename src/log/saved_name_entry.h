@@ -1,0 +1,34 @@
+#ifndef LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
+#define LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
+
+#include <string>
+#include <string_view>
+
+#include "driver/console.h"
+#include "errors/step_runner.h"
+#include "log/drives.h"
+
+namespace logsnip {
+
+// The saved file name as the operator typed it, and why it was last
+// refused when it designates the new CALLERS file rather than an existing
+// file.
+struct SavedName {
+  std::string text;
+  bool names_new_callers_file = false;
+};
+
+// The saved file name entry: asks at row 17, then probes the name. The
+// probe always raises; the error trap accepts an absent name (the entry
+// returns), refuses an existing name or the new CALLERS file's name with a
+// message and asks again, and ends the run for a bad name or a drive
+// failure. `name` is kept up to date for the trap's message.
+void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedName& name);
+
+// True when `text` names the new CALLERS file in the current directory,
+// in any letter case. Raises kBadFileName for a bad name.
+bool NamesNewCallersFile(Drives& drives, std::string_view text);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_SAVED_NAME_ENTRY_H_

@@ -1,0 +1,91 @@
+#include "errors/error_trap.h"
+
+#include <gtest/gtest.h>
+
+namespace logsnip {
+namespace {
+
+struct TakeCase {
+  Line line;
+  ErrorNumber number;
+  TrapDecision::Kind kind;
+  Line case_line;  // for kCase
+  TrapMessage message;
+  Continuation continuation;
+};
+
+class ErrorTrapTest : public ::testing::TestWithParam<TakeCase> {
+ protected:
+  ErrorTrapTest() { trap_.Arm(); }
+  ErrorTrap trap_;
+};
+
+TEST_P(ErrorTrapTest, TakesTheFirstCaseWhoseLineAndNumberMatch) {
+  const TakeCase& c = GetParam();
+  const TrapDecision decision = trap_.Take(c.line, c.number);
+  ASSERT_EQ(decision.kind, c.kind);
+  EXPECT_TRUE(trap_.running());
+  EXPECT_EQ(trap_.line(), c.line);
+  EXPECT_EQ(trap_.number(), c.number);
+  if (c.kind != TrapDecision::Kind::kCase) return;
+  EXPECT_EQ(decision.trap_case->case_line, c.case_line);
+  EXPECT_EQ(decision.trap_case->message, c.message);
+  EXPECT_EQ(decision.trap_case->continuation, c.continuation);
+}
+
+using K = TrapDecision::Kind;
+using E = ErrorNumber;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorTrapTest,
+    ::testing::Values(
+        TakeCase{Line::k200, E::kFileNotFound, K::kCase, Line::k64000,
+                 TrapMessage::kCallersNotFound, Continuation::kLine480},
+        TakeCase{Line::k300, E::kFileAlreadyExists, K::kCase, Line::k64010,
+                 TrapMessage::kNewCallersExists, Continuation::kLine480},
+        TakeCase{Line::k300, E::kFileNotFound, K::kCase, Line::k64020, TrapMessage::kNone,
+                 Continuation::kNextStep},
+        TakeCase{Line::k610, E::kFileAlreadyExists, K::kCase, Line::k64030,
+                 TrapMessage::kSavedNameTaken, Continuation::kLine600},
+        TakeCase{Line::k610, E::kFileNotFound, K::kCase, Line::k64040, TrapMessage::kNone,
+                 Continuation::kNextStep},
+        // A matching line with another number, or a matching number on another
+        // line, is no case of its own.
+        TakeCase{Line::k610, E::kBadFileName, K::kCatchAll},
+        TakeCase{Line::k610, E::kDiskNotReady, K::kCatchAll},
+        TakeCase{Line::k200, E::kFileAlreadyExists, K::kCatchAll},
+        TakeCase{Line::k310, E::kFileNotFound, K::kCatchAll},
+        TakeCase{Line::k310, E::kFileAlreadyExists, K::kCatchAll},
+        TakeCase{Line::k230, E::kOverflow, K::kCatchAll},
+        TakeCase{Line::k390, E::kDiskFull, K::kCatchAll}));
+
+TEST(ErrorTrapStateTest, AFailureWhileRunningGetsTheFailureReport) {
+  ErrorTrap trap;
+  trap.Arm();
+  trap.Take(Line::k300, ErrorNumber::kFileAlreadyExists);
+  const TrapDecision decision = trap.Take(Line::k480, ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(decision.kind, TrapDecision::Kind::kFailureReport);
+  EXPECT_EQ(trap.line(), Line::k480);
+  EXPECT_EQ(trap.number(), ErrorNumber::kDiskNotReady);
+}
+
+TEST(ErrorTrapStateTest, ResumingMakesTheTrapIdleSoItCanBeTakenAgain) {
+  ErrorTrap trap;
+  trap.Arm();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(trap.Take(Line::k610, ErrorNumber::kFileAlreadyExists).kind,
+              TrapDecision::Kind::kCase);
+    trap.Resume();
+    EXPECT_FALSE(trap.running());
+  }
+}
+
+TEST(ErrorMessageTest, NamesEveryNumberOfTheTableAndNoOther) {
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kDiskNotReady), "Disk not Ready");
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kDiskWriteProtect), "Disk Write Protect");
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kIllegalFunctionCall), "Illegal function call");
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kBadRecordNumber), "Unprintable error");
+  EXPECT_EQ(ErrorMessage(static_cast<ErrorNumber>(200)), "Unprintable error");
+}
+
+}  // namespace
+}  // namespace logsnip
