@@ -9,9 +9,9 @@ struct TakeCase {
   Line line;
   ErrorNumber number;
   TrapDecision::Kind kind;
-  Line case_line;  // for kCase
-  TrapMessage message;
-  Continuation continuation;
+  Line case_line = Line::k64050;  // for kCase
+  TrapMessage message = TrapMessage::kNone;
+  Continuation continuation = Continuation::kNextStep;
 };
 
 class ErrorTrapTest : public ::testing::TestWithParam<TakeCase> {
