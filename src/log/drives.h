@@ -13,10 +13,12 @@ namespace logsnip {
 // Where files of each drive live and how a name field becomes a file on
 // the host. Drive 0 (and "@:") is the current directory; drive X is the
 // directory that LOGSNIP_DRIVE_X names, and a drive without one is not
-// ready.
+// ready. A host file name is the designated name with bytes 128 to 255
+// turned from code page 437 into UTF-8.
 class Drives {
  public:
-  // `directories[d]` is the directory of drive d (1 = A ... 25 = Y) or empty.
+  // `directories[d]` is the directory of drive d (1 = A ... 25 = Y) or empty;
+  // an empty `directories[0]` makes drive 0 the current directory ".".
   Drives(Disk& disk, std::array<std::string, 26> directories);
   // Reads LOGSNIP_DRIVE_A ... LOGSNIP_DRIVE_Y from the environment.
   static std::array<std::string, 26> DirectoriesFromEnvironment();
@@ -28,7 +30,8 @@ class Drives {
   std::string Directory(const NameField& field) const;
   // The path of the ordinary file that the field designates, found without
   // regard to letter case (an exact match wins). Raises kFileNotFound when
-  // there is none, and the disk's error when the drive cannot be read.
+  // there is none or the name is no file name on the host (empty, "/" in
+  // it, "." or ".."), and the disk's error when the drive cannot be read.
   std::string FindExisting(const NameField& field);
   // The path at which a new file for the field is to be created. Raises
   // kBadFileName for a name the host cannot hold in the drive's directory

@@ -1,6 +1,7 @@
 #ifndef LOGSNIP_LOG_RECORD_FILE_H_
 #define LOGSNIP_LOG_RECORD_FILE_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,11 +42,15 @@ class RecordFile {
   // Reads record `number` into the buffer. Raises kBadRecordNumber for 0,
   // kIllegalFunctionCall for a negative number, and kOverflow for a number
   // above 32767 that lies inside the file; a record past the end reads as
-  // 64 zero bytes, whatever its number.
+  // 64 zero bytes, whatever its number. A disk error is raised with the
+  // file left open. Reading or writing a closed file raises
+  // kIllegalFunctionCall.
   const LogRecord& Read(int number);
   // Writes the buffer as record `number`, growing the file to the end of
   // the record's block. Same number checks as Read, kOverflow for any
-  // number above 32767. A full disk closes the file and raises kDiskFull.
+  // number above 32767. A full disk closes the file and raises kDiskFull;
+  // any other disk error is raised with the file left open. Writing a file
+  // opened for reading raises kDiskWriteProtect and touches nothing.
   void Write(int number);
 
   // The record buffer: what the last read filled, what the next write sends.
@@ -58,7 +63,15 @@ class RecordFile {
   void Close();
 
  private:
+  using Block = std::array<std::uint8_t, kBlockLength>;
+
   RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable);
+  // Raises the error of a record number that no read or write may use.
+  void CheckNumber(int number, bool writing) const;
+  // The 128 bytes at `offset` as the file holds them, zeros past its end.
+  Block LoadBlock(std::uint64_t offset);
+  // Closes without raising; the file counts as closed.
+  void CloseQuietly() noexcept;
 
   Disk* disk_;
   FileHandle handle_;

@@ -1,0 +1,90 @@
+#include "log/drives.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "driver/cp437.h"
+#include "errors/error_number.h"
+
+namespace logsnip {
+
+namespace {
+
+constexpr int kDriveCount = 26;  // 0, the current drive, and A to Y
+
+// The host name of a designated name: bytes below 128 as they are, the
+// others as the UTF-8 of their code page 437 characters.
+std::string HostName(const std::string& designated) {
+  std::string host;
+  for (char c : designated) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 128) {
+      host += c;
+    } else {
+      host += Cp437Glyph(byte);
+    }
+  }
+  return host;
+}
+
+// A name that the host holds as one file of the directory.
+bool IsUsableName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir == ".") return name;
+  if (dir.ends_with('/')) return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+Drives::Drives(Disk& disk, std::array<std::string, 26> directories)
+    : disk_(disk), directories_(std::move(directories)) {}
+
+std::array<std::string, 26> Drives::DirectoriesFromEnvironment() {
+  std::array<std::string, 26> directories;
+  for (int drive = 1; drive < kDriveCount; ++drive) {
+    std::string variable = "LOGSNIP_DRIVE_";
+    variable += static_cast<char>('A' + drive - 1);
+    if (const char* value = std::getenv(variable.c_str()); value != nullptr) {
+      directories[static_cast<std::size_t>(drive)] = value;
+    }
+  }
+  return directories;
+}
+
+std::string Drives::Directory(const NameField& field) const {
+  if (field.drive < 0 || field.drive >= kDriveCount) Raise(ErrorNumber::kBadFileName);
+  const std::string& dir = directories_[static_cast<std::size_t>(field.drive)];
+  if (!dir.empty()) return dir;
+  if (field.drive == 0) return ".";
+  Raise(ErrorNumber::kDiskNotReady);
+}
+
+std::string Drives::FindExisting(const NameField& field) {
+  std::string dir = Directory(field);
+  std::string name = HostName(DesignatedName(field));
+  if (!IsUsableName(name)) Raise(ErrorNumber::kFileNotFound);
+  std::string found;
+  if (ErrorNumber error = disk_.Find(dir, name, &found); error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  return JoinPath(dir, found);
+}
+
+std::string Drives::PathForNew(const NameField& field) {
+  std::string dir = Directory(field);
+  std::string name = HostName(DesignatedName(field));
+  if (!IsUsableName(name)) Raise(ErrorNumber::kBadFileName);
+  std::string found;
+  ErrorNumber error = disk_.Find(dir, name, &found);
+  if (error == ErrorNumber::kNone) Raise(ErrorNumber::kFileAlreadyExists);
+  if (error != ErrorNumber::kFileNotFound) Raise(error);
+  return JoinPath(dir, name);
+}
+
+}  // namespace logsnip

@@ -1,0 +1,72 @@
+#include "log/name_field.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "errors/error_number.h"
+
+namespace logsnip {
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kFieldLength = 11;
+
+// The drive of a one-character prefix: "@" the current drive, A to Y (in
+// either case) drives 1 to 25. Any other character is a bad name.
+int DriveOf(char prefix) {
+  if (prefix == '@') return 0;
+  if (prefix >= 'a' && prefix <= 'z') prefix = static_cast<char>(prefix - 'a' + 'A');
+  if (prefix < 'A' || prefix > 'Y') Raise(ErrorNumber::kBadFileName);
+  return prefix - 'A' + 1;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+NameField ParseNameField(std::string_view text) {
+  NameField field;
+  std::size_t colon = text.find(':');
+  std::string_view name = text;
+  if (colon != std::string_view::npos) {
+    if (colon != 1) Raise(ErrorNumber::kBadFileName);  // nothing, or a device name, before it
+    field.drive = DriveOf(text[0]);
+    name = text.substr(colon + 1);
+  }
+
+  // The 11 positions: 8 of base name, then 3 of extension.
+  std::array<char, kFieldLength> positions;
+  positions.fill(' ');
+  std::size_t filled = 0;
+  for (std::size_t i = 0; i < name.size() && filled < kFieldLength; ++i) {
+    char c = name[i];
+    if (static_cast<unsigned char>(c) < 32) Raise(ErrorNumber::kBadFileName);
+    if (c != '.') {
+      positions[filled++] = c;
+    } else if (filled == 0 || filled > kBaseLength) {
+      Raise(ErrorNumber::kBadFileName);
+    } else {
+      filled = kBaseLength;  // the free base positions stay blank
+    }
+  }
+  std::copy_n(positions.begin(), kBaseLength, field.base.begin());
+  std::copy_n(positions.begin() + kBaseLength, field.extension.size(), field.extension.begin());
+  return field;
+}
+
+std::string DesignatedName(const NameField& field) {
+  std::string name(WithoutTrailingBlanks({field.base.data(), field.base.size()}));
+  std::string_view extension =
+      WithoutTrailingBlanks({field.extension.data(), field.extension.size()});
+  if (!extension.empty()) {
+    name += '.';
+    name += extension;
+  }
+  return name;
+}
+
+}  // namespace logsnip

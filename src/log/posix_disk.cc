@@ -1,0 +1,202 @@
+#include "log/posix_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+namespace logsnip {
+
+ErrorNumber ErrorNumberFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return ErrorNumber::kNone;
+    case ENOENT:
+      return ErrorNumber::kFileNotFound;
+    case EEXIST:
+      return ErrorNumber::kFileAlreadyExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorNumber::kDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case EILSEQ:
+      return ErrorNumber::kBadFileName;
+    case EMFILE:
+    case ENFILE:
+      return ErrorNumber::kTooManyFiles;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return ErrorNumber::kDiskWriteProtect;
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ENOTBLK:
+      return ErrorNumber::kDiskNotReady;
+    default:
+      return ErrorNumber::kDiskMediaError;
+  }
+}
+
+namespace {
+
+ErrorNumber LastError() {
+  return ErrorNumberFromErrno(errno);
+}
+
+// An offset as off_t, or nothing when the host cannot address it.
+std::optional<off_t> ToOffset(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
+  return static_cast<off_t>(offset);
+}
+
+bool EqualIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0') return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+// A directory stream that closes itself.
+class DirStream {
+ public:
+  explicit DirStream(DIR* dir) : dir_(dir) {}
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+  ~DirStream() {
+    if (dir_ != nullptr) closedir(dir_);
+  }
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// Whether `name` in the directory open as `dir_fd` is an ordinary file,
+// following symbolic links. A name that cannot be examined counts as none.
+bool IsOrdinaryFile(int dir_fd, const char* name) {
+  struct stat st {};
+  return fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return ErrorNumber::kDiskNotReady;
+  DirStream stream(fdopendir(dir_fd));
+  if (stream.get() == nullptr) {
+    close(dir_fd);
+    return ErrorNumber::kDiskNotReady;
+  }
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    return ErrorNumber::kFileNotFound;
+  }
+  if (IsOrdinaryFile(dir_fd, name.c_str())) {
+    *found = name;
+    return ErrorNumber::kNone;
+  }
+  std::optional<std::string> best;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return LastError();
+      break;
+    }
+    if (!EqualIgnoringCase(name, entry->d_name)) continue;
+    if (best.has_value() && std::string_view(entry->d_name) >= *best) continue;
+    if (IsOrdinaryFile(dir_fd, entry->d_name)) best = entry->d_name;
+  }
+  if (!best.has_value()) return ErrorNumber::kFileNotFound;
+  *found = *best;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handle) {
+  // Non-blocking, so that a pipe of that name does not hang the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return LastError();
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ErrorNumber error = LastError();
+    close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return ErrorNumber::kFileNotFound;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return LastError();
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::Size(FileHandle handle, std::uint64_t* size) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return LastError();
+  *size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
+                              std::span<std::uint8_t> bytes, std::size_t* count) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::optional<off_t> at = ToOffset(offset + done);
+    if (!at.has_value()) break;  // nothing lies that far into a file
+    ssize_t n = pread(handle, bytes.data() + done, bytes.size() - done, *at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  *count = done;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
+                               std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::optional<off_t> at = ToOffset(offset + done);
+    if (!at.has_value()) return ErrorNumber::kDiskFull;
+    ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, *at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return ErrorNumber::kDiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::Close(FileHandle handle) {
+  if (close(handle) != 0 && errno != EINTR) return LastError();
+  return ErrorNumber::kNone;
+}
+
+}  // namespace logsnip

@@ -1,0 +1,161 @@
+#include "log/record_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <utility>
+
+#include "errors/error_number.h"
+
+namespace logsnip {
+
+namespace {
+
+// A file opened for reading is read in windows of this many bytes: nothing
+// else writes it while it is open, so a window stays true.
+constexpr std::uint64_t kReadWindow = 64 * 1024;
+constexpr std::uint64_t kHalf = kRecordLength;
+static_assert(kReadWindow % kBlockLength == 0, "a block never straddles two windows");
+
+std::uint64_t BlockOffset(int number) {
+  return static_cast<std::uint64_t>(number - 1) / 2 * kBlockLength;
+}
+
+std::size_t HalfOffset(int number) {
+  return number % 2 == 1 ? 0 : kHalf;
+}
+
+}  // namespace
+
+RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
+  FileHandle handle = -1;
+  if (ErrorNumber error = disk.OpenForReading(path, &handle); error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  std::uint64_t length = 0;
+  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
+    disk.Close(handle);
+    Raise(error);
+  }
+  return RecordFile(disk, handle, length, false);
+}
+
+RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path) {
+  FileHandle handle = -1;
+  if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  return RecordFile(disk, handle, 0, true);
+}
+
+RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable)
+    : disk_(&disk), handle_(handle), length_(length), writable_(writable), open_(true) {}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : disk_(other.disk_),
+      handle_(other.handle_),
+      length_(other.length_),
+      writable_(other.writable_),
+      open_(std::exchange(other.open_, false)),
+      buffer_(other.buffer_),
+      cache_(std::move(other.cache_)),
+      cache_offset_(other.cache_offset_) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly();
+    disk_ = other.disk_;
+    handle_ = other.handle_;
+    length_ = other.length_;
+    writable_ = other.writable_;
+    open_ = std::exchange(other.open_, false);
+    buffer_ = other.buffer_;
+    cache_ = std::move(other.cache_);
+    cache_offset_ = other.cache_offset_;
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
+
+int RecordFile::RecordCount() const {
+  std::uint64_t count = (length_ + kHalf - 1) / kHalf;
+  return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+void RecordFile::CheckNumber(int number, bool writing) const {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (number == 0) Raise(ErrorNumber::kBadRecordNumber);
+  if (number < 0) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (number > kMaxRecordNumber && (writing || number <= RecordCount())) {
+    Raise(ErrorNumber::kOverflow);
+  }
+}
+
+RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
+  Block block{};
+  if (offset >= length_) return block;
+  std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
+  bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
+  if (!cached) {
+    // A written file keeps only its last block; a read one a whole window.
+    std::uint64_t start = writable_ ? offset : offset / kReadWindow * kReadWindow;
+    std::uint64_t span =
+        std::min<std::uint64_t>(writable_ ? kBlockLength : kReadWindow, length_ - start);
+    cache_.assign(static_cast<std::size_t>(span), 0);
+    cache_offset_ = start;
+    std::size_t count = 0;
+    ErrorNumber error = disk_->ReadAt(handle_, start, cache_, &count);
+    if (error != ErrorNumber::kNone) {
+      cache_.clear();
+      Raise(error);
+    }
+    // A file that has shrunk meanwhile reads as zeros past its new end.
+  }
+  auto from = cache_.begin() + static_cast<std::ptrdiff_t>(offset - cache_offset_);
+  std::copy_n(from, static_cast<std::size_t>(in_file), block.begin());
+  return block;
+}
+
+const LogRecord& RecordFile::Read(int number) {
+  CheckNumber(number, false);
+  Block block = LoadBlock(BlockOffset(number));
+  auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
+  std::copy_n(half, kRecordLength, buffer_.begin());
+  return buffer_;
+}
+
+void RecordFile::Write(int number) {
+  CheckNumber(number, true);
+  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
+  std::uint64_t offset = BlockOffset(number);
+  Block block = LoadBlock(offset);
+  std::copy(buffer_.begin(), buffer_.end(),
+            block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number)));
+  if (ErrorNumber error = disk_->WriteAt(handle_, offset, block); error != ErrorNumber::kNone) {
+    cache_.clear();
+    if (error == ErrorNumber::kDiskFull) CloseQuietly();
+    Raise(error);
+  }
+  length_ = std::max(length_, offset + kBlockLength);
+  cache_.assign(block.begin(), block.end());
+  cache_offset_ = offset;
+}
+
+void RecordFile::Close() {
+  if (!open_) return;
+  open_ = false;
+  cache_.clear();
+  if (ErrorNumber error = disk_->Close(handle_); error != ErrorNumber::kNone) Raise(error);
+}
+
+void RecordFile::CloseQuietly() noexcept {
+  if (!open_) return;
+  open_ = false;
+  cache_.clear();
+  disk_->Close(handle_);
+}
+
+}  // namespace logsnip

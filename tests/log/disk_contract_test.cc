@@ -1,0 +1,261 @@
+// One suite of contracts that every Disk keeps: the host's PosixDisk in a
+// fresh temporary directory, and the MemDisk that the other tests use.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/disk.h"
+#include "log/posix_disk.h"
+#include "support/mem_disk.h"
+
+namespace logsnip {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A disk with an empty directory to work in, and ways to set up and look
+// at files without going through the disk.
+class DiskWorld {
+ public:
+  virtual ~DiskWorld() = default;
+  virtual Disk& disk() = 0;
+  virtual std::string dir() const = 0;
+  virtual void PutFile(const std::string& name, const Bytes& bytes) = 0;
+  virtual std::optional<Bytes> FileBytes(const std::string& name) const = 0;
+  virtual void MakeSubdirectory(const std::string& name) = 0;
+  std::string Path(const std::string& name) const { return dir() + "/" + name; }
+};
+
+class PosixWorld final : public DiskWorld {
+ public:
+  PosixWorld() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "disk_contract_XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~PosixWorld() override { std::filesystem::remove_all(dir_); }
+  Disk& disk() override { return disk_; }
+  std::string dir() const override { return dir_; }
+  void PutFile(const std::string& name, const Bytes& bytes) override {
+    std::ofstream out(Path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  std::optional<Bytes> FileBytes(const std::string& name) const override {
+    std::ifstream in(Path(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void MakeSubdirectory(const std::string& name) override {
+    std::filesystem::create_directory(Path(name));
+  }
+
+ private:
+  PosixDisk disk_;
+  std::string dir_;
+};
+
+class MemWorld final : public DiskWorld {
+ public:
+  MemWorld() { disk_.AddDirectory("work"); }
+  Disk& disk() override { return disk_; }
+  std::string dir() const override { return "work"; }
+  void PutFile(const std::string& name, const Bytes& bytes) override {
+    disk_.AddFile(Path(name), bytes);
+  }
+  std::optional<Bytes> FileBytes(const std::string& name) const override {
+    return disk_.FileBytes(Path(name));
+  }
+  void MakeSubdirectory(const std::string& name) override { disk_.AddDirectory(Path(name)); }
+
+ private:
+  MemDisk disk_;
+};
+
+struct WorldMaker {
+  std::string name;
+  std::function<std::unique_ptr<DiskWorld>()> make;
+};
+
+class DiskContractTest : public ::testing::TestWithParam<WorldMaker> {
+ protected:
+  void SetUp() override { world_ = GetParam().make(); }
+  Disk& disk() { return world_->disk(); }
+  std::string Path(const std::string& name) const { return world_->Path(name); }
+
+  FileHandle OpenOrFail(const std::string& name) {
+    FileHandle handle = -1;
+    EXPECT_EQ(disk().OpenForReading(Path(name), &handle), ErrorNumber::kNone);
+    return handle;
+  }
+
+  std::unique_ptr<DiskWorld> world_;
+};
+
+const Bytes kTen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+TEST_P(DiskContractTest, OpeningAMissingFileGivesFileNotFound) {
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().OpenForReading(Path("absent"), &handle), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk().OpenForReading(Path("nodir/absent"), &handle), ErrorNumber::kFileNotFound);
+}
+
+TEST_P(DiskContractTest, OpeningADirectoryGivesFileNotFound) {
+  world_->MakeSubdirectory("sub");
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().OpenForReading(Path("sub"), &handle), ErrorNumber::kFileNotFound);
+}
+
+TEST_P(DiskContractTest, OpeningUnderAFileGivesDiskNotReady) {
+  world_->PutFile("plain", kTen);
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().OpenForReading(Path("plain/x"), &handle), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk().CreateNew(Path("plain/x"), &handle), ErrorNumber::kDiskNotReady);
+}
+
+TEST_P(DiskContractTest, CreatingAnExistingFileGivesAlreadyExistsAndLeavesItUntouched) {
+  world_->PutFile("kept", kTen);
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().CreateNew(Path("kept"), &handle), ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(world_->FileBytes("kept"), kTen);
+}
+
+TEST_P(DiskContractTest, CreatingOverADirectoryGivesAlreadyExists) {
+  world_->MakeSubdirectory("sub");
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().CreateNew(Path("sub"), &handle), ErrorNumber::kFileAlreadyExists);
+}
+
+TEST_P(DiskContractTest, CreatingInAMissingDirectoryGivesFileNotFound) {
+  FileHandle handle = -1;
+  EXPECT_EQ(disk().CreateNew(Path("nodir/new"), &handle), ErrorNumber::kFileNotFound);
+}
+
+TEST_P(DiskContractTest, ReadsStopAtTheEndWithoutFailing) {
+  world_->PutFile("ten", kTen);
+  FileHandle handle = OpenOrFail("ten");
+  Bytes bytes(16, 0xEE);
+  std::size_t count = 99;
+  ASSERT_EQ(disk().ReadAt(handle, 4, bytes, &count), ErrorNumber::kNone);
+  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), Bytes({5, 6, 7, 8, 9, 10}));
+  for (std::uint64_t offset : {10u, 11u, 100000u}) {
+    count = 99;
+    EXPECT_EQ(disk().ReadAt(handle, offset, bytes, &count), ErrorNumber::kNone);
+    EXPECT_EQ(count, 0u) << "at " << offset;
+  }
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+}
+
+TEST_P(DiskContractTest, SizeIsTheLengthOfTheFile) {
+  world_->PutFile("ten", kTen);
+  world_->PutFile("empty", {});
+  for (const auto& [name, length] : {std::pair{"ten", 10u}, std::pair{"empty", 0u}}) {
+    FileHandle handle = OpenOrFail(name);
+    std::uint64_t size = 99;
+    EXPECT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
+    EXPECT_EQ(size, length) << name;
+    disk().Close(handle);
+  }
+}
+
+TEST_P(DiskContractTest, ANewFileIsEmptyAndHoldsWhatIsWrittenWithHolesAsZeros) {
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().CreateNew(Path("new"), &handle), ErrorNumber::kNone);
+  std::uint64_t size = 99;
+  ASSERT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(disk().WriteAt(handle, 4, Bytes{7, 8}), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{1}), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
+  EXPECT_EQ(size, 6u);
+  Bytes back(8, 0xEE);
+  std::size_t count = 0;
+  ASSERT_EQ(disk().ReadAt(handle, 0, back, &count), ErrorNumber::kNone);
+  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("new"), Bytes({1, 0, 0, 0, 7, 8}));
+}
+
+TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWrites) {
+  world_->PutFile("ten", kTen);
+  FileHandle handle = OpenOrFail("ten");
+  EXPECT_EQ(disk().WriteAt(handle, 0, Bytes{0, 0}), ErrorNumber::kDiskMediaError);
+  disk().Close(handle);
+  EXPECT_EQ(world_->FileBytes("ten"), kTen);
+}
+
+TEST_P(DiskContractTest, AClosedHandleIsGone) {
+  world_->PutFile("ten", kTen);
+  FileHandle handle = OpenOrFail("ten");
+  ASSERT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  std::uint64_t size = 0;
+  EXPECT_EQ(disk().Size(handle, &size), ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kDiskMediaError);
+}
+
+struct FindCase {
+  std::vector<std::string> files;
+  std::string asked;
+  ErrorNumber result;
+  std::string found;
+};
+
+TEST_P(DiskContractTest, FindMatchesLettersInAnyCaseAndPrefersTheExactName) {
+  const std::vector<FindCase> cases = {
+      {{"callers"}, "callers", ErrorNumber::kNone, "callers"},
+      {{"CALLERS"}, "callers", ErrorNumber::kNone, "CALLERS"},
+      {{"Callers.New"}, "CALLERS.NEW", ErrorNumber::kNone, "Callers.New"},
+      {{"CALLERS", "callers"}, "callers", ErrorNumber::kNone, "callers"},
+      {{"CALLERS", "callers"}, "CALLERS", ErrorNumber::kNone, "CALLERS"},
+      {{"Callers", "CALLERS"}, "callers", ErrorNumber::kNone, "CALLERS"},  // lowest in byte order
+      {{"callers"}, "callers.new", ErrorNumber::kFileNotFound, ""},
+      {{"callers.new"}, "callers", ErrorNumber::kFileNotFound, ""},
+      {{"\xC3\xA4x"}, "\xC3\x84x", ErrorNumber::kFileNotFound, ""},  // only A to Z fold
+      {{"a[b"}, "A{B", ErrorNumber::kFileNotFound, ""},
+      {{"x"}, "", ErrorNumber::kFileNotFound, ""},
+      {{"x"}, ".", ErrorNumber::kFileNotFound, ""},
+  };
+  for (const FindCase& c : cases) {
+    std::unique_ptr<DiskWorld> world = GetParam().make();
+    for (const std::string& file : c.files) world->PutFile(file, kTen);
+    std::string found = "unset";
+    EXPECT_EQ(world->disk().Find(world->dir(), c.asked, &found), c.result) << c.asked;
+    if (c.result == ErrorNumber::kNone) {
+      EXPECT_EQ(found, c.found) << c.asked;
+    }
+  }
+}
+
+TEST_P(DiskContractTest, FindSeesOnlyOrdinaryFiles) {
+  world_->MakeSubdirectory("sub");
+  world_->MakeSubdirectory("DIR");
+  std::string found;
+  EXPECT_EQ(disk().Find(world_->dir(), "sub", &found), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk().Find(world_->dir(), "dir", &found), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk().Find(Path("sub"), "x", &found), ErrorNumber::kFileNotFound);
+}
+
+TEST_P(DiskContractTest, FindInADirectoryThatIsNotThereGivesDiskNotReady) {
+  world_->PutFile("plain", kTen);
+  std::string found;
+  EXPECT_EQ(disk().Find(Path("missing"), "x", &found), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk().Find(Path("plain"), "x", &found), ErrorNumber::kDiskNotReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, DiskContractTest,
+    ::testing::Values(WorldMaker{"PosixDisk", [] { return std::make_unique<PosixWorld>(); }},
+                      WorldMaker{"MemDisk", [] { return std::make_unique<MemWorld>(); }}),
+    [](const ::testing::TestParamInfo<WorldMaker>& param_info) { return param_info.param.name; });
+
+}  // namespace
+}  // namespace logsnip

@@ -1,0 +1,133 @@
+#include "log/drives.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "errors/error_number.h"
+#include "log/name_field.h"
+#include "support/mem_disk.h"
+
+namespace logsnip {
+namespace {
+
+ErrorNumber ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+    return ErrorNumber::kNone;
+  } catch (const ProgramError& error) {
+    return error.number();
+  }
+}
+
+class DrivesTest : public ::testing::Test {
+ protected:
+  DrivesTest() {
+    disk_.AddDirectory("/drive/a");
+    disk_.AddDirectory("/drive/c/");
+    std::array<std::string, 26> directories;
+    directories[1] = "/drive/a";
+    directories[3] = "/drive/c/";
+    drives_.emplace(disk_, directories);
+  }
+  Drives& drives() { return *drives_; }
+
+  MemDisk disk_;
+  std::optional<Drives> drives_;
+};
+
+TEST_F(DrivesTest, DriveZeroAndTheAtSignAreTheCurrentDirectory) {
+  EXPECT_EQ(drives().Directory(ParseNameField("callers")), ".");
+  EXPECT_EQ(drives().Directory(ParseNameField("@:callers")), ".");
+  EXPECT_EQ(drives().Directory(ParseNameField("a:callers")), "/drive/a");
+}
+
+TEST_F(DrivesTest, ADriveWithoutADirectoryIsNotReady) {
+  for (const char* name : {"b:save", "B:save", "y:save", "b:"}) {
+    NameField field = ParseNameField(name);
+    EXPECT_EQ(ErrorOf([&] { drives().Directory(field); }), ErrorNumber::kDiskNotReady) << name;
+    EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kDiskNotReady) << name;
+    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kDiskNotReady) << name;
+  }
+}
+
+TEST_F(DrivesTest, ADriveWhoseDirectoryIsMissingIsNotReadyAtLookUp) {
+  std::array<std::string, 26> directories;
+  directories[5] = "/nowhere";
+  Drives drives(disk_, directories);
+  EXPECT_EQ(ErrorOf([&] { drives.FindExisting(ParseNameField("e:x")); }),
+            ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { drives.PathForNew(ParseNameField("e:x")); }), ErrorNumber::kDiskNotReady);
+}
+
+TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
+  disk_.AddFile("CALLERS", "x");
+  disk_.AddFile("/drive/a/Save.Dat", "x");
+  disk_.AddFile("/drive/c/log", "x");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "CALLERS");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("callers.")), "CALLERS");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("A:SAVE.DAT")), "/drive/a/Save.Dat");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("c:log")), "/drive/c/log");
+  disk_.AddFile("callers", "y");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "callers");
+  EXPECT_EQ(ErrorOf([&] { drives().FindExisting(ParseNameField("callers.new")); }),
+            ErrorNumber::kFileNotFound);
+}
+
+TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
+  disk_.AddFile("sub/save", "x");  // "sub/save" must never reach the file "save" in "sub"
+  for (const char* name : {"", "   ", "a:", "sub/save", "/etc", "a/"}) {
+    NameField field = ParseNameField(name);
+    EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kFileNotFound)
+        << '"' << name << '"';
+    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kBadFileName)
+        << '"' << name << '"';
+  }
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kFind).empty());
+}
+
+TEST_F(DrivesTest, ANewFileMayHaveNoNameOfAnyCaseInItsDirectory) {
+  disk_.AddFile("callers", "x");
+  disk_.AddDirectory("subdir");
+  EXPECT_EQ(ErrorOf([&] { drives().PathForNew(ParseNameField("CALLERS")); }),
+            ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(drives().PathForNew(ParseNameField("callers.new")), "callers.new");
+  EXPECT_EQ(drives().PathForNew(ParseNameField("a:save.dat")), "/drive/a/save.dat");
+  EXPECT_EQ(drives().PathForNew(ParseNameField("c:save")), "/drive/c/save");
+  EXPECT_EQ(drives().PathForNew(ParseNameField("ABCDEFGHIJ")), "ABCDEFGH.IJ");
+  // A directory is no file: creating over it fails there, with its own number.
+  EXPECT_EQ(drives().PathForNew(ParseNameField("subdir")), "subdir");
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+}
+
+TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
+  disk_.AddFile(
+      "M\xC3\xBC"
+      "ller.\xC3\xA9t\xC3\xA9",
+      "x");  // Müller.été
+  NameField field = ParseNameField("M\x81ller.\x82t\x82");
+  EXPECT_EQ(drives().FindExisting(field),
+            "M\xC3\xBC"
+            "ller.\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(drives().PathForNew(ParseNameField("\xE1")), "\xC3\x9F");  // ß
+}
+
+TEST(DrivesEnvironmentTest, ReadsTheDriveDirectoriesFromTheEnvironment) {
+  setenv("LOGSNIP_DRIVE_A", "/mnt/floppy", 1);
+  setenv("LOGSNIP_DRIVE_Y", "/y", 1);
+  unsetenv("LOGSNIP_DRIVE_B");
+  std::array<std::string, 26> directories = Drives::DirectoriesFromEnvironment();
+  unsetenv("LOGSNIP_DRIVE_A");
+  unsetenv("LOGSNIP_DRIVE_Y");
+  EXPECT_EQ(directories[0], "");
+  EXPECT_EQ(directories[1], "/mnt/floppy");
+  EXPECT_EQ(directories[2], "");
+  EXPECT_EQ(directories[25], "/y");
+}
+
+}  // namespace
+}  // namespace logsnip

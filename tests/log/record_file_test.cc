@@ -1,0 +1,321 @@
+#include "log/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors/error_number.h"
+#include "support/mem_disk.h"
+
+namespace logsnip {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The error number that `action` raises, kNone when it raises nothing.
+ErrorNumber ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+    return ErrorNumber::kNone;
+  } catch (const ProgramError& error) {
+    return error.number();
+  }
+}
+
+// `length` bytes in which byte i is (i * 7 + i / 251) % 256, so that every
+// record of a long file differs from its neighbours.
+Bytes Pattern(std::size_t length) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+// The 64 bytes of record `number` of `file`, zeros past its end.
+LogRecord RecordOf(const Bytes& file, int number) {
+  LogRecord record{};
+  std::size_t start = static_cast<std::size_t>(number - 1) * kRecordLength;
+  for (std::size_t i = 0; i < record.size() && start + i < file.size(); ++i)
+    record[i] = file[start + i];
+  return record;
+}
+
+LogRecord Filled(std::uint8_t value) {
+  LogRecord record;
+  record.fill(value);
+  return record;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  RecordFile OpenCallers(std::size_t length) {
+    disk_.AddFile("callers", Pattern(length));
+    return RecordFile::OpenForReading(disk_, "callers");
+  }
+  Bytes Written(const std::string& path) const { return disk_.FileBytes(path).value_or(Bytes{}); }
+
+  MemDisk disk_;
+};
+
+TEST_F(RecordFileTest, CountsAPartialLastRecordAsARecord) {
+  struct Case {
+    std::size_t length;
+    int count;
+  };
+  for (Case c :
+       {Case{0, 0}, Case{1, 1}, Case{64, 1}, Case{65, 2}, Case{650, 11}, Case{6400, 100}}) {
+    disk_.AddFile("f", Pattern(c.length));
+    RecordFile file = RecordFile::OpenForReading(disk_, "f");
+    EXPECT_EQ(file.RecordCount(), c.count) << c.length << " bytes";
+    EXPECT_EQ(file.length(), c.length);
+  }
+}
+
+TEST_F(RecordFileTest, ReadsEachRecordFromItsHalfOfItsBlock) {
+  RecordFile file = OpenCallers(6 * 64);
+  const Bytes bytes = Pattern(6 * 64);
+  for (int number : {4, 1, 6, 3, 2, 5, 4}) {
+    EXPECT_EQ(file.Read(number), RecordOf(bytes, number)) << "record " << number;
+    EXPECT_EQ(file.buffer(), RecordOf(bytes, number));
+  }
+}
+
+TEST_F(RecordFileTest, ReadsAPartialLastRecordAsItsBytesThenZeros) {
+  RecordFile file = OpenCallers(650);
+  const Bytes bytes = Pattern(650);
+  LogRecord record = file.Read(11);
+  EXPECT_TRUE(std::equal(record.begin(), record.begin() + 10, bytes.begin() + 640));
+  EXPECT_TRUE(
+      std::all_of(record.begin() + 10, record.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(file.Read(10), RecordOf(bytes, 10));
+}
+
+TEST_F(RecordFileTest, ReadsPastTheEndAsZerosForOddAndEvenRecordCounts) {
+  for (int records : {3, 4}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    const std::string name = "f" + std::to_string(records);
+    disk_.AddFile(name, Pattern(static_cast<std::size_t>(records) * 64));
+    RecordFile file = RecordFile::OpenForReading(disk_, name);
+    EXPECT_EQ(file.Read(records),
+              RecordOf(Pattern(static_cast<std::size_t>(records) * 64), records));
+    EXPECT_EQ(file.Read(records + 1), LogRecord{});
+    EXPECT_EQ(file.Read(records + 2), LogRecord{});
+    EXPECT_EQ(file.Read(32767), LogRecord{});
+    EXPECT_EQ(file.length(), static_cast<std::uint64_t>(records) * 64);
+  }
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
+}
+
+TEST_F(RecordFileTest, ReadsALongFileCorrectlyAcrossItsReadWindows) {
+  const std::size_t length = 3000 * 64 + 17;
+  RecordFile file = OpenCallers(length);
+  const Bytes bytes = Pattern(length);
+  for (int number = file.RecordCount(); number >= 1; --number) {
+    ASSERT_EQ(file.Read(number), RecordOf(bytes, number)) << "record " << number;
+  }
+  ASSERT_EQ(file.Read(1025), RecordOf(bytes, 1025));
+  ASSERT_EQ(file.Read(3001), RecordOf(bytes, 3001));
+}
+
+TEST_F(RecordFileTest, WritingRecordsOneToThreeGives256BytesEndingInZeros) {
+  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  for (int number = 1; number <= 3; ++number) {
+    file.buffer() = Filled(static_cast<std::uint8_t>('0' + number));
+    file.Write(number);
+  }
+  EXPECT_EQ(file.length(), 256u);
+  EXPECT_EQ(file.RecordCount(), 4);
+  file.Close();
+  Bytes written = Written("out");
+  ASSERT_EQ(written.size(), 256u);
+  EXPECT_EQ(RecordOf(written, 1), Filled('1'));
+  EXPECT_EQ(RecordOf(written, 2), Filled('2'));
+  EXPECT_EQ(RecordOf(written, 3), Filled('3'));
+  EXPECT_EQ(RecordOf(written, 4), LogRecord{});
+}
+
+TEST_F(RecordFileTest, WritingRecordsOneAndTwoGives128Bytes) {
+  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  file.buffer() = Filled('a');
+  file.Write(1);
+  EXPECT_EQ(file.length(), 128u);
+  file.buffer() = Filled('b');
+  file.Write(2);
+  file.Close();
+  Bytes expected(64, 'a');
+  expected.insert(expected.end(), 64, 'b');
+  EXPECT_EQ(Written("out"), expected);
+}
+
+TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
+  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  for (int number = 1; number <= 5; ++number) {
+    file.buffer() = Filled(static_cast<std::uint8_t>(number));
+    file.Write(number);
+    std::vector<DiskCallRecord> writes = disk_.CallsOf(DiskCall::kWrite, "out");
+    ASSERT_EQ(writes.size(), static_cast<std::size_t>(number));
+    EXPECT_EQ(writes.back().offset, static_cast<std::uint64_t>((number - 1) / 2 * 128));
+    EXPECT_EQ(writes.back().length, 128u);
+    EXPECT_EQ(disk_.FileBytes("out")->size(), static_cast<std::size_t>((number + 1) / 2 * 128));
+  }
+}
+
+TEST_F(RecordFileTest, WritingASecondHalfKeepsTheFirstAndZeroFillsIt) {
+  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  file.buffer() = Filled('b');
+  file.Write(2);
+  EXPECT_EQ(RecordOf(Written("out"), 1), LogRecord{});
+  file.buffer() = Filled('a');
+  file.Write(1);
+  file.buffer() = Filled('c');
+  file.Write(2);
+  EXPECT_EQ(file.Read(1), Filled('a'));
+  EXPECT_EQ(file.Read(2), Filled('c'));
+  file.Close();
+  EXPECT_EQ(RecordOf(Written("out"), 1), Filled('a'));
+  EXPECT_EQ(RecordOf(Written("out"), 2), Filled('c'));
+}
+
+TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
+  disk_.AddFile("full", Bytes(32768u * 64, 'x'));
+  disk_.AddFile("valid", Bytes(32767u * 64, 'x'));
+  RecordFile full = RecordFile::OpenForReading(disk_, "full");
+  RecordFile valid = RecordFile::OpenForReading(disk_, "valid");
+  RecordFile out = RecordFile::CreateNew(disk_, "out");
+  disk_.ClearCalls();
+  struct Case {
+    std::string what;
+    std::function<void()> action;
+    ErrorNumber error;
+  };
+  const std::vector<Case> cases = {
+      {"read 0", [&] { valid.Read(0); }, ErrorNumber::kBadRecordNumber},
+      {"read -1", [&] { valid.Read(-1); }, ErrorNumber::kIllegalFunctionCall},
+      {"read -32768", [&] { valid.Read(-32768); }, ErrorNumber::kIllegalFunctionCall},
+      {"read 32768 of 32768 records", [&] { full.Read(32768); }, ErrorNumber::kOverflow},
+      {"read 32767 of 32768 records", [&] { full.Read(32767); }, ErrorNumber::kNone},
+      {"read 32768 of 32767 records", [&] { valid.Read(32768); }, ErrorNumber::kNone},
+      {"read 40000 of 32767 records", [&] { valid.Read(40000); }, ErrorNumber::kNone},
+      {"write 0", [&] { out.Write(0); }, ErrorNumber::kBadRecordNumber},
+      {"write -1", [&] { out.Write(-1); }, ErrorNumber::kIllegalFunctionCall},
+      {"write 32768", [&] { out.Write(32768); }, ErrorNumber::kOverflow},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.action), c.error) << c.what;
+  EXPECT_EQ(valid.Read(32768), LogRecord{});
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
+  EXPECT_EQ(out.length(), 0u);
+  EXPECT_TRUE(full.is_open() && valid.is_open() && out.is_open());
+}
+
+TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
+  FaultyDisk faulty(disk_);
+  faulty.FailAt(DiskCall::kWrite, 2, ErrorNumber::kDiskFull);
+  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  file.buffer() = Filled('a');
+  file.Write(1);
+  file.buffer() = Filled('b');
+  EXPECT_EQ(ErrorOf([&] { file.Write(2); }), ErrorNumber::kDiskFull);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+  EXPECT_EQ(faulty.InjectedFaults(), 1);
+  Bytes expected(64, 'a');
+  expected.resize(128, 0);
+  EXPECT_EQ(Written("out"), expected);
+  EXPECT_NO_THROW(file.Close());  // already closed: nothing happens
+  EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
+}
+
+TEST_F(RecordFileTest, OtherWriteFailuresRaiseTheirNumberAndLeaveTheFileOpen) {
+  for (ErrorNumber error :
+       {ErrorNumber::kDiskWriteProtect, ErrorNumber::kDiskNotReady, ErrorNumber::kDiskMediaError}) {
+    SCOPED_TRACE(ToInt(error));
+    MemDisk disk;
+    FaultyDisk faulty(disk);
+    faulty.FailAt(DiskCall::kWrite, 1, error);
+    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    file.buffer() = Filled('a');
+    EXPECT_EQ(ErrorOf([&] { file.Write(1); }), error);
+    EXPECT_TRUE(file.is_open());
+    EXPECT_EQ(file.length(), 0u);
+    EXPECT_EQ(disk.FileBytes("out"), Bytes{});
+    file.Write(1);  // the disk works again
+    EXPECT_EQ(disk.FileBytes("out")->size(), 128u);
+  }
+}
+
+TEST_F(RecordFileTest, AReadFailureRaisesItsNumber) {
+  disk_.AddFile("callers", Pattern(640));
+  FaultyDisk faulty(disk_);
+  faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
+  RecordFile file = RecordFile::OpenForReading(faulty, "callers");
+  EXPECT_EQ(ErrorOf([&] { file.Read(3); }), ErrorNumber::kDiskMediaError);
+  EXPECT_TRUE(file.is_open());
+  EXPECT_EQ(file.Read(3), RecordOf(Pattern(640), 3));  // nothing false was kept
+}
+
+TEST_F(RecordFileTest, OpeningAMissingFileRaisesFileNotFoundAndCreatesNothing) {
+  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(disk_, "callers"); }),
+            ErrorNumber::kFileNotFound);
+  EXPECT_FALSE(disk_.HasFile("callers"));
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+}
+
+TEST_F(RecordFileTest, CreatingAnExistingFileRaisesAlreadyExistsAndKeepsIt) {
+  disk_.AddFile("saved", Pattern(100));
+  EXPECT_EQ(ErrorOf([&] { RecordFile::CreateNew(disk_, "saved"); }),
+            ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(Written("saved"), Pattern(100));
+}
+
+TEST_F(RecordFileTest, ASizeFailureAtOpeningRaisesAndLeavesNothingOpen) {
+  disk_.AddFile("callers", Pattern(64));
+  FaultyDisk faulty(disk_);
+  faulty.FailAt(DiskCall::kSize, 1, ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(faulty, "callers"); }),
+            ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+}
+
+TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
+  RecordFile file = OpenCallers(650);
+  for (int number = file.RecordCount() + 1; number >= 1; --number) file.Read(number);
+  EXPECT_EQ(ErrorOf([&] { file.Write(1); }), ErrorNumber::kDiskWriteProtect);
+  file.Close();
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_EQ(Written("callers"), Pattern(650));
+}
+
+TEST_F(RecordFileTest, ClosingRaisesTheDiskErrorAndTheFileCountsAsClosed) {
+  FaultyDisk faulty(disk_);
+  faulty.FailAt(DiskCall::kClose, 1, ErrorNumber::kDiskNotReady);
+  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  EXPECT_EQ(ErrorOf([&] { file.Close(); }), ErrorNumber::kDiskNotReady);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+  EXPECT_NO_THROW(file.Close());
+  EXPECT_EQ(ErrorOf([&] { file.Read(1); }), ErrorNumber::kIllegalFunctionCall);
+}
+
+TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
+  {
+    RecordFile first = OpenCallers(64);
+    RecordFile second = std::move(first);
+    EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
+    EXPECT_TRUE(second.is_open());
+    RecordFile third = RecordFile::CreateNew(disk_, "out");
+    third = std::move(second);
+    EXPECT_EQ(disk_.OpenHandleCount(), 1);
+    EXPECT_EQ(third.Read(1), RecordOf(Pattern(64), 1));
+  }
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+  EXPECT_EQ(disk_.CallsOf(DiskCall::kClose).size(), 2u);
+}
+
+}  // namespace
+}  // namespace logsnip

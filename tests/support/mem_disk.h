@@ -1,0 +1,157 @@
+#ifndef LOGSNIP_TESTS_SUPPORT_MEM_DISK_H_
+#define LOGSNIP_TESTS_SUPPORT_MEM_DISK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error_number.h"
+#include "log/disk.h"
+
+namespace logsnip {
+
+// The kinds of Disk calls, for call logs and fault switches.
+enum class DiskCall : std::uint8_t { kFind, kOpen, kCreate, kSize, kRead, kWrite, kClose };
+inline constexpr int kDiskCallKinds = 7;
+
+// One call that a MemDisk answered.
+struct DiskCallRecord {
+  DiskCall call;
+  std::string path;          // the path, or the directory and "/" and name of a Find
+  std::uint64_t offset = 0;  // reads and writes
+  std::size_t length = 0;    // reads and writes: bytes asked for
+  ErrorNumber result = ErrorNumber::kNone;
+};
+
+// A file system held in memory that keeps every contract of PosixDisk:
+// directories of ordinary files and subdirectories, exclusive creation,
+// zero-filled holes, case-insensitive Find with the exact name winning.
+// Paths split at their last "/"; a path without one lies in ".", which
+// exists from the start. Every call is logged.
+class MemDisk final : public Disk {
+ public:
+  MemDisk();
+
+  // Makes a directory (and, for "a/b", an entry "b" in "a" when "a" exists).
+  void AddDirectory(const std::string& dir);
+  // Makes a directory refuse new files with kDiskWriteProtect.
+  void SetWriteProtected(const std::string& dir, bool write_protected);
+  // Puts a file with these bytes, creating its directory; replaces any.
+  void AddFile(const std::string& path, std::vector<std::uint8_t> bytes);
+  void AddFile(const std::string& path, std::string_view text);
+  // Removes a file; a handle still open on it keeps working on its bytes,
+  // as on POSIX.
+  void RemoveFile(const std::string& path);
+
+  bool HasFile(const std::string& path) const;
+  // The file's bytes; nothing when there is no such file.
+  std::optional<std::vector<std::uint8_t>> FileBytes(const std::string& path) const;
+  // The names of the ordinary files of a directory, in byte order.
+  std::vector<std::string> FileNames(const std::string& dir) const;
+
+  // Every call so far, in order.
+  const std::vector<DiskCallRecord>& calls() const { return calls_; }
+  // The calls of one kind, or of one kind on one path.
+  std::vector<DiskCallRecord> CallsOf(DiskCall call) const;
+  std::vector<DiskCallRecord> CallsOf(DiskCall call, const std::string& path) const;
+  void ClearCalls() { calls_.clear(); }
+  // Handles not yet closed.
+  int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // Whether some open handle is on `path`.
+  bool IsOpen(const std::string& path) const;
+
+  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
+  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
+  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
+  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                     std::size_t* count) override;
+  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Close(FileHandle handle) override;
+
+ private:
+  using Bytes = std::vector<std::uint8_t>;
+  struct Directory {
+    // Shared with open handles, so that a removed file lives on for them.
+    std::map<std::string, std::shared_ptr<Bytes>> files;
+    bool write_protected = false;
+  };
+  struct OpenFile {
+    std::string path;
+    std::shared_ptr<Bytes> bytes;
+    bool writable;
+  };
+  struct Place {
+    std::string dir;
+    std::string name;
+  };
+  enum class DirState : std::uint8_t { kPresent, kMissing, kFile };
+
+  static std::string NormalDir(std::string_view dir);
+  static std::string Join(const std::string& dir, const std::string& name);
+  static Place Split(const std::string& path);
+  static std::string NormalPath(const std::string& path);
+  DirState StateOf(const std::string& dir) const;
+  bool IsSubdirectory(const std::string& dir, const std::string& name) const;
+  const std::shared_ptr<Bytes>* FileAt(const Place& place) const;
+  ErrorNumber Log(DiskCallRecord record);
+
+  std::map<std::string, Directory> dirs_;
+  std::map<FileHandle, OpenFile> handles_;
+  FileHandle next_handle_ = 3;
+  std::vector<DiskCallRecord> calls_;
+};
+
+// Wraps another Disk and forwards every call, failing chosen calls with
+// chosen error numbers instead. A failed call is not forwarded (a failed
+// write stores nothing, a failed creation creates nothing), except Close,
+// which closes the handle underneath and then reports the failure.
+class FaultyDisk final : public Disk {
+ public:
+  explicit FaultyDisk(Disk& inner) : inner_(inner) {}
+
+  // The `nth` call (from 1, counted from the start) of kind `call` fails
+  // with `error`; with `and_after` every later call of that kind too.
+  void FailAt(DiskCall call, int nth, ErrorNumber error, bool and_after = false);
+  // Calls of each kind made so far, and faults injected so far.
+  int CallCount(DiskCall call) const { return counts_[Index(call)]; }
+  int InjectedFaults() const { return injected_; }
+
+  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
+  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
+  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
+  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                     std::size_t* count) override;
+  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Close(FileHandle handle) override;
+
+ private:
+  struct Fault {
+    DiskCall call;
+    int nth;
+    ErrorNumber error;
+    bool and_after;
+  };
+  static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
+  // Counts the call; the error to inject, or kNone to forward it.
+  ErrorNumber Next(DiskCall call);
+
+  Disk& inner_;
+  std::vector<Fault> faults_;
+  std::array<int, kDiskCallKinds> counts_{};
+  int injected_ = 0;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_TESTS_SUPPORT_MEM_DISK_H_
