@@ -1,0 +1,38 @@
+#include "log/date_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace logsnip {
+namespace {
+
+TEST(DateCheckTest, AcceptsMonthDayYearTextsAsTheirCharactersRead) {
+  for (std::string_view typed : {
+           "12-31-87", "01-05-87", "02-31-87", "01-05-xy", " 1-05-87", "1 -05-87",
+           "+1-05-87", "1a-05-87", "&1-05-87", "01-05--7", "7.-7%-87", "12- 1-00",
+       }) {
+    EXPECT_TRUE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+  }
+}
+
+TEST(DateCheckTest, RefusesMonthsAndDaysOutOfRange) {
+  for (std::string_view typed : {
+           "13-01-87", "00-10-87", "01-32-87", "01-00-87", ".7-05-87", "01-.7-87",
+           "&8-05-87", "  -05-87", "01-E1-87",
+       }) {
+    EXPECT_FALSE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+  }
+}
+
+TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
+  for (std::string_view typed : {
+           "", "1-05-87", "01-05-87 ", "01/05/87", "0-105-87", "-1-05-87", "01--5-87",
+           "01-05/87", "01-0-587",
+       }) {
+    EXPECT_FALSE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace logsnip
