@@ -1,0 +1,181 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace logsnip::e2e {
+namespace {
+
+// What the child failed to do before exec; sent to the parent with errno.
+enum class ChildStep : int { kSession = 1, kTerminal, kStreams, kLimit, kDirectory, kExec };
+
+const char* StepName(ChildStep step) {
+  switch (step) {
+    case ChildStep::kSession:
+      return "setsid";
+    case ChildStep::kTerminal:
+      return "set controlling terminal";
+    case ChildStep::kStreams:
+      return "dup2 of standard streams";
+    case ChildStep::kLimit:
+      return "setrlimit(RLIMIT_FSIZE)";
+    case ChildStep::kDirectory:
+      return "chdir";
+    case ChildStep::kExec:
+      return "execve";
+  }
+  return "?";
+}
+
+struct ChildFailure {
+  ChildStep step;
+  int error;
+};
+
+bool InheritsVariable(std::string_view entry, const LaunchSpec& spec) {
+  auto name = entry.substr(0, entry.find('='));
+  if (name == "LINES" || name == "COLUMNS") return false;
+  for (const auto& [set_name, value] : spec.environment) {
+    if (name == set_name) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ChildEnvironment(const LaunchSpec& spec) {
+  std::vector<std::string> result;
+  bool term_given = false;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    if (InheritsVariable(text, spec) && !text.starts_with("TERM=")) result.emplace_back(text);
+  }
+  for (const auto& [name, value] : spec.environment) {
+    if (name == "TERM") term_given = true;
+    result.push_back(name + "=" + value);
+  }
+  if (!term_given) result.emplace_back("TERM=xterm-256color");
+  return result;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  result.reserve(texts.size() + 1);
+  for (auto& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+[[noreturn]] void FailInChild(int report_fd, ChildStep step) {
+  ChildFailure failure{step, errno};
+  [[maybe_unused]] auto written = write(report_fd, &failure, sizeof failure);
+  _exit(127);
+}
+
+// Runs in the forked child: only async-signal-safe calls until execve.
+[[noreturn]] void BecomeChild(const ChildStreams& streams, const LaunchSpec& spec,
+                              const char* directory, char* const* argv, char* const* envp,
+                              int report_fd) {
+  if (setsid() < 0) FailInChild(report_fd, ChildStep::kSession);
+  if (streams.controlling_terminal >= 0 && ioctl(streams.controlling_terminal, TIOCSCTTY, 0) < 0) {
+    FailInChild(report_fd, ChildStep::kTerminal);
+  }
+  if (dup2(streams.input, 0) < 0 || dup2(streams.output, 1) < 0 || dup2(streams.error, 2) < 0) {
+    FailInChild(report_fd, ChildStep::kStreams);
+  }
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    signal(signal_number, SIG_DFL);
+  }
+  sigset_t all_signals;
+  sigemptyset(&all_signals);
+  sigprocmask(SIG_SETMASK, &all_signals, nullptr);
+  if (spec.file_size_limit) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = *spec.file_size_limit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) < 0) FailInChild(report_fd, ChildStep::kLimit);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (directory != nullptr && chdir(directory) < 0) FailInChild(report_fd, ChildStep::kDirectory);
+  execve(argv[0], argv, envp);
+  FailInChild(report_fd, ChildStep::kExec);
+}
+
+}  // namespace
+
+std::string LogsnipBinary() {
+  return LOGSNIP_BINARY;
+}
+
+pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams) {
+  std::vector<std::string> arguments{spec.program};
+  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> environment = ChildEnvironment(spec);
+  std::vector<char*> argv = PointersTo(arguments);
+  std::vector<char*> envp = PointersTo(environment);
+  std::string directory = spec.working_directory.string();
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) < 0) throw std::runtime_error("pipe2 failed");
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(report[0]);
+    close(report[1]);
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    close(report[0]);
+    BecomeChild(streams, spec, directory.empty() ? nullptr : directory.c_str(), argv.data(),
+                envp.data(), report[1]);
+  }
+  close(report[1]);
+  ChildFailure failure{};
+  ssize_t got;
+  do {
+    got = read(report[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw std::runtime_error(std::string("starting ") + spec.program + ": " +
+                             StepName(failure.step) + " failed: " + strerror(failure.error));
+  }
+  return pid;
+}
+
+std::optional<ExitStatus> TryReap(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) return ExitStatus::FromWaitStatus(status);
+    if (got == 0) return std::nullopt;
+    if (errno != EINTR) throw std::runtime_error("waitpid failed: " + std::string(strerror(errno)));
+  }
+}
+
+std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (auto status = TryReap(pid)) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+ExitStatus KillAndReap(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return ExitStatus{};
+  }
+  return ExitStatus::FromWaitStatus(status);
+}
+
+}  // namespace logsnip::e2e

@@ -1,0 +1,68 @@
+// Starting and reaping the program under test as a child process.
+#ifndef LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
+#define LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exit_status.h"
+
+namespace logsnip::e2e {
+
+// Path of the built logsnip executable.
+std::string LogsnipBinary();
+
+// What to run and in which surroundings.
+struct LaunchSpec {
+  // Program to execute; a path, not looked up in PATH.
+  std::string program = LogsnipBinary();
+  // argv[1] onwards (argv[0] is the program path).
+  std::vector<std::string> arguments{};
+  // Working directory of the child; empty keeps the test's own.
+  std::filesystem::path working_directory{};
+  // Variables set in the child on top of the test's environment (a name given
+  // here replaces the inherited value). LINES and COLUMNS are never inherited;
+  // TERM is xterm-256color unless set here.
+  std::vector<std::pair<std::string, std::string>> environment{};
+  // RLIMIT_FSIZE in bytes for the child; SIGXFSZ is then ignored in the child,
+  // so that a write past the limit fails instead of killing it.
+  std::optional<rlim_t> file_size_limit{};
+};
+
+// File descriptors that become the child's standard streams.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+  int error = -1;
+  // When >= 0, a terminal fd made the child's controlling terminal.
+  int controlling_terminal = -1;
+};
+
+// Forks and executes `spec` with `streams` on fds 0, 1 and 2, in a new
+// session, with default signal dispositions and an empty signal mask. All
+// other fds of the test must be close-on-exec. Returns the child's pid.
+// Throws std::runtime_error when the fork fails or the program cannot be
+// executed (the child is then already reaped).
+pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams);
+
+// Reaps `pid` without waiting; nullopt while it still runs. Throws
+// std::runtime_error when waitpid fails.
+std::optional<ExitStatus> TryReap(pid_t pid);
+
+// Waits until `pid` has ended or `deadline` has passed; nullopt on timeout
+// (the child is then left running).
+std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// Kills `pid` with SIGKILL and reaps it; returns how it ended.
+ExitStatus KillAndReap(pid_t pid);
+
+}  // namespace logsnip::e2e
+
+#endif  // LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_

@@ -1,0 +1,285 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include "terminal_settings.h"
+
+namespace logsnip::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMostReadAtOnce = 1 << 16;
+constexpr int kCheckEveryMs = 20;
+
+int MillisecondsUntil(Clock::time_point deadline, int at_most) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, at_most));
+}
+
+}  // namespace
+
+PtySession::PtySession(PtyOptions options)
+    : options_(std::move(options)), screen_(options_.rows, options_.columns) {
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(options_.rows);
+  window.ws_col = static_cast<unsigned short>(options_.columns);
+  std::optional<termios> initial = options_.initial_termios;
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, initial ? &*initial : nullptr, &window) < 0) {
+    throw std::runtime_error("openpty failed: " + std::string(strerror(errno)));
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) name[0] = '\0';
+  slave_name_ = name;
+
+  try {
+    termios_before_ = ReadTermios(slave);
+    LaunchSpec spec{.program = options_.program,
+                    .arguments = options_.arguments,
+                    .working_directory = options_.working_directory,
+                    .environment = options_.environment,
+                    .file_size_limit = options_.file_size_limit};
+    pid_ = LaunchChild(
+        spec, ChildStreams{
+                  .input = slave, .output = slave, .error = slave, .controlling_terminal = slave});
+  } catch (...) {
+    close(slave);
+    close(master_);
+    throw;
+  }
+  close(slave);
+}
+
+PtySession::~PtySession() {
+  if (!status_) KillAndReap(pid_);
+  close(master_);
+}
+
+void PtySession::Type(std::string_view bytes) {
+  if (!WriteInput(bytes, Clock::now() + options_.timeout)) {
+    Fail("could not type " + std::to_string(bytes.size()) + " bytes to the program");
+  }
+}
+
+void PtySession::Signal(int signal_number) {
+  if (status_) {
+    Fail("cannot send signal " + std::to_string(signal_number) + ": the program has ended");
+    return;
+  }
+  kill(pid_, signal_number);
+}
+
+void PtySession::Resize(int rows, int columns) {
+  FeedAll();
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(rows);
+  window.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &window);
+  screen_.Resize(rows, columns);
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view what) {
+  return WaitFor(holds, what, options_.timeout);
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view what,
+                         std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  if (holds()) return true;
+  for (;;) {
+    if (FeedUntil(holds)) return true;
+    if (end_of_output_) {
+      if (holds()) return true;
+      if (!status_) status_ = ReapBefore(pid_, Clock::now() + std::chrono::seconds(1));
+      Fail("the program closed the terminal before this held: " + std::string(what));
+      return false;
+    }
+    if (Clock::now() >= deadline) {
+      Fail("timed out after " + std::to_string(timeout.count()) +
+           " ms waiting for: " + std::string(what));
+      return false;
+    }
+    if (!ReadOutput(MillisecondsUntil(deadline, kCheckEveryMs)) && holds()) return true;
+  }
+}
+
+bool PtySession::WaitForText(int row, int column, std::string_view text) {
+  return WaitForText(row, column, text, options_.timeout);
+}
+
+bool PtySession::WaitForText(int row, int column, std::string_view text,
+                             std::chrono::milliseconds timeout) {
+  std::string what = "\"" + std::string(text) + "\" at row " + std::to_string(row) + ", column " +
+                     std::to_string(column);
+  return WaitFor([&] { return TextAt(row, column, text); }, what, timeout);
+}
+
+ExitStatus PtySession::WaitForExit() {
+  return WaitForExit(options_.timeout);
+}
+
+ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
+  if (status_ && end_of_output_) {
+    FeedAll();
+    return *status_;
+  }
+  const auto deadline = Clock::now() + timeout;
+  while (!end_of_output_) {
+    FeedAll();
+    if (Clock::now() >= deadline) {
+      Fail("timed out after " + std::to_string(timeout.count()) +
+           " ms waiting for the program to end");
+      status_ = KillAndReap(pid_);
+      return *status_;
+    }
+    ReadOutput(MillisecondsUntil(deadline, kCheckEveryMs));
+  }
+  FeedAll();
+  if (!status_) status_ = ReapBefore(pid_, deadline);
+  if (!status_) {
+    Fail("the terminal was closed but the program still runs");
+    status_ = KillAndReap(pid_);
+  }
+  return *status_;
+}
+
+const std::string& PtySession::Transcript() const {
+  return transcript_;
+}
+
+std::string PtySession::ScreenDump() const {
+  return "program " + (status_ ? status_->Describe() : std::string("running")) + ", " +
+         std::to_string(pending_.size() - pending_offset_) + " bytes read but not yet drawn, " +
+         screen_.Dump();
+}
+
+void PtySession::InjectOutput(std::string_view bytes) {
+  FeedAll();
+  screen_.Write(bytes);
+  SendReplies();
+}
+
+pid_t PtySession::Pid() const {
+  return pid_;
+}
+
+const std::optional<ExitStatus>& PtySession::Status() const {
+  return status_;
+}
+
+const termios& PtySession::TermiosBefore() const {
+  return termios_before_;
+}
+
+termios PtySession::TermiosNow() const {
+  int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::runtime_error("cannot open " + slave_name_ + ": " + strerror(errno));
+  }
+  try {
+    termios settings = ReadTermios(fd);
+    close(fd);
+    return settings;
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
+
+bool PtySession::ReadOutput(int wait_ms) {
+  if (end_of_output_) return false;
+  pollfd ready{.fd = master_, .events = POLLIN, .revents = 0};
+  int events = poll(&ready, 1, wait_ms);
+  if (events < 0 && errno != EINTR) {
+    throw std::runtime_error("poll failed: " + std::string(strerror(errno)));
+  }
+  if (events <= 0) return false;
+  bool any = false;
+  char buffer[4096];
+  std::size_t total = 0;
+  while (total < kMostReadAtOnce) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      pending_.append(buffer, static_cast<std::size_t>(got));
+      total += static_cast<std::size_t>(got);
+      any = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    // 0 or EIO: every holder of the terminal's slave side has closed it.
+    end_of_output_ = true;
+    break;
+  }
+  return any;
+}
+
+bool PtySession::FeedUntil(const std::function<bool()>& holds) {
+  bool held = false;
+  while (pending_offset_ < pending_.size() && !held) {
+    char byte = pending_[pending_offset_++];
+    transcript_.push_back(byte);
+    held = screen_.Feed(byte) && holds();
+  }
+  if (pending_offset_ == pending_.size()) {
+    pending_.clear();
+    pending_offset_ = 0;
+  }
+  SendReplies();
+  return held;
+}
+
+void PtySession::FeedAll() {
+  std::string_view rest(pending_);
+  rest.remove_prefix(pending_offset_);
+  screen_.Write(rest);
+  transcript_.append(rest);
+  pending_.clear();
+  pending_offset_ = 0;
+  SendReplies();
+}
+
+void PtySession::SendReplies() {
+  std::string replies = screen_.TakeReplies();
+  if (replies.empty() || end_of_output_) return;
+  WriteInput(replies, Clock::now() + options_.timeout);
+}
+
+bool PtySession::WriteInput(std::string_view bytes, Clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) return false;
+    if (Clock::now() >= deadline) return false;
+    pollfd ready{.fd = master_, .events = POLLIN | POLLOUT, .revents = 0};
+    poll(&ready, 1, kCheckEveryMs);
+    if ((ready.revents & POLLIN) != 0) ReadOutput(0);
+  }
+  return true;
+}
+
+void PtySession::Fail(std::string_view message) const {
+  ADD_FAILURE() << message << "\n" << ScreenDump();
+}
+
+}  // namespace logsnip::e2e
