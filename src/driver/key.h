@@ -43,6 +43,24 @@ inline constexpr std::uint8_t kCtrlUp = 141;
 inline constexpr std::uint8_t kCtrlDown = 145;
 inline constexpr std::uint8_t kCtrlInsert = 146;
 inline constexpr std::uint8_t kCtrlDelete = 147;
+inline constexpr std::uint8_t kCtrl2 = 3;      // Ctrl-2 (Ctrl-@), which terminals send as byte 0
+inline constexpr std::uint8_t kShiftTab = 15;
+inline constexpr std::uint8_t kShiftF1 = 84;  // Shift-F1..Shift-F10 are 84..93
+inline constexpr std::uint8_t kAltF1 = 104;   // Alt-F1..Alt-F10 are 104..113
+inline constexpr std::uint8_t kShiftF11 = 135;
+inline constexpr std::uint8_t kShiftF12 = 136;
+inline constexpr std::uint8_t kAltF11 = 139;
+inline constexpr std::uint8_t kAltF12 = 140;
+inline constexpr std::uint8_t kAltHome = 151;
+inline constexpr std::uint8_t kAltUp = 152;
+inline constexpr std::uint8_t kAltPageUp = 153;
+inline constexpr std::uint8_t kAltLeft = 155;
+inline constexpr std::uint8_t kAltRight = 157;
+inline constexpr std::uint8_t kAltEnd = 159;
+inline constexpr std::uint8_t kAltDown = 160;
+inline constexpr std::uint8_t kAltPageDown = 161;
+inline constexpr std::uint8_t kAltInsert = 162;
+inline constexpr std::uint8_t kAltDelete = 163;
 }  // namespace scan
 
 inline constexpr Key CharKey(std::uint8_t code) { return Key{code, 0}; }
