@@ -10,8 +10,8 @@
 
 #include "driver/console.h"
 #include "driver/main_sequence.h"
-#include "driver/posix_terminal.h"
 #include "driver/terminal_guard.h"
+#include "driver/terminal_session.h"
 #include "driver/termination.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
@@ -53,9 +53,8 @@ int main(int argc, char** /*argv*/) {
     return 2;
   }
   try {
-    logsnip::TerminalGuard guard;
-    logsnip::PosixTerminal terminal(guard.erase_char());
-    logsnip::Console console(terminal);
+    logsnip::TerminalSession session;
+    logsnip::Console console(session.terminal());
     logsnip::PosixDisk disk;
     logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
     logsnip::MainSequence(console, drives, *pause).Run();
