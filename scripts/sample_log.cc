@@ -49,20 +49,28 @@ int main(int argc, char** argv) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   long written = 0;
   int calls_today = 0;
+  int calls_per_day = 3 + pick(3);
+  int minute_of_day = 8 * 60;
   while (written < records) {
-    if (calls_today == 3 + pick(3)) {
+    if (calls_today == calls_per_day) {
       calls_today = 0;
+      calls_per_day = 3 + pick(3);
+      minute_of_day = 8 * 60;
       if (++day > DaysInMonth(month)) {
         day = 1;
-        if (++month > 12) month = 1, year = (year + 1) % 100;
+        if (++month > 12) {
+          month = 1;
+          year = (year + 1) % 100;
+        }
       }
     }
     ++calls_today;
+    minute_of_day += 10 + pick(170);
     char line[kRecordLength + 1];
     std::snprintf(line, sizeof line, "%s from %s on at %02d-%02d-%02d %02d:%02d",
                   kNames[static_cast<std::size_t>(pick(8))],
-                  kCities[static_cast<std::size_t>(pick(6))], month, day, year, 8 + pick(15),
-                  pick(60));
+                  kCities[static_cast<std::size_t>(pick(6))], month, day, year,
+                  minute_of_day / 60 % 24, minute_of_day % 60);
     PutRecord(line);
     if (++written == records) break;
     const int kind = pick(10);
