@@ -73,4 +73,3 @@ BENCHMARK(WriteAllRecordsToANewFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace logsnip
 
-BENCHMARK_MAIN();

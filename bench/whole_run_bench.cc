@@ -1,0 +1,188 @@
+// Speed of whole runs: the search and the split of a log of 32767 records
+// over the host's disk, and what the terminal receives while they run.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "driver/console.h"
+#include "driver/main_sequence.h"
+#include "driver/posix_terminal.h"
+#include "log/drives.h"
+#include "log/posix_disk.h"
+
+namespace logsnip {
+namespace {
+
+constexpr int kRecords = 32767;
+
+// A log of kRecords records: a call of 01-01-87 first, then calls of
+// 01-02-87, so that the search runs through the whole log and the split
+// copies one record into the saved file and the rest into the new one.
+std::string LogBytes() {
+  std::string bytes;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string record = i == 0 ? "A CALLER on at 01-01-87 10:00" : "A CALLER on at 01-02-87 10:00";
+    record.resize(64, ' ');
+    bytes += record;
+  }
+  return bytes;
+}
+
+// The current directory moved to a fresh temporary one holding "callers".
+class LogDirectory {
+ public:
+  LogDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "run_bench_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    std::filesystem::current_path(path_);
+    const std::string bytes = LogBytes();
+    std::ofstream("callers", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  LogDirectory(const LogDirectory&) = delete;
+  LogDirectory& operator=(const LogDirectory&) = delete;
+  ~LogDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  // Removes what a run wrote.
+  void Clean() const {
+    std::filesystem::remove(path_ / "saved.log");
+    std::filesystem::remove(path_ / "callers.new");
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// The answers of a whole run: a key, the final date, the saved file name.
+std::deque<Key> Answers() {
+  std::deque<Key> keys;
+  for (char c : std::string_view("x01-01-87\rsaved.log\r")) {
+    keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  }
+  return keys;
+}
+
+// A terminal that answers from a script and draws nothing.
+class ScriptedTerminal final : public Terminal {
+ public:
+  int Width() const override { return kMaxColumns; }
+  void Show(const Screen&, Refresh) override {}
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  std::optional<Key> WaitKey() override {
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool TakeBreakRequest() override { return false; }
+  void Bell() override {}
+  void ErrorTone() override {}
+  void Pause(std::chrono::milliseconds) override {}
+
+ private:
+  std::deque<Key> keys_ = Answers();
+};
+
+// The search through all records and both copies, without a terminal.
+void WholeRunOverTheHostDisk(benchmark::State& state) {
+  LogDirectory directory;
+  PosixDisk disk;
+  for (auto _ : state) {
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Drives drives(disk, {});
+    MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+    state.PauseTiming();
+    directory.Clean();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords * 2);  // searched, then copied
+}
+BENCHMARK(WholeRunOverTheHostDisk)->Unit(benchmark::kMillisecond);
+
+// The same run drawn on a real pseudo-terminal, whose other end a thread
+// drains: counts the frames and bytes the terminal receives per run.
+void WholeRunOnAPseudoTerminal(benchmark::State& state) {
+  LogDirectory directory;
+  int controller = -1;
+  int device = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&controller, &device, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<bool> done{false};
+  std::atomic<long> bytes{0};
+  std::atomic<long> frames{0};
+  std::thread drain([&] {
+    char buffer[4096];
+    std::string_view hide = "\x1b[?25l";
+    while (!done) {
+      ssize_t n = read(controller, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes += n;
+      for (std::string_view rest(buffer, static_cast<std::size_t>(n));;) {
+        std::size_t at = rest.find(hide);
+        if (at == std::string_view::npos) break;
+        ++frames;
+        rest.remove_prefix(at + hide.size());
+      }
+    }
+  });
+  PosixDisk disk;
+  {
+    PosixTerminal real(127, device, device);
+    for (auto _ : state) {
+      // The answers come from a script; frames and polls go to the real
+      // terminal, which is what this measures.
+      struct Answering final : Terminal {
+        explicit Answering(PosixTerminal& inner) : inner_(inner) {}
+        int Width() const override { return inner_.Width(); }
+        void Show(const Screen& screen, Refresh refresh) override { inner_.Show(screen, refresh); }
+        std::optional<Key> PollKey() override { return inner_.PollKey(); }
+        std::optional<Key> WaitKey() override {
+          Key key = keys_.front();
+          keys_.pop_front();
+          return key;
+        }
+        bool TakeBreakRequest() override { return inner_.TakeBreakRequest(); }
+        void Bell() override {}
+        void ErrorTone() override {}
+        void Pause(std::chrono::milliseconds) override {}
+        PosixTerminal& inner_;
+        std::deque<Key> keys_ = Answers();
+      } terminal(real);
+      Console console(terminal);
+      Drives drives(disk, {});
+      MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+      state.PauseTiming();
+      directory.Clean();
+      state.ResumeTiming();
+    }
+  }
+  done = true;
+  close(device);
+  drain.join();
+  close(controller);
+  state.counters["frames_per_run"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_run"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(WholeRunOnAPseudoTerminal)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace logsnip
+
