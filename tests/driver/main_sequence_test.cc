@@ -465,3 +465,23 @@ TEST_F(WholeRunTest, ShowsTheBannerAndTheInstructionScreen) {
 
 }  // namespace
 }  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+TEST(NarrowDisplayTest, TheSearchStopsAtItsFirstCursorPlacementBeyondColumn40) {
+  MemDisk disk;
+  disk.AddFile("callers", testing::Join({testing::Call("12-01-87")}));
+  Drives drives(disk, {});
+  FakeTerminal terminal(40);
+  terminal.Type("x12-01-87\rsaved.log\r");
+  Console console(terminal);
+  MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+  std::string report = console.screen().RowText(3);
+  report.erase(report.find_last_not_of(' ') + 1);
+  EXPECT_EQ(report, "Error number = 5   Line number = 230");
+  EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
+}
+
+}  // namespace
+}  // namespace logsnip
