@@ -75,32 +75,39 @@ std::deque<Key> Answers() {
   return keys;
 }
 
-// A terminal that answers from a script and draws nothing.
-class ScriptedTerminal final : public Terminal {
+// A terminal that answers the entries from a script and passes drawing and
+// key polls to `inner`, or draws nothing and finds no key without one.
+class AnsweringTerminal final : public Terminal {
  public:
+  explicit AnsweringTerminal(Terminal* inner = nullptr) : inner_(inner) {}
   int Width() const override { return kMaxColumns; }
-  void Show(const Screen&, Refresh) override {}
-  std::optional<Key> PollKey() override { return std::nullopt; }
+  void Show(const Screen& screen, Refresh refresh) override {
+    if (inner_ != nullptr) inner_->Show(screen, refresh);
+  }
+  std::optional<Key> PollKey() override {
+    return inner_ != nullptr ? inner_->PollKey() : std::nullopt;
+  }
   std::optional<Key> WaitKey() override {
     Key key = keys_.front();
     keys_.pop_front();
     return key;
   }
-  bool TakeBreakRequest() override { return false; }
+  bool TakeBreakRequest() override { return inner_ != nullptr && inner_->TakeBreakRequest(); }
   void Bell() override {}
   void ErrorTone() override {}
   void Pause(std::chrono::milliseconds) override {}
 
  private:
+  Terminal* inner_;
   std::deque<Key> keys_ = Answers();
 };
 
-// The search through all records and both copies, without a terminal.
-void WholeRunOverTheHostDisk(benchmark::State& state) {
+// Runs the whole job once per iteration, drawing on `inner` if given.
+void RunWholeJobs(benchmark::State& state, Terminal* inner) {
   LogDirectory directory;
   PosixDisk disk;
   for (auto _ : state) {
-    ScriptedTerminal terminal;
+    AnsweringTerminal terminal(inner);
     Console console(terminal);
     Drives drives(disk, {});
     MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
@@ -110,12 +117,14 @@ void WholeRunOverTheHostDisk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords * 2);  // searched, then copied
 }
+
+// The search through all records and both copies, without a terminal.
+void WholeRunOverTheHostDisk(benchmark::State& state) { RunWholeJobs(state, nullptr); }
 BENCHMARK(WholeRunOverTheHostDisk)->Unit(benchmark::kMillisecond);
 
-// The same run drawn on a real pseudo-terminal, whose other end a thread
-// drains: counts the frames and bytes the terminal receives per run.
+// The same runs drawn on a real pseudo-terminal, whose other end a thread
+// drains: counts the frames and bytes that the terminal receives per run.
 void WholeRunOnAPseudoTerminal(benchmark::State& state) {
-  LogDirectory directory;
   int controller = -1;
   int device = -1;
   winsize size{25, 80, 0, 0};
@@ -123,57 +132,26 @@ void WholeRunOnAPseudoTerminal(benchmark::State& state) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  std::atomic<bool> done{false};
   std::atomic<long> bytes{0};
   std::atomic<long> frames{0};
   std::thread drain([&] {
     char buffer[4096];
-    std::string_view hide = "\x1b[?25l";
-    while (!done) {
-      ssize_t n = read(controller, buffer, sizeof buffer);
-      if (n <= 0) break;
+    const std::string_view hide_cursor = "\x1b[?25l";  // each frame starts with it
+    for (ssize_t n; (n = read(controller, buffer, sizeof buffer)) > 0;) {
       bytes += n;
       for (std::string_view rest(buffer, static_cast<std::size_t>(n));;) {
-        std::size_t at = rest.find(hide);
+        std::size_t at = rest.find(hide_cursor);
         if (at == std::string_view::npos) break;
         ++frames;
-        rest.remove_prefix(at + hide.size());
+        rest.remove_prefix(at + hide_cursor.size());
       }
     }
   });
-  PosixDisk disk;
   {
-    PosixTerminal real(127, device, device);
-    for (auto _ : state) {
-      // The answers come from a script; frames and polls go to the real
-      // terminal, which is what this measures.
-      struct Answering final : Terminal {
-        explicit Answering(PosixTerminal& inner) : inner_(inner) {}
-        int Width() const override { return inner_.Width(); }
-        void Show(const Screen& screen, Refresh refresh) override { inner_.Show(screen, refresh); }
-        std::optional<Key> PollKey() override { return inner_.PollKey(); }
-        std::optional<Key> WaitKey() override {
-          Key key = keys_.front();
-          keys_.pop_front();
-          return key;
-        }
-        bool TakeBreakRequest() override { return inner_.TakeBreakRequest(); }
-        void Bell() override {}
-        void ErrorTone() override {}
-        void Pause(std::chrono::milliseconds) override {}
-        PosixTerminal& inner_;
-        std::deque<Key> keys_ = Answers();
-      } terminal(real);
-      Console console(terminal);
-      Drives drives(disk, {});
-      MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
-      state.PauseTiming();
-      directory.Clean();
-      state.ResumeTiming();
-    }
+    PosixTerminal terminal(127, device, device);
+    RunWholeJobs(state, &terminal);
   }
-  done = true;
-  close(device);
+  close(device);  // the drain thread reads the end of its input
   drain.join();
   close(controller);
   state.counters["frames_per_run"] =
