@@ -72,4 +72,3 @@ BENCHMARK(WriteAllRecordsToANewFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace logsnip
-

@@ -119,7 +119,9 @@ void RunWholeJobs(benchmark::State& state, Terminal* inner) {
 }
 
 // The search through all records and both copies, without a terminal.
-void WholeRunOverTheHostDisk(benchmark::State& state) { RunWholeJobs(state, nullptr); }
+void WholeRunOverTheHostDisk(benchmark::State& state) {
+  RunWholeJobs(state, nullptr);
+}
 BENCHMARK(WholeRunOverTheHostDisk)->Unit(benchmark::kMillisecond);
 
 // The same runs drawn on a real pseudo-terminal, whose other end a thread
@@ -163,4 +165,3 @@ BENCHMARK(WholeRunOnAPseudoTerminal)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace logsnip
-

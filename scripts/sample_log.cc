@@ -16,9 +16,8 @@ namespace {
 
 constexpr std::size_t kRecordLength = 64;
 
-constexpr std::array<const char*, 8> kNames = {
-    "JOHN SMITH", "MARY JONES", "AL BRADY", "SUE KLEIN",
-    "TOM WRIGHT", "ANN LOPEZ", "BOB CHEN", "EVA NOVAK"};
+constexpr std::array<const char*, 8> kNames = {"JOHN SMITH", "MARY JONES", "AL BRADY", "SUE KLEIN",
+                                               "TOM WRIGHT", "ANN LOPEZ",  "BOB CHEN", "EVA NOVAK"};
 constexpr std::array<const char*, 6> kCities = {"DALLAS TX", "AKRON OH", "TULSA OK",
                                                 "FRESNO CA", "MACON GA", "OGDEN UT"};
 

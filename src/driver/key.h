@@ -43,7 +43,7 @@ inline constexpr std::uint8_t kCtrlUp = 141;
 inline constexpr std::uint8_t kCtrlDown = 145;
 inline constexpr std::uint8_t kCtrlInsert = 146;
 inline constexpr std::uint8_t kCtrlDelete = 147;
-inline constexpr std::uint8_t kCtrl2 = 3;      // Ctrl-2 (Ctrl-@), which terminals send as byte 0
+inline constexpr std::uint8_t kCtrl2 = 3;  // Ctrl-2 (Ctrl-@), which terminals send as byte 0
 inline constexpr std::uint8_t kShiftTab = 15;
 inline constexpr std::uint8_t kShiftF1 = 84;  // Shift-F1..Shift-F10 are 84..93
 inline constexpr std::uint8_t kAltF1 = 104;   // Alt-F1..Alt-F10 are 104..113
@@ -63,8 +63,12 @@ inline constexpr std::uint8_t kAltInsert = 162;
 inline constexpr std::uint8_t kAltDelete = 163;
 }  // namespace scan
 
-inline constexpr Key CharKey(std::uint8_t code) { return Key{code, 0}; }
-inline constexpr Key ScanKey(std::uint8_t scan_code) { return Key{0, scan_code}; }
+inline constexpr Key CharKey(std::uint8_t code) {
+  return Key{code, 0};
+}
+inline constexpr Key ScanKey(std::uint8_t scan_code) {
+  return Key{0, scan_code};
+}
 
 inline constexpr std::uint8_t kCtrlC = 3;
 inline constexpr Key kBreakKey = CharKey(kCtrlC);

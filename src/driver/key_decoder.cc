@@ -66,14 +66,10 @@ std::optional<Modifier> ModifierOf(int parameter) {
 
 Key Press(const NamedKey& key, Modifier modifier) {
   switch (modifier) {
-    case Modifier::kShift:
-      return ScanKey(key.shift);
-    case Modifier::kCtrl:
-      return ScanKey(key.ctrl);
-    case Modifier::kAlt:
-      return ScanKey(key.alt);
-    case Modifier::kNone:
-      break;
+    case Modifier::kShift: return ScanKey(key.shift);
+    case Modifier::kCtrl: return ScanKey(key.ctrl);
+    case Modifier::kAlt: return ScanKey(key.alt);
+    case Modifier::kNone: break;
   }
   return ScanKey(key.plain);
 }
@@ -81,25 +77,17 @@ Key Press(const NamedKey& key, Modifier modifier) {
 // Keys named by the final letter of ESC [ and ESC O sequences.
 std::optional<NamedKey> LetterKey(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A':
-      return kUpKey;
-    case 'B':
-      return kDownKey;
-    case 'C':
-      return kRightKey;
-    case 'D':
-      return kLeftKey;
-    case 'H':
-      return kHomeKey;
-    case 'F':
-      return kEndKey;
+    case 'A': return kUpKey;
+    case 'B': return kDownKey;
+    case 'C': return kRightKey;
+    case 'D': return kLeftKey;
+    case 'H': return kHomeKey;
+    case 'F': return kEndKey;
     case 'P':
     case 'Q':
     case 'R':
-    case 'S':
-      return FunctionKey(final_byte - 'P' + 1);
-    default:
-      return std::nullopt;
+    case 'S': return FunctionKey(final_byte - 'P' + 1);
+    default: return std::nullopt;
   }
 }
 
@@ -108,36 +96,26 @@ std::optional<NamedKey> LetterKey(std::uint8_t final_byte) {
 std::optional<NamedKey> NumberedKey(int number) {
   switch (number) {
     case 1:
-    case 7:
-      return kHomeKey;
-    case 2:
-      return kInsertKey;
-    case 3:
-      return kDeleteKey;
+    case 7: return kHomeKey;
+    case 2: return kInsertKey;
+    case 3: return kDeleteKey;
     case 4:
-    case 8:
-      return kEndKey;
-    case 5:
-      return kPageUpKey;
-    case 6:
-      return kPageDownKey;
+    case 8: return kEndKey;
+    case 5: return kPageUpKey;
+    case 6: return kPageDownKey;
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15:
-      return FunctionKey(number - 10);
+    case 15: return FunctionKey(number - 10);
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21:
-      return FunctionKey(number - 11);
+    case 21: return FunctionKey(number - 11);
     case 23:
-    case 24:
-      return FunctionKey(number - 12);
-    default:
-      return std::nullopt;
+    case 24: return FunctionKey(number - 12);
+    default: return std::nullopt;
   }
 }
 
@@ -231,12 +209,8 @@ std::vector<Key> KeyDecoder::Timeout() {
 
 void KeyDecoder::Take(std::uint8_t byte, std::vector<Key>& keys) {
   switch (state_) {
-    case State::kGround:
-      TakeGround(byte, keys);
-      return;
-    case State::kEscape:
-      TakeEscape(byte, keys);
-      return;
+    case State::kGround: TakeGround(byte, keys); return;
+    case State::kEscape: TakeEscape(byte, keys); return;
     case State::kCsi:
     case State::kCsiBracket:
     case State::kSs3:

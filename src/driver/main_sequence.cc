@@ -59,7 +59,8 @@ void MainSequence::Instructions() {
     screen.Clear();
     screen.PrintLine("This program will split the CALLERS log into two parts.");
   });
-  steps_.Run(Line::k160, [&] { screen.PrintLine("Make sure that file is on the default drive and"); });
+  steps_.Run(Line::k160,
+             [&] { screen.PrintLine("Make sure that file is on the default drive and"); });
   steps_.Run(Line::k170, [&] { screen.PrintLine("then press any key to continue . . ."); });
   steps_.Run(Line::k180, [&] { console_.ReadKey(); });
 }
@@ -80,8 +81,7 @@ void MainSequence::SearchAndSplit() {
   const int record_count = callers.RecordCount();
   const SearchResult search = SearchForDate(console_, steps_, callers, record_count, final_date);
   if (search.outcome != SearchResult::Outcome::kFound) return;
-  SplitLog(console_, steps_, drives_, files_,
-           {saved_name_.text, record_count, search.cut_record});
+  SplitLog(console_, steps_, drives_, files_, {saved_name_.text, record_count, search.cut_record});
 }
 
 void MainSequence::Line480() {

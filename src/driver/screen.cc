@@ -122,18 +122,10 @@ void Screen::WriteChar(std::uint8_t code) {
   if (code < kFirstPrintable) {
     switch (code) {
       case kCarriageReturnCode:
-      case kLineFeedCode:
-        LineEnd();
-        return;
-      case kBellCode:
-        ++pending_bells_;
-        return;
-      case kClearCode:
-        Clear();
-        return;
-      case kTabCode:
-        do {
-          WriteChar(kBlank);
+      case kLineFeedCode: LineEnd(); return;
+      case kBellCode: ++pending_bells_; return;
+      case kClearCode: Clear(); return;
+      case kTabCode: do { WriteChar(kBlank);
         } while ((column_ - 1) % kTabSpacing != 0);
         return;
       case kCursorRightCode:
@@ -147,8 +139,7 @@ void Screen::WriteChar(std::uint8_t code) {
           column_ = width_;
         }
         return;
-      default:
-        break;  // drawn as the display's symbol for the code
+      default: break;  // drawn as the display's symbol for the code
     }
   }
   cells_[Index(row_)][Index(column_)] = code;

@@ -16,12 +16,8 @@ Resume TrapHandler::TakeFailure(Line line, ErrorNumber number) {
   const TrapCase& trap_case = *decision.trap_case;
   ShowMessage(trap_case.message);
   switch (trap_case.continuation) {
-    case Continuation::kNextStep:
-      trap_.Resume();
-      return Resume::kNextStep;
-    case Continuation::kLine600:
-      trap_.Resume();
-      return Resume::kLine600;
+    case Continuation::kNextStep: trap_.Resume(); return Resume::kNextStep;
+    case Continuation::kLine600: trap_.Resume(); return Resume::kLine600;
     case Continuation::kLine480: break;
   }
   throw GoToLine480{};

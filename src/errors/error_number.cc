@@ -20,6 +20,8 @@ std::string_view ErrorMessage(ErrorNumber number) {
   return "Unprintable error";
 }
 
-void Raise(ErrorNumber number) { throw ProgramError(number); }
+void Raise(ErrorNumber number) {
+  throw ProgramError(number);
+}
 
 }  // namespace logsnip

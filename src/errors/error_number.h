@@ -25,7 +25,9 @@ enum class ErrorNumber : std::uint8_t {
 };
 
 // The error number as a whole number, for reports.
-constexpr int ToInt(ErrorNumber number) { return static_cast<int>(number); }
+constexpr int ToInt(ErrorNumber number) {
+  return static_cast<int>(number);
+}
 
 // The message text of an error number, or "Unprintable error" for a number
 // that has none.

@@ -20,7 +20,9 @@ constexpr std::array<TrapCase, 5> kCases = {{
 
 }  // namespace
 
-std::span<const TrapCase> TrapCases() { return kCases; }
+std::span<const TrapCase> TrapCases() {
+  return kCases;
+}
 
 TrapDecision ErrorTrap::Take(Line line, ErrorNumber number) {
   number_ = number;

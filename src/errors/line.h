@@ -78,7 +78,9 @@ enum class Line : std::uint16_t {
 };
 
 // The line number as a whole number, for reports.
-constexpr int ToInt(Line line) { return static_cast<int>(line); }
+constexpr int ToInt(Line line) {
+  return static_cast<int>(line);
+}
 
 }  // namespace logsnip
 

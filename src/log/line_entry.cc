@@ -27,9 +27,13 @@ struct CellPosition {
   int column;
 };
 
-int Length(const LineEditState& state) { return static_cast<int>(state.text.size()); }
+int Length(const LineEditState& state) {
+  return static_cast<int>(state.text.size());
+}
 
-std::size_t At(int index) { return static_cast<std::size_t>(index); }
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
 
 // The screen cell of text index `index`: the field start advanced by
 // `index` cells, running on into column 1 of the next row.
@@ -61,7 +65,9 @@ void SetInsert(LineEditState& state, bool insert, Screen& screen) {
   screen.SetCursorShape(insert ? CursorShape::kTall : CursorShape::kUnderline);
 }
 
-EditOutcome Refuse() { return EditOutcome::kRefused; }
+EditOutcome Refuse() {
+  return EditOutcome::kRefused;
+}
 
 EditOutcome Accept(LineEditState& state, Screen& screen) {
   SetInsert(state, false, screen);

@@ -16,11 +16,11 @@ inline constexpr int kMaxLineLength = 255;
 // the field start on, running on into column 1 of the next row after the
 // last column.
 struct LineEditState {
-  std::string text;      // what has been typed, at most 255 bytes
-  int cursor = 0;        // index in `text` where the next character goes
-  int start_row = 1;     // the field start: the cell right after the prompt
+  std::string text;   // what has been typed, at most 255 bytes
+  int cursor = 0;     // index in `text` where the next character goes
+  int start_row = 1;  // the field start: the cell right after the prompt
   int start_column = 1;
-  bool insert = false;   // typed characters are inserted, not overwritten
+  bool insert = false;  // typed characters are inserted, not overwritten
 };
 
 // What one key did to the entry.

@@ -68,12 +68,14 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
   // "callers.new" is absent and ends the run when it exists.
   steps.Run(Line::k300, [&] { RenameProbe(drives, kNewCallersName); });
   steps.Run(Line::k310, [&] {
-    files.Put(OpenFiles::kSaved,
-              RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(job.saved_name))));
+    files.Put(
+        OpenFiles::kSaved,
+        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(job.saved_name))));
   });
   steps.Run(Line::k320, [&] {
-    files.Put(OpenFiles::kNewCallers,
-              RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(kNewCallersName))));
+    files.Put(
+        OpenFiles::kNewCallers,
+        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(kNewCallersName))));
   });
   RecordFile& source = files.Get(OpenFiles::kCallers);
 
@@ -90,8 +92,7 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
     screen.PrintLine("Writing new CALLERS file. Record number");
   });
   CopyRecords(console, steps, source, files.Get(OpenFiles::kNewCallers), job.cut_record + 1,
-              job.record_count, 14, 49,
-              {Line::k430, Line::k440, Line::k450, Line::k460});
+              job.record_count, 14, 49, {Line::k430, Line::k440, Line::k450, Line::k460});
 }
 
 }  // namespace logsnip

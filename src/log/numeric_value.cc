@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMaxPower = 38;
 constexpr int kMaxExponent = 32767;
-constexpr long kBasedLimit = 0xFFFF;   // 16 bits
+constexpr long kBasedLimit = 0xFFFF;  // 16 bits
 constexpr long kBasedWrap = 0x10000;
 constexpr long kFirstNegative = 0x8000;
 
@@ -39,7 +39,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The value of `c` as a digit of `base` (8 or 16), or -1.
 int BasedDigit(char c, int base) {

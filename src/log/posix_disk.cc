@@ -13,37 +13,28 @@ namespace logsnip {
 
 ErrorNumber ErrorNumberFromErrno(int err) {
   switch (err) {
-    case 0:
-      return ErrorNumber::kNone;
-    case ENOENT:
-      return ErrorNumber::kFileNotFound;
-    case EEXIST:
-      return ErrorNumber::kFileAlreadyExists;
+    case 0: return ErrorNumber::kNone;
+    case ENOENT: return ErrorNumber::kFileNotFound;
+    case EEXIST: return ErrorNumber::kFileAlreadyExists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return ErrorNumber::kDiskFull;
+    case EFBIG: return ErrorNumber::kDiskFull;
     case ENAMETOOLONG:
     case EINVAL:
     case EISDIR:
-    case EILSEQ:
-      return ErrorNumber::kBadFileName;
+    case EILSEQ: return ErrorNumber::kBadFileName;
     case EMFILE:
-    case ENFILE:
-      return ErrorNumber::kTooManyFiles;
+    case ENFILE: return ErrorNumber::kTooManyFiles;
     case EROFS:
     case EACCES:
-    case EPERM:
-      return ErrorNumber::kDiskWriteProtect;
+    case EPERM: return ErrorNumber::kDiskWriteProtect;
     case ENOTDIR:
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
     case ENOTCONN:
-    case ENOTBLK:
-      return ErrorNumber::kDiskNotReady;
-    default:
-      return ErrorNumber::kDiskMediaError;
+    case ENOTBLK: return ErrorNumber::kDiskNotReady;
+    default: return ErrorNumber::kDiskMediaError;
   }
 }
 

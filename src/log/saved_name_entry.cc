@@ -35,10 +35,10 @@ void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedNa
       name.text = LineEntry(console, "Enter name of the saved CALLERS file: ");
     });
   } while (steps.Run(Line::k610, [&] {
-             name.names_new_callers_file = NamesNewCallersFile(drives, name.text);
-             if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
-             RenameProbe(drives, name.text);
-           }) == Resume::kLine600);
+    name.names_new_callers_file = NamesNewCallersFile(drives, name.text);
+    if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
+    RenameProbe(drives, name.text);
+  }) == Resume::kLine600);
   // Line 620: return.
 }
 
