@@ -95,17 +95,17 @@ class WholeRunTest : public ::testing::Test {
 
 TEST_F(WholeRunTest, SplitsAMixedLogAtTheLastRecordOfTheFinalDate) {
   const std::vector<std::string> log = {
-      Call("12-01-87"), Activity(),     BlankFiller(), Call("12-01-87"), TripleZero(),
-      Call("12-02-87"), Activity(),     Call("12-02-87"), TripleZero(), ZeroFiller(),
-      Call("12-03-87"), Activity(),     TripleZero(),  TripleZero(),   Call("12-04-87")};
+      Call("12-01-87"), Activity(), BlankFiller(),    Call("12-01-87"), TripleZero(),
+      Call("12-02-87"), Activity(), Call("12-02-87"), TripleZero(),     ZeroFiller(),
+      Call("12-03-87"), Activity(), TripleZero(),     TripleZero(),     Call("12-04-87")};
   SetLog(log);
   Answer("12-02-87");
   Run();
 
   // Records 1 to 8 are saved (the cut record is the second call of 12-02),
   // the blank filler dropped; the triple-zero record before a call is kept.
-  EXPECT_EQ(File("saved.log"), OutputFile({log[0], log[1], log[3], log[4], log[5], log[6],
-                                           log[7]}));
+  EXPECT_EQ(File("saved.log"),
+            OutputFile({log[0], log[1], log[3], log[4], log[5], log[6], log[7]}));
   // Record 9 is a triple-zero record followed by a filler: dropped, like
   // the filler and the triple-zero record followed by another; the last
   // triple-zero record is followed by a call and kept.
@@ -164,14 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {Call("12-01-87"), Record("12345 on at 12-01-87   0  0  0"), Call("12-02-87")},
                  {0, 1},
                  {2}},
-        KeepCase{"a triple-zero record that is also a call is a triple-zero record",
-                 {Call("12-01-87"), Call("12-02-87"), Record("X on at 12-09-87 0  0  0"),
-                  Activity()},
-                 {0},
-                 {1, 3}},
-        KeepCase{"cut at record 1", {Call("12-01-87"), Call("12-02-87"), Call("12-03-87")},
-                 {0},
-                 {1, 2}},
+        KeepCase{
+            "a triple-zero record that is also a call is a triple-zero record",
+            {Call("12-01-87"), Call("12-02-87"), Record("X on at 12-09-87 0  0  0"), Activity()},
+            {0},
+            {1, 3}},
+        KeepCase{
+            "cut at record 1", {Call("12-01-87"), Call("12-02-87"), Call("12-03-87")}, {0}, {1, 2}},
         KeepCase{"cut at the last record: callers.new stays empty",
                  {Call("11-30-87"), Activity(), Call("12-01-87")},
                  {0, 1, 2},
@@ -179,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     NameOfCase<KeepCase>);
 
 TEST_F(WholeRunTest, OddAndEvenKeptCountsGiveWholeBlocks) {
-  SetLog({Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"),
-          Call("12-01-87"), Call("12-02-87"), Call("12-02-87")});
+  SetLog({Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"),
+          Call("12-02-87"), Call("12-02-87")});
   Answer("12-01-87");
   Run();
   EXPECT_EQ(File("saved.log").size(), 384u);  // five records and 64 zero bytes
@@ -393,8 +392,8 @@ TEST_F(WholeRunTest, CtrlCDuringTheSearchCreatesNoFile) {
 }
 
 TEST_F(WholeRunTest, CtrlCInTheFirstCopyLeavesWhatWasWritten) {
-  SetLog({Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"),
-          Call("12-02-87")});
+  SetLog(
+      {Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-02-87")});
   Answer("12-01-87");
   // Two polls of the search and two of the first copy before the key.
   terminal_.PressAfterPolls(4, kBreakKey);

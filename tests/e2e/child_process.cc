@@ -19,18 +19,12 @@ enum class ChildStep : int { kSession = 1, kTerminal, kStreams, kLimit, kDirecto
 
 const char* StepName(ChildStep step) {
   switch (step) {
-    case ChildStep::kSession:
-      return "setsid";
-    case ChildStep::kTerminal:
-      return "set controlling terminal";
-    case ChildStep::kStreams:
-      return "dup2 of standard streams";
-    case ChildStep::kLimit:
-      return "setrlimit(RLIMIT_FSIZE)";
-    case ChildStep::kDirectory:
-      return "chdir";
-    case ChildStep::kExec:
-      return "execve";
+    case ChildStep::kSession: return "setsid";
+    case ChildStep::kTerminal: return "set controlling terminal";
+    case ChildStep::kStreams: return "dup2 of standard streams";
+    case ChildStep::kLimit: return "setrlimit(RLIMIT_FSIZE)";
+    case ChildStep::kDirectory: return "chdir";
+    case ChildStep::kExec: return "execve";
   }
   return "?";
 }

@@ -57,17 +57,12 @@ struct VtermCallbacks {
   static int SetTermProp(VTermProp property, VTermValue* value, void* user) {
     EmulatedScreen& screen = Screen(user);
     switch (property) {
-      case VTERM_PROP_CURSORVISIBLE:
-        screen.cursor_visible_ = value->boolean != 0;
-        break;
-      case VTERM_PROP_CURSORSHAPE:
-        screen.cursor_shape_ = value->number;
-        break;
+      case VTERM_PROP_CURSORVISIBLE: screen.cursor_visible_ = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE: screen.cursor_shape_ = value->number; break;
       case VTERM_PROP_ALTSCREEN:
         if (value->boolean != 0) screen.alt_screen_used_ = true;
         break;
-      default:
-        break;
+      default: break;
     }
     screen.changed_ = true;
     return 1;

@@ -86,23 +86,17 @@ RedirectedRunResult RunRedirected(const RedirectedRunOptions& options) {
   int input = -1;
   Pipe input_pipe;
   switch (options.input) {
-    case StreamKind::kNull:
-      input = fds.Keep(open("/dev/null", O_RDONLY));
-      break;
+    case StreamKind::kNull: input = fds.Keep(open("/dev/null", O_RDONLY)); break;
     case StreamKind::kPipe:
       input_pipe = OpenPipe(fds);
       input = input_pipe.read_end;
       break;
-    case StreamKind::kTerminal:
-      input = slave;
-      break;
+    case StreamKind::kTerminal: input = slave; break;
   }
   int output = -1;
   int output_reader = -1;
   switch (options.output) {
-    case StreamKind::kNull:
-      output = fds.Keep(open("/dev/null", O_WRONLY));
-      break;
+    case StreamKind::kNull: output = fds.Keep(open("/dev/null", O_WRONLY)); break;
     case StreamKind::kPipe: {
       Pipe pipe = OpenPipe(fds);
       output = pipe.write_end;

@@ -37,26 +37,25 @@ using K = TrapDecision::Kind;
 using E = ErrorNumber;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorTrapTest,
-    ::testing::Values(
-        TakeCase{Line::k200, E::kFileNotFound, K::kCase, Line::k64000,
-                 TrapMessage::kCallersNotFound, Continuation::kLine480},
-        TakeCase{Line::k300, E::kFileAlreadyExists, K::kCase, Line::k64010,
-                 TrapMessage::kNewCallersExists, Continuation::kLine480},
-        TakeCase{Line::k300, E::kFileNotFound, K::kCase, Line::k64020, TrapMessage::kNone,
-                 Continuation::kNextStep},
-        TakeCase{Line::k610, E::kFileAlreadyExists, K::kCase, Line::k64030,
-                 TrapMessage::kSavedNameTaken, Continuation::kLine600},
-        TakeCase{Line::k610, E::kFileNotFound, K::kCase, Line::k64040, TrapMessage::kNone,
-                 Continuation::kNextStep},
-        // A matching line with another number, or a matching number on another
-        // line, is no case of its own.
-        TakeCase{Line::k610, E::kBadFileName, K::kCatchAll},
-        TakeCase{Line::k610, E::kDiskNotReady, K::kCatchAll},
-        TakeCase{Line::k200, E::kFileAlreadyExists, K::kCatchAll},
-        TakeCase{Line::k310, E::kFileNotFound, K::kCatchAll},
-        TakeCase{Line::k310, E::kFileAlreadyExists, K::kCatchAll},
-        TakeCase{Line::k230, E::kOverflow, K::kCatchAll},
-        TakeCase{Line::k390, E::kDiskFull, K::kCatchAll}));
+    ::testing::Values(TakeCase{Line::k200, E::kFileNotFound, K::kCase, Line::k64000,
+                               TrapMessage::kCallersNotFound, Continuation::kLine480},
+                      TakeCase{Line::k300, E::kFileAlreadyExists, K::kCase, Line::k64010,
+                               TrapMessage::kNewCallersExists, Continuation::kLine480},
+                      TakeCase{Line::k300, E::kFileNotFound, K::kCase, Line::k64020,
+                               TrapMessage::kNone, Continuation::kNextStep},
+                      TakeCase{Line::k610, E::kFileAlreadyExists, K::kCase, Line::k64030,
+                               TrapMessage::kSavedNameTaken, Continuation::kLine600},
+                      TakeCase{Line::k610, E::kFileNotFound, K::kCase, Line::k64040,
+                               TrapMessage::kNone, Continuation::kNextStep},
+                      // A matching line with another number, or a matching number on another
+                      // line, is no case of its own.
+                      TakeCase{Line::k610, E::kBadFileName, K::kCatchAll},
+                      TakeCase{Line::k610, E::kDiskNotReady, K::kCatchAll},
+                      TakeCase{Line::k200, E::kFileAlreadyExists, K::kCatchAll},
+                      TakeCase{Line::k310, E::kFileNotFound, K::kCatchAll},
+                      TakeCase{Line::k310, E::kFileAlreadyExists, K::kCatchAll},
+                      TakeCase{Line::k230, E::kOverflow, K::kCatchAll},
+                      TakeCase{Line::k390, E::kDiskFull, K::kCatchAll}));
 
 TEST(ErrorTrapStateTest, AFailureWhileRunningGetsTheFailureReport) {
   ErrorTrap trap;

@@ -7,6 +7,8 @@
 namespace logsnip {
 namespace {
 
+// Tables of texts laid out by hand, a row of cases a line.
+// clang-format off
 TEST(DateCheckTest, AcceptsMonthDayYearTextsAsTheirCharactersRead) {
   for (std::string_view typed : {
            "12-31-87", "01-05-87", "02-31-87", "01-05-xy", " 1-05-87", "1 -05-87",
@@ -33,6 +35,8 @@ TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
     EXPECT_FALSE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
   }
 }
+
+// clang-format on
 
 }  // namespace
 }  // namespace logsnip

@@ -284,9 +284,9 @@ TEST_F(LineEntryTest, RefusesATabThatWouldBringTheLengthTo255OrMore) {
     int length;
     bool refused;
   };
-  for (const TabCase c : {TabCase{50, 254, true}, TabCase{50, 246, false},
-                          TabCase{50, 250, false}, TabCase{1, 246, false},
-                          TabCase{1, 247, true}, TabCase{1, 250, true}, TabCase{1, 254, true}}) {
+  for (const TabCase c : {TabCase{50, 254, true}, TabCase{50, 246, false}, TabCase{50, 250, false},
+                          TabCase{1, 246, false}, TabCase{1, 247, true}, TabCase{1, 250, true},
+                          TabCase{1, 254, true}}) {
     screen_.Clear();
     Start(1, c.start_column, "");
     Type(Letters(c.length));
@@ -344,8 +344,8 @@ TEST_F(LineEntryTest, CtrlEndAndCtrlECutTheTextAtTheCursor) {
 }
 
 TEST_F(LineEntryTest, MovingKeysTurnInsertModeOff) {
-  for (Key key : {kLeft, CharKey(29), kRight, CharKey(28), kEnd, CharKey(14), kCtrlEnd,
-                  CharKey(5), kEsc}) {
+  for (Key key :
+       {kLeft, CharKey(29), kRight, CharKey(28), kEnd, CharKey(14), kCtrlEnd, CharKey(5), kEsc}) {
     Start();
     Type("abc");
     Feed({kLeft, kIns, key});
@@ -356,12 +356,30 @@ TEST_F(LineEntryTest, MovingKeysTurnInsertModeOff) {
 
 TEST_F(LineEntryTest, RefusedKeysChangeNothing) {
   const std::initializer_list<Key> refused = {
-      ScanKey(scan::kF1),       ScanKey(68),           ScanKey(scan::kF12),
-      ScanKey(scan::kHome),     ScanKey(scan::kCtrlHome), ScanKey(scan::kUp),
-      ScanKey(scan::kDown),     ScanKey(scan::kCtrlLeft), ScanKey(scan::kCtrlRight),
-      ScanKey(scan::kPageUp),   ScanKey(scan::kCtrlPageDown), ScanKey(0),
-      CharKey(2),  CharKey(6),  CharKey(11), CharKey(12), CharKey(10), CharKey(30),
-      CharKey(31), CharKey(1),  CharKey(4),  CharKey(7),  CharKey(15), CharKey(26),
+      ScanKey(scan::kF1),
+      ScanKey(68),
+      ScanKey(scan::kF12),
+      ScanKey(scan::kHome),
+      ScanKey(scan::kCtrlHome),
+      ScanKey(scan::kUp),
+      ScanKey(scan::kDown),
+      ScanKey(scan::kCtrlLeft),
+      ScanKey(scan::kCtrlRight),
+      ScanKey(scan::kPageUp),
+      ScanKey(scan::kCtrlPageDown),
+      ScanKey(0),
+      CharKey(2),
+      CharKey(6),
+      CharKey(11),
+      CharKey(12),
+      CharKey(10),
+      CharKey(30),
+      CharKey(31),
+      CharKey(1),
+      CharKey(4),
+      CharKey(7),
+      CharKey(15),
+      CharKey(26),
   };
   for (Key key : refused) {
     Start();

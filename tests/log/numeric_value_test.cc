@@ -30,6 +30,8 @@ void ExpectOverflow(std::string_view text) {
   }
 }
 
+// Tables of texts laid out by hand, a row of cases a line.
+// clang-format off
 TEST(NumericValueTest, ReadsTwoCharacterTextsAsTheDateCheckSeesThem) {
   ExpectValues({
       {"07", 7}, {"7 ", 7}, {" 7", 7}, {"+7", 7}, {"7.", 7},
@@ -89,6 +91,8 @@ TEST(NumericValueTest, RaisesOverflowForAPowerOfTenAbove38) {
 TEST(NumericValueTest, RaisesOverflowForADigitRunBeyondTheDoubleRange) {
   ExpectOverflow(std::string(400, '9'));
 }
+
+// clang-format on
 
 }  // namespace
 }  // namespace logsnip

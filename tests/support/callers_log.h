@@ -28,9 +28,15 @@ inline std::string Call(std::string_view date, std::string_view who = "JOHN SMIT
 inline std::string Activity(int messages = 3) {
   return Record("     Msgs " + std::to_string(messages) + "  Files 1  Minutes 12");
 }
-inline std::string TripleZero() { return Record("     0  0  0"); }
-inline std::string BlankFiller() { return std::string(kRecordBytes, ' '); }
-inline std::string ZeroFiller() { return std::string(kRecordBytes, '\0'); }
+inline std::string TripleZero() {
+  return Record("     0  0  0");
+}
+inline std::string BlankFiller() {
+  return std::string(kRecordBytes, ' ');
+}
+inline std::string ZeroFiller() {
+  return std::string(kRecordBytes, '\0');
+}
 
 // The bytes of a file holding `records` one after another.
 inline Bytes Join(const std::vector<std::string>& records) {
