@@ -34,23 +34,23 @@ struct ChildFailure {
   int error;
 };
 
-bool InheritsVariable(std::string_view entry, const LaunchSpec& spec) {
+bool InheritsVariable(std::string_view entry, const LaunchSpec& launch) {
   auto name = entry.substr(0, entry.find('='));
   if (name == "LINES" || name == "COLUMNS") return false;
-  for (const auto& [set_name, value] : spec.environment) {
+  for (const auto& [set_name, value] : launch.environment) {
     if (name == set_name) return false;
   }
   return true;
 }
 
-std::vector<std::string> ChildEnvironment(const LaunchSpec& spec) {
+std::vector<std::string> ChildEnvironment(const LaunchSpec& launch) {
   std::vector<std::string> result;
   bool term_given = false;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
-    if (InheritsVariable(text, spec) && !text.starts_with("TERM=")) result.emplace_back(text);
+    if (InheritsVariable(text, launch) && !text.starts_with("TERM=")) result.emplace_back(text);
   }
-  for (const auto& [name, value] : spec.environment) {
+  for (const auto& [name, value] : launch.environment) {
     if (name == "TERM") term_given = true;
     result.push_back(name + "=" + value);
   }
@@ -73,7 +73,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until execve.
-[[noreturn]] void BecomeChild(const ChildStreams& streams, const LaunchSpec& spec,
+[[noreturn]] void BecomeChild(const ChildStreams& streams, const LaunchSpec& launch,
                               const char* directory, char* const* argv, char* const* envp,
                               int report_fd) {
   if (setsid() < 0) FailInChild(report_fd, ChildStep::kSession);
@@ -89,10 +89,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   sigset_t all_signals;
   sigemptyset(&all_signals);
   sigprocmask(SIG_SETMASK, &all_signals, nullptr);
-  if (spec.file_size_limit) {
+  if (launch.file_size_limit) {
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = *spec.file_size_limit;
+    limit.rlim_cur = *launch.file_size_limit;
     if (setrlimit(RLIMIT_FSIZE, &limit) < 0) FailInChild(report_fd, ChildStep::kLimit);
     signal(SIGXFSZ, SIG_IGN);
   }
@@ -107,13 +107,13 @@ std::string LogsnipBinary() {
   return LOGSNIP_BINARY;
 }
 
-pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams) {
-  std::vector<std::string> arguments{spec.program};
-  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> environment = ChildEnvironment(spec);
+pid_t LaunchChild(const LaunchSpec& launch, const ChildStreams& streams) {
+  std::vector<std::string> arguments{launch.program};
+  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<std::string> environment = ChildEnvironment(launch);
   std::vector<char*> argv = PointersTo(arguments);
   std::vector<char*> envp = PointersTo(environment);
-  std::string directory = spec.working_directory.string();
+  std::string directory = launch.working_directory.string();
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) < 0) throw std::runtime_error("pipe2 failed");
@@ -125,7 +125,7 @@ pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams) {
   }
   if (pid == 0) {
     close(report[0]);
-    BecomeChild(streams, spec, directory.empty() ? nullptr : directory.c_str(), argv.data(),
+    BecomeChild(streams, launch, directory.empty() ? nullptr : directory.c_str(), argv.data(),
                 envp.data(), report[1]);
   }
   close(report[1]);
@@ -139,7 +139,7 @@ pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    throw std::runtime_error(std::string("starting ") + spec.program + ": " +
+    throw std::runtime_error(std::string("starting ") + launch.program + ": " +
                              StepName(failure.step) + " failed: " + strerror(failure.error));
   }
   return pid;

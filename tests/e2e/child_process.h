@@ -45,12 +45,12 @@ struct ChildStreams {
   int controlling_terminal = -1;
 };
 
-// Forks and executes `spec` with `streams` on fds 0, 1 and 2, in a new
+// Forks and executes `launch` with `streams` on fds 0, 1 and 2, in a new
 // session, with default signal dispositions and an empty signal mask. All
 // other fds of the test must be close-on-exec. Returns the child's pid.
 // Throws std::runtime_error when the fork fails or the program cannot be
 // executed (the child is then already reaped).
-pid_t LaunchChild(const LaunchSpec& spec, const ChildStreams& streams);
+pid_t LaunchChild(const LaunchSpec& launch, const ChildStreams& streams);
 
 // Reaps `pid` without waiting; nullopt while it still runs. Throws
 // std::runtime_error when waitpid fails.

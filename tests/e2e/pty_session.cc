@@ -49,13 +49,13 @@ PtySession::PtySession(PtyOptions options)
 
   try {
     termios_before_ = ReadTermios(slave);
-    LaunchSpec spec{.program = options_.program,
+    LaunchSpec launch{.program = options_.program,
                     .arguments = options_.arguments,
                     .working_directory = options_.working_directory,
                     .environment = options_.environment,
                     .file_size_limit = options_.file_size_limit};
     pid_ = LaunchChild(
-        spec, ChildStreams{
+        launch, ChildStreams{
                   .input = slave, .output = slave, .error = slave, .controlling_terminal = slave});
   } catch (...) {
     close(slave);

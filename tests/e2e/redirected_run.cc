@@ -110,12 +110,12 @@ RedirectedRunResult RunRedirected(const RedirectedRunOptions& options) {
   }
   Pipe error_pipe = OpenPipe(fds);
 
-  LaunchSpec spec{.program = options.program,
+  LaunchSpec launch{.program = options.program,
                   .arguments = options.arguments,
                   .working_directory = options.working_directory,
                   .environment = options.environment,
                   .file_size_limit = std::nullopt};
-  pid_t pid = LaunchChild(spec, ChildStreams{.input = input,
+  pid_t pid = LaunchChild(launch, ChildStreams{.input = input,
                                              .output = output,
                                              .error = error_pipe.write_end,
                                              .controlling_terminal = slave});
