@@ -125,9 +125,7 @@ void Screen::WriteChar(std::uint8_t code) {
       case kLineFeedCode: LineEnd(); return;
       case kBellCode: ++pending_bells_; return;
       case kClearCode: Clear(); return;
-      case kTabCode: do { WriteChar(kBlank);
-        } while ((column_ - 1) % kTabSpacing != 0);
-        return;
+      case kTabCode: WriteTab(); return;
       case kCursorRightCode:
         if (++column_ > width_) LineEnd();
         return;
@@ -144,6 +142,12 @@ void Screen::WriteChar(std::uint8_t code) {
   }
   cells_[Index(row_)][Index(column_)] = code;
   if (++column_ > width_) LineEnd();
+}
+
+void Screen::WriteTab() {
+  do {
+    WriteChar(kBlank);
+  } while ((column_ - 1) % kTabSpacing != 0);
 }
 
 void Screen::PutCell(int row, int column, std::uint8_t code) {

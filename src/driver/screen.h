@@ -74,6 +74,8 @@ class Screen {
 
  private:
   void ScrollUp();
+  // Blanks until the cursor stands in column 1, 9, 17, ... (at least one).
+  void WriteTab();
 
   int width_;
   int row_ = 1;
