@@ -1,5 +1,7 @@
 #include "log/date_check.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "log/numeric_value.h"
@@ -21,14 +23,27 @@ bool ReadsFromTo(std::string_view two_chars, double low, double high) {
   return value >= low && value <= high;
 }
 
+bool HasDateLength(std::string_view typed) { return typed.size() == kDateLength; }
+bool HasFirstHyphenAt3(std::string_view typed) { return HyphenPosition(typed, 1) == 3; }
+bool HasNextHyphenAt6(std::string_view typed) { return HyphenPosition(typed, 4) == 6; }
+bool HasMonth(std::string_view typed) { return ReadsFromTo(typed.substr(0, 2), 1.0, 12.0); }
+bool HasDay(std::string_view typed) { return ReadsFromTo(typed.substr(3, 2), 1.0, 31.0); }
+
+constexpr std::array<DateRule, 5> kRules = {{
+    {Line::k540, HasDateLength},
+    {Line::k550, HasFirstHyphenAt3},
+    {Line::k560, HasNextHyphenAt6},
+    {Line::k570, HasMonth},
+    {Line::k580, HasDay},
+}};
+
 }  // namespace
 
+std::span<const DateRule> DateRules() { return kRules; }
+
 bool IsValidFinalDate(std::string_view typed) {
-  if (typed.size() != kDateLength) return false;
-  if (HyphenPosition(typed, 1) != 3) return false;
-  if (HyphenPosition(typed, 4) != 6) return false;
-  if (!ReadsFromTo(typed.substr(0, 2), 1.0, 12.0)) return false;
-  return ReadsFromTo(typed.substr(3, 2), 1.0, 31.0);
+  return std::all_of(kRules.begin(), kRules.end(),
+                     [typed](const DateRule& rule) { return rule.passes(typed); });
 }
 
 }  // namespace logsnip

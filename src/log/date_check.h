@@ -1,14 +1,27 @@
 #ifndef LOGSNIP_LOG_DATE_CHECK_H_
 #define LOGSNIP_LOG_DATE_CHECK_H_
 
+#include <span>
 #include <string_view>
+
+#include "errors/line.h"
 
 namespace logsnip {
 
-// The date check of the final date entry: 8 characters, the first "-" at
-// position 3, the first "-" from position 4 on at position 6, characters
-// 1-2 reading as a month 1 to 12 and characters 4-5 as a day 1 to 31 by
-// their numeric value. Characters 7-8 are not examined.
+// One test of the date check and the line it runs under.
+struct DateRule {
+  Line line;
+  bool (*passes)(std::string_view typed);
+};
+
+// The date check's tests in order, one a line from 540 to 580: 8
+// characters; the first "-" at position 3; the first "-" from position 4 on
+// at position 6; characters 1-2 reading as a month 1 to 12 and characters
+// 4-5 as a day 1 to 31 by their numeric value. Characters 7-8 are not
+// examined. The check stops at the first test that fails.
+std::span<const DateRule> DateRules();
+
+// All of the date check at once: every test passes.
 bool IsValidFinalDate(std::string_view typed);
 
 }  // namespace logsnip

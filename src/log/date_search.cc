@@ -1,6 +1,6 @@
 #include "log/date_search.h"
 
-#include "log/date_test.h"
+#include "log/date_match.h"
 
 namespace logsnip {
 
@@ -25,9 +25,10 @@ SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& call
       abandoned = key && *key == kBreakKey;
     });
     if (abandoned) return {SearchResult::Outcome::kAbandoned};
-    bool found = false;
-    steps.Run(Line::k250, [&] { found = RecordHasFinalDate(callers.buffer(), final_date); });
-    if (found) return {SearchResult::Outcome::kFound, index};
+    // Line 250: the date test; a match goes on to the split.
+    if (RecordHasFinalDate(steps, callers.buffer(), final_date)) {
+      return {SearchResult::Outcome::kFound, index};
+    }
   }
   steps.Run(Line::k260, [&] {
     screen.Clear();

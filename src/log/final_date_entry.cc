@@ -4,6 +4,19 @@
 #include "log/line_entry.h"
 
 namespace logsnip {
+namespace {
+
+// Lines 540 to 580: the date check, each of its tests a step of its line.
+bool PassesDateCheck(StepRunner& steps, std::string_view typed) {
+  for (const DateRule& rule : DateRules()) {
+    bool passed = false;
+    steps.Run(rule.line, [&] { passed = rule.passes(typed); });
+    if (!passed) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string EnterFinalDate(Console& console, StepRunner& steps) {
   Screen& screen = console.screen();
@@ -24,9 +37,7 @@ std::string EnterFinalDate(Console& console, StepRunner& steps) {
       screen.Locate(15, 1);
       typed = LineEntry(console, "Enter the final date for the saved CALLERS file: ");
     });
-    bool valid = false;
-    steps.Run(Line::k540, [&] { valid = IsValidFinalDate(typed); });
-    if (valid) return typed;
+    if (PassesDateCheck(steps, typed)) return typed;
   }
 }
 

@@ -1,0 +1,73 @@
+#include "log/date_match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace logsnip {
+namespace {
+
+class NoFailures : public FailureHandler {
+ public:
+  Resume TakeFailure(Line, ErrorNumber) override {
+    ADD_FAILURE() << "the date test raised";
+    return Resume::kNextStep;
+  }
+};
+
+LogRecord RecordOf(std::string_view text) {
+  LogRecord record;
+  record.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), record.size()), record.begin());
+  return record;
+}
+
+TEST(DateKeyTest, IsTheLastTwoCharactersThenTheFirstFive) {
+  EXPECT_EQ(DateKey("12-31-87"), "8712-31");
+  EXPECT_EQ(DateKey("1234567"), "6712345");
+  EXPECT_EQ(DateKey("abc"), "bcabc");
+  EXPECT_EQ(DateKey("a"), "aa");
+  EXPECT_EQ(DateKey(""), "");
+}
+
+struct MatchCase {
+  std::string record;
+  bool matches;
+};
+
+class RecordHasFinalDateTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(RecordHasFinalDateTest, ComparesAllButTheSixthCharacter) {
+  NoFailures handler;
+  StepRunner steps(handler);
+  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), "01-15-87"),
+            GetParam().matches)
+      << GetParam().record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordHasFinalDateTest,
+    ::testing::Values(MatchCase{"JOHN on at 01-15-87 10:00", true},
+                      MatchCase{"JOHN on at 01-15/87 10:00", true},
+                      MatchCase{"JOHN on at 01-15-88 10:00", false},
+                      MatchCase{"JOHN on at 01-16-87 10:00", false},
+                      // Without "on at" the date is positions 6 to 13.
+                      MatchCase{"ABCDE01-15x87", true},
+                      MatchCase{"ABCD01-15-87", false},
+                      // Only the first "on at" counts.
+                      MatchCase{"X on at 02-01-87 Y on at 01-15-87", false},
+                      // "on at" at position 52: the 7 characters 58 to 64.
+                      MatchCase{std::string(51, ' ') + "on at 01-15-8", false},
+                      MatchCase{std::string(51, ' ') + "on at 7-15-87", false}));
+
+TEST(SevenCharacterRecordDateTest, MatchesAFinalDateWithTheSameKey) {
+  // Record date "01-15-8" has the key "-801-15"; a final date with the same
+  // key is "01-15--8".
+  NoFailures handler;
+  StepRunner steps(handler);
+  EXPECT_TRUE(
+      RecordHasFinalDate(steps, RecordOf(std::string(51, ' ') + "on at 01-15-8"), "01-15--8"));
+}
+
+}  // namespace
+}  // namespace logsnip
