@@ -14,7 +14,10 @@ std::string_view ErrorMessage(ErrorNumber number) {
     case ErrorNumber::kDiskWriteProtect: return "Disk Write Protect";
     case ErrorNumber::kDiskNotReady: return "Disk not Ready";
     case ErrorNumber::kDiskMediaError: return "Disk Media Error";
+    // The numbers that cannot arise in this program have no message.
     case ErrorNumber::kNone:
+    case ErrorNumber::kBadFileNumber:
+    case ErrorNumber::kFileAlreadyOpen:
     case ErrorNumber::kBadRecordNumber: break;
   }
   return "Unprintable error";

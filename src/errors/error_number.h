@@ -13,7 +13,9 @@ enum class ErrorNumber : std::uint8_t {
   kNone = 0,
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kBadFileNumber = 52,
   kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
   kFileAlreadyExists = 58,
   kDiskFull = 61,
   kBadRecordNumber = 63,
@@ -38,6 +40,7 @@ std::string_view ErrorMessage(ErrorNumber number);
 class ProgramError : public std::exception {
  public:
   explicit ProgramError(ErrorNumber number) : number_(number) {}
+  // The error number raised.
   ErrorNumber number() const { return number_; }
   const char* what() const noexcept override { return "logsnip program error"; }
 

@@ -5,6 +5,8 @@
 namespace logsnip {
 namespace {
 
+// The cases, tested in this order; a failure that none answers goes to the
+// catch-all report of line 64050.
 constexpr std::array<TrapCase, 5> kCases = {{
     {Line::k64000, Line::k200, ErrorNumber::kFileNotFound, TrapMessage::kCallersNotFound,
      Continuation::kLine480},
@@ -19,10 +21,6 @@ constexpr std::array<TrapCase, 5> kCases = {{
 }};
 
 }  // namespace
-
-std::span<const TrapCase> TrapCases() {
-  return kCases;
-}
 
 TrapDecision ErrorTrap::Take(Line line, ErrorNumber number) {
   number_ = number;

@@ -1,9 +1,6 @@
 #ifndef LOGSNIP_ERRORS_ERROR_TRAP_H_
 #define LOGSNIP_ERRORS_ERROR_TRAP_H_
 
-#include <optional>
-#include <span>
-
 #include "errors/error_number.h"
 #include "errors/line.h"
 
@@ -33,10 +30,6 @@ struct TrapCase {
   Continuation continuation;
 };
 
-// The cases, tested in this order; a failure that none answers goes to the
-// catch-all report of line 64050.
-std::span<const TrapCase> TrapCases();
-
 // How the trap takes one failure.
 struct TrapDecision {
   enum class Kind : std::uint8_t {
@@ -55,7 +48,7 @@ class ErrorTrap {
  public:
   // Makes the trap the destination of every later failure.
   void Arm() { armed_ = true; }
-  bool armed() const { return armed_; }
+  // True from taking a failure until a case carries on or asks again.
   bool running() const { return running_; }
 
   // Takes a failure of the step of `line`. A failure while the trap runs

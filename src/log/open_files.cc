@@ -1,6 +1,5 @@
 #include "log/open_files.h"
 
-#include <cassert>
 #include <utility>
 
 #include "errors/error_number.h"
@@ -9,7 +8,7 @@ namespace logsnip {
 namespace {
 
 std::size_t Slot(int number) {
-  assert(number >= 1 && number <= 3);
+  if (number < 1 || number > 3) Raise(ErrorNumber::kBadFileNumber);
   return static_cast<std::size_t>(number - 1);
 }
 
@@ -17,14 +16,14 @@ std::size_t Slot(int number) {
 
 RecordFile& OpenFiles::Put(int number, RecordFile file) {
   std::optional<RecordFile>& slot = files_[Slot(number)];
-  assert(!slot);
+  if (slot) Raise(ErrorNumber::kFileAlreadyOpen);
   slot.emplace(std::move(file));
   return *slot;
 }
 
 RecordFile& OpenFiles::Get(int number) {
   std::optional<RecordFile>& slot = files_[Slot(number)];
-  assert(slot);
+  if (!slot) Raise(ErrorNumber::kBadFileNumber);
   return *slot;
 }
 

@@ -17,9 +17,11 @@ class OpenFiles {
   static constexpr int kSaved = 2;
   static constexpr int kNewCallers = 3;
 
-  // Puts an opened file under `number` (1 to 3), which must be free.
+  // Puts an opened file under `number` (1 to 3). Raises kBadFileNumber for
+  // another number and kFileAlreadyOpen when the number is taken.
   RecordFile& Put(int number, RecordFile file);
-  // The open file under `number`; it must be open.
+  // The open file under `number`; raises kBadFileNumber when none is open
+  // under it.
   RecordFile& Get(int number);
 
   // Closes every open file. Each counts as closed afterwards, even when
