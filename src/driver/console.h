@@ -22,6 +22,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // The screen model that every screen operation writes to.
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
 

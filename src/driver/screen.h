@@ -24,11 +24,15 @@ class Screen {
   // cursor hidden at row 1, column 1, key line hidden.
   explicit Screen(int width = kMaxColumns);
 
+  // Columns of the screen: 80, or 40 on a narrow display.
   int width() const { return width_; }
+  // The cursor: where the next character goes, 1-based.
   int row() const { return row_; }
   int column() const { return column_; }
+  // Whether the cursor mark is drawn, and its shape when it is.
   bool cursor_visible() const { return cursor_visible_; }
   CursorShape cursor_shape() const { return cursor_shape_; }
+  // Whether row 25 carries the key line (it never does in this program).
   bool key_line_shown() const { return key_line_shown_; }
 
   // The byte in a cell; blank cells hold 32. Out-of-range cells read as 32.
@@ -66,6 +70,7 @@ class Screen {
   void PutCell(int row, int column, std::uint8_t code);
   // Moves the cursor without checks beyond clamping to the screen.
   void MoveCursor(int row, int column);
+  // Shows or hides the cursor mark, and sets its shape.
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
 

@@ -21,6 +21,7 @@ enum class Resume : std::uint8_t {
 class FailureHandler {
  public:
   virtual ~FailureHandler() = default;
+  // Takes the failure `number` of a step of `line`.
   virtual Resume TakeFailure(Line line, ErrorNumber number) = 0;
 };
 
@@ -30,6 +31,8 @@ class StepRunner {
  public:
   explicit StepRunner(FailureHandler& handler) : handler_(handler) {}
 
+  // Runs `step` as a step of `line`: kNextStep when it ends, else what the
+  // handler answers to its failure.
   template <typename Step>
   Resume Run(Line line, Step&& step) {
     try {
