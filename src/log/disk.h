@@ -22,8 +22,8 @@ class Disk {
   // Looks in directory `dir` for an ordinary file named `name`: an exact
   // match first, else one whose name differs only in the case of the
   // letters A to Z. `*found` gets the name as the directory holds it.
-  // kFileNotFound when there is none; kDiskNotReady when `dir` is not a
-  // directory that can be read.
+  // kFileNotFound when there is none; kDiskNotReady when `dir` is missing
+  // or no directory; the error of opening or reading it otherwise.
   virtual ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) = 0;
   // Opens an existing ordinary file for reading only.
   virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
@@ -36,11 +36,20 @@ class Disk {
   // read, fewer only at the end of the file.
   virtual ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
                              std::size_t* count) = 0;
-  // Writes all of `bytes` at `offset`, growing the file as needed.
+  // Writes all of `bytes` at `offset`, growing the file as needed. A failed
+  // write may have stored some of the bytes.
   virtual ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                               std::span<const std::uint8_t> bytes) = 0;
+  // Sets the length of a file open for writing: bytes past `length` are
+  // dropped, a longer file reads as zeros up to it. Fails, changing
+  // nothing, on a handle opened for reading.
+  virtual ErrorNumber Truncate(FileHandle handle, std::uint64_t length) = 0;
   // Closes the handle; it is gone even when closing reports a failure.
   virtual ErrorNumber Close(FileHandle handle) = 0;
+  // Whether directories `a` and `b` are one directory, whatever the paths
+  // that lead to it. kDiskNotReady when either is missing or no directory,
+  // else the error of examining it.
+  virtual ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) = 0;
 };
 
 }  // namespace logsnip

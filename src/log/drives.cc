@@ -76,6 +76,15 @@ std::string Drives::FindExisting(const NameField& field) {
   return JoinPath(dir, found);
 }
 
+bool Drives::SameDirectory(const NameField& a, const NameField& b) {
+  bool same = false;
+  if (ErrorNumber error = disk_.SameDirectory(Directory(a), Directory(b), &same);
+      error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  return same;
+}
+
 std::string Drives::PathForNew(const NameField& field) {
   std::string dir = Directory(field);
   std::string name = HostName(DesignatedName(field));

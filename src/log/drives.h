@@ -33,6 +33,11 @@ class Drives {
   // there is none or the name is no file name on the host (empty, "/" in
   // it, "." or ".."), and the disk's error when the drive cannot be read.
   std::string FindExisting(const NameField& field);
+  // Whether the directories of the two fields' drives are one directory,
+  // however their paths are spelt. Raises kDiskNotReady for a drive that
+  // has no directory or whose directory is missing, and the disk's error
+  // when one cannot be examined.
+  bool SameDirectory(const NameField& a, const NameField& b);
   // The path at which a new file for the field is to be created. Raises
   // kBadFileName for a name the host cannot hold in the drive's directory
   // (empty, "/" in it, "." or ".."), kFileAlreadyExists when a file of that

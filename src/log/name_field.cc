@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "errors/error_number.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 
@@ -16,7 +17,7 @@ constexpr std::size_t kFieldLength = 11;
 // either case) drives 1 to 25. Any other character is a bad name.
 int DriveOf(char prefix) {
   if (prefix == '@') return 0;
-  if (prefix >= 'a' && prefix <= 'z') prefix = static_cast<char>(prefix - 'a' + 'A');
+  prefix = ToUpperAscii(prefix);
   if (prefix < 'A' || prefix > 'Y') Raise(ErrorNumber::kBadFileName);
   return prefix - 'A' + 1;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "errors/error_number.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 namespace {
@@ -27,8 +28,7 @@ class Reader {
   char Peek() {
     while (pos_ < text_.size() && IsSkipped(text_[pos_])) ++pos_;
     if (pos_ == text_.size()) return '\0';
-    const char c = text_[pos_];
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return ToUpperAscii(text_[pos_]);
   }
   void Next() { ++pos_; }
 

@@ -8,13 +8,18 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <string_view>
+
+#include "log/letter_case.h"
 
 namespace logsnip {
 
-ErrorNumber ErrorNumberFromErrno(int err) {
+ErrorNumber ErrorNumberFromErrno(int err, ErrnoSubject subject) {
   switch (err) {
     case 0: return ErrorNumber::kNone;
-    case ENOENT: return ErrorNumber::kFileNotFound;
+    case ENOENT:
+      return subject == ErrnoSubject::kDirectory ? ErrorNumber::kDiskNotReady
+                                                 : ErrorNumber::kFileNotFound;
     case EEXIST: return ErrorNumber::kFileAlreadyExists;
     case ENOSPC:
     case EDQUOT:
@@ -40,24 +45,14 @@ ErrorNumber ErrorNumberFromErrno(int err) {
 
 namespace {
 
-ErrorNumber LastError() {
-  return ErrorNumberFromErrno(errno);
+ErrorNumber LastError(ErrnoSubject subject = ErrnoSubject::kFile) {
+  return ErrorNumberFromErrno(errno, subject);
 }
 
 // An offset as off_t, or nothing when the host cannot address it.
 std::optional<off_t> ToOffset(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
   return static_cast<off_t>(offset);
-}
-
-bool EqualIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0') return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return b[i] == '\0';
 }
 
 // A directory stream that closes itself.
@@ -86,11 +81,12 @@ bool IsOrdinaryFile(int dir_fd, const char* name) {
 
 ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
   int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return ErrorNumber::kDiskNotReady;
+  if (dir_fd < 0) return LastError(ErrnoSubject::kDirectory);
   DirStream stream(fdopendir(dir_fd));
   if (stream.get() == nullptr) {
+    ErrorNumber error = LastError(ErrnoSubject::kDirectory);
     close(dir_fd);
-    return ErrorNumber::kDiskNotReady;
+    return error;
   }
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
     return ErrorNumber::kFileNotFound;
@@ -104,7 +100,7 @@ ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std
     errno = 0;
     const dirent* entry = readdir(stream.get());
     if (entry == nullptr) {
-      if (errno != 0) return LastError();
+      if (errno != 0) return LastError(ErrnoSubject::kDirectory);
       break;
     }
     if (!EqualIgnoringCase(name, entry->d_name)) continue;
@@ -130,8 +126,14 @@ ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handl
     close(fd);
     return ErrorNumber::kFileNotFound;
   }
+  // Reads block as usual from here on; a descriptor whose flags cannot be
+  // set back is given up with the error of that.
   int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ErrorNumber error = LastError();
+    close(fd);
+    return error;
+  }
   *handle = fd;
   return ErrorNumber::kNone;
 }
@@ -185,8 +187,27 @@ ErrorNumber PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
   return ErrorNumber::kNone;
 }
 
+ErrorNumber PosixDisk::Truncate(FileHandle handle, std::uint64_t length) {
+  std::optional<off_t> at = ToOffset(length);
+  if (!at.has_value()) return ErrorNumber::kDiskFull;
+  while (ftruncate(handle, *at) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return ErrorNumber::kNone;
+}
+
 ErrorNumber PosixDisk::Close(FileHandle handle) {
   if (close(handle) != 0 && errno != EINTR) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
+  struct stat st_a {};
+  struct stat st_b {};
+  if (stat(a.c_str(), &st_a) != 0) return LastError(ErrnoSubject::kDirectory);
+  if (stat(b.c_str(), &st_b) != 0) return LastError(ErrnoSubject::kDirectory);
+  if (!S_ISDIR(st_a.st_mode) || !S_ISDIR(st_b.st_mode)) return ErrorNumber::kDiskNotReady;
+  *same = st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   return ErrorNumber::kNone;
 }
 

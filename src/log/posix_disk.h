@@ -19,7 +19,8 @@ class PosixDisk final : public Disk {
   // Exact name first, then a scan of the directory for ordinary files whose
   // names differ only in the case of A to Z; of several such files the one
   // lowest in byte order wins. Symbolic links count as what they point to.
-  // kDiskNotReady when `dir` cannot be opened as a directory.
+  // kDiskNotReady when `dir` is missing or no directory; any other failure
+  // to open or read it gives the number of its errno.
   ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
   // Opens read-only; anything but an ordinary file (a directory, a device,
   // a pipe) is kFileNotFound.
@@ -32,20 +33,32 @@ class PosixDisk final : public Disk {
   // Reads until `bytes` is full or the end of the file.
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
                      std::size_t* count) override;
-  // Writes until all of `bytes` is written or a write fails.
+  // Writes until all of `bytes` is written or a write fails; what the
+  // writes before the failure stored stays in the file.
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  // ftruncate, retried when interrupted. A descriptor opened for reading
+  // gives the number of EINVAL.
+  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   // Closes the descriptor; an interrupted close counts as done.
   ErrorNumber Close(FileHandle handle) override;
+  // Compares the device and inode numbers that stat gives for the two
+  // paths, following symbolic links.
+  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 };
+
+// What a failed call was about: the file it names, or a directory that a
+// drive or a look-up names, where a missing entry is a drive not ready.
+enum class ErrnoSubject : std::uint8_t { kFile, kDirectory };
 
 // The program's error number for an errno value: a missing file
 // kFileNotFound, an existing one kFileAlreadyExists, no room or too large
 // kDiskFull, a name the host refuses kBadFileName, too many open files
 // kTooManyFiles, a read-only file system or refused permission
 // kDiskWriteProtect, a missing device, medium or directory kDiskNotReady,
-// anything else kDiskMediaError. 0 gives kNone.
-ErrorNumber ErrorNumberFromErrno(int err);
+// anything else kDiskMediaError. 0 gives kNone. For a directory, a missing
+// one (ENOENT) is kDiskNotReady too.
+ErrorNumber ErrorNumberFromErrno(int err, ErrnoSubject subject = ErrnoSubject::kFile);
 
 }  // namespace logsnip
 

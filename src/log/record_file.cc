@@ -136,6 +136,9 @@ void RecordFile::Write(int number) {
             block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number)));
   if (ErrorNumber error = disk_->WriteAt(handle_, offset, block); error != ErrorNumber::kNone) {
     cache_.clear();
+    // Part of the block may have reached the disk: cut the file back to its
+    // whole blocks. Should that fail too, the write's error is the one told.
+    disk_->Truncate(handle_, length_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     Raise(error);
   }

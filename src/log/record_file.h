@@ -47,10 +47,12 @@ class RecordFile {
   // kIllegalFunctionCall.
   const LogRecord& Read(int number);
   // Writes the buffer as record `number`, growing the file to the end of
-  // the record's block. Same number checks as Read, kOverflow for any
-  // number above 32767. A full disk closes the file and raises kDiskFull;
-  // any other disk error is raised with the file left open. Writing a file
-  // opened for reading raises kDiskWriteProtect and touches nothing.
+  // the record's block, so that the file's length stays a multiple of 128.
+  // Same number checks as Read, kOverflow for any number above 32767. A
+  // failed write cuts the file back to its length before the write; then a
+  // full disk closes the file and raises kDiskFull, and any other disk
+  // error is raised with the file left open. Writing a file opened for
+  // reading raises kDiskWriteProtect and touches nothing.
   void Write(int number);
 
   // The record buffer: what the last read filled, what the next write sends.

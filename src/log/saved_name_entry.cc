@@ -1,28 +1,20 @@
 #include "log/saved_name_entry.h"
 
-#include <algorithm>
-
+#include "log/letter_case.h"
 #include "log/line_entry.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
 #include "log/rename_probe.h"
 
 namespace logsnip {
-namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
 
 bool NamesNewCallersFile(Drives& drives, std::string_view text) {
   const NameField field = ParseNameField(text);
   const NameField new_callers = ParseNameField(kNewCallersName);
-  return drives.Directory(field) == drives.Directory(new_callers) &&
-         EqualIgnoringCase(DesignatedName(field), DesignatedName(new_callers));
+  // A drive may name the current directory under another path ("./", its
+  // absolute path, a link), so the directories are compared on the disk.
+  return EqualIgnoringCase(DesignatedName(field), DesignatedName(new_callers)) &&
+         drives.SameDirectory(field, new_callers);
 }
 
 void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedName& name) {

@@ -26,7 +26,9 @@ struct SavedName {
 void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedName& name);
 
 // True when `text` names the new CALLERS file in the current directory,
-// in any letter case. Raises kBadFileName for a bad name.
+// in any letter case and through any drive whose directory is the current
+// one. Raises kBadFileName for a bad name, and for the new CALLERS file's
+// name on a drive that is not ready, kDiskNotReady or the disk's error.
 bool NamesNewCallersFile(Drives& drives, std::string_view text);
 
 }  // namespace logsnip

@@ -270,6 +270,22 @@ TEST_F(FailureTest, CtrlCInTheSecondCopyLeavesTheSavedFileWhole) {
   EXPECT_EQ(FileBytes("callers.new"), OutputFile({log[3], log[4]}));
 }
 
+TEST_F(FailureTest, AFileSizeLimitInsideABlockLeavesOnlyTheWholeBlocksBeforeIt) {
+  std::vector<std::string> log;
+  for (int i = 0; i < 20; ++i) log.push_back(Call("12-01-87", "CALLER " + std::to_string(i)));
+  log.push_back(Call("12-02-87"));
+  WriteLog(log);
+  // A limit inside the eighth block: 1000 bytes take seven blocks and 104
+  // bytes of the eighth, which the failed write must not leave behind.
+  ASSERT_TRUE(StartAndAnswer("12-01-87", "saved.log", "", {.file_size_limit = 1000}));
+  ExpectCleanExit();
+  ExpectReport(61, 390);
+  const Bytes saved = FileBytes("saved.log");
+  EXPECT_EQ(saved.size() % 128, 0u) << saved.size() << " bytes";
+  EXPECT_EQ(saved, OutputFile(std::vector<std::string>(log.begin(), log.begin() + 14)));
+  EXPECT_EQ(FileBytes("callers.new"), Bytes{});
+}
+
 TEST_F(FailureTest, AFileSizeLimitInTheFirstCopyIsADiskFull) {
   std::vector<std::string> log;
   for (int i = 0; i < 20; ++i) log.push_back(Call("12-01-87", "CALLER " + std::to_string(i)));
@@ -283,6 +299,38 @@ TEST_F(FailureTest, AFileSizeLimitInTheFirstCopyIsADiskFull) {
             OutputFile(std::vector<std::string>(log.begin(), log.begin() + 16)));
   EXPECT_EQ(FileBytes("callers.new"), Bytes{});
 }
+
+// A drive whose directory is the run's own directory, by its absolute path
+// or as "./" (empty: the absolute path).
+class SameDirectoryDriveTest : public FailureTest,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SameDirectoryDriveTest, RefusesTheNewCallersNameThroughThatDrive) {
+  const std::vector<std::string> log = {Call("12-01-87"), Activity(), Call("12-02-87")};
+  WriteLog(log);
+  const std::string drive_a = *GetParam() == '\0' ? dir_.Path().string() : GetParam();
+  Start({.environment = {{"LOGSNIP_DRIVE_A", drive_a}}});
+  ASSERT_TRUE(ReachDatePrompt());
+  TypeDate("12-01-87");
+  for (const char* name : {"a:callers.new", "A:CALLERS.NEW"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(
+        RefuseName(name, "File " + std::string(name) +
+                             " is the name of the new CALLERS file.  Give a different name."));
+    EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
+  }
+  ASSERT_TRUE(AnswerName("a:saved.log"));
+  ExpectCleanExit();
+  EXPECT_EQ(FileBytes("saved.log"), OutputFile({log[0]}));
+  EXPECT_EQ(FileBytes("callers.new"), OutputFile({log[1], log[2]}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, SameDirectoryDriveTest, ::testing::Values("", "./"),
+                         [](const auto& param_info) {
+                           return std::string(*param_info.param == '\0' ? "AbsolutePath"
+                                                                        : "DotSlash");
+                         });
 
 }  // namespace
 }  // namespace logsnip::e2e

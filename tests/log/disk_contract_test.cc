@@ -185,12 +185,32 @@ TEST_P(DiskContractTest, ANewFileIsEmptyAndHoldsWhatIsWrittenWithHolesAsZeros) {
   EXPECT_EQ(world_->FileBytes("new"), Bytes({1, 0, 0, 0, 7, 8}));
 }
 
-TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWrites) {
+TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWritesAndTruncation) {
   world_->PutFile("ten", kTen);
   FileHandle handle = OpenOrFail("ten");
   EXPECT_EQ(disk().WriteAt(handle, 0, Bytes{0, 0}), ErrorNumber::kDiskMediaError);
+  EXPECT_NE(disk().Truncate(handle, 4), ErrorNumber::kNone);
+  EXPECT_NE(disk().Truncate(handle, 20), ErrorNumber::kNone);
   disk().Close(handle);
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
+}
+
+TEST_P(DiskContractTest, TruncationCutsAFileOrFillsItWithZeros) {
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().CreateNew(Path("new"), &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Truncate(handle, 4), ErrorNumber::kNone);
+  std::uint64_t size = 99;
+  ASSERT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(world_->FileBytes("new"), Bytes({1, 2, 3, 4}));
+  ASSERT_EQ(disk().Truncate(handle, 4), ErrorNumber::kNone);  // to its own length: no change
+  ASSERT_EQ(disk().Truncate(handle, 7), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 7, Bytes{9}), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Truncate(handle, 0), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 2, Bytes{5}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("new"), Bytes({0, 0, 5}));
 }
 
 TEST_P(DiskContractTest, AClosedHandleIsGone) {
@@ -199,7 +219,9 @@ TEST_P(DiskContractTest, AClosedHandleIsGone) {
   ASSERT_EQ(disk().Close(handle), ErrorNumber::kNone);
   std::uint64_t size = 0;
   EXPECT_EQ(disk().Size(handle, &size), ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(disk().Truncate(handle, 0), ErrorNumber::kDiskMediaError);
   EXPECT_EQ(disk().Close(handle), ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
 struct FindCase {
@@ -248,7 +270,43 @@ TEST_P(DiskContractTest, FindInADirectoryThatIsNotThereGivesDiskNotReady) {
   world_->PutFile("plain", kTen);
   std::string found;
   EXPECT_EQ(disk().Find(Path("missing"), "x", &found), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk().Find(Path("missing/deeper"), "x", &found), ErrorNumber::kDiskNotReady);
   EXPECT_EQ(disk().Find(Path("plain"), "x", &found), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk().Find(Path("plain/under"), "x", &found), ErrorNumber::kDiskNotReady);
+}
+
+TEST_P(DiskContractTest, SameDirectoryTellsOneDirectoryUnderItsSpellingsFromAnother) {
+  world_->MakeSubdirectory("sub");
+  world_->MakeSubdirectory("other");
+  const std::string dir = world_->dir();
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {dir, dir, true},
+      {dir, dir + "/", true},
+      {Path("sub"), Path("sub") + "/", true},
+      {Path("sub"), Path("other"), false},
+      {dir, Path("sub"), false},
+  };
+  for (const Case& c : cases) {
+    bool same = !c.same;
+    EXPECT_EQ(disk().SameDirectory(c.a, c.b, &same), ErrorNumber::kNone) << c.a << " " << c.b;
+    EXPECT_EQ(same, c.same) << c.a << " " << c.b;
+  }
+}
+
+TEST_P(DiskContractTest, SameDirectoryOfAMissingDirectoryOrAFileGivesDiskNotReady) {
+  world_->PutFile("plain", kTen);
+  const std::string dir = world_->dir();
+  for (const std::string& bad : {Path("missing"), Path("plain"), Path("plain/under")}) {
+    bool same = false;
+    EXPECT_EQ(disk().SameDirectory(bad, dir, &same), ErrorNumber::kDiskNotReady) << bad;
+    EXPECT_EQ(disk().SameDirectory(dir, bad, &same), ErrorNumber::kDiskNotReady) << bad;
+    EXPECT_EQ(disk().SameDirectory(bad, bad, &same), ErrorNumber::kDiskNotReady) << bad;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

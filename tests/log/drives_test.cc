@@ -116,6 +116,42 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
   EXPECT_EQ(drives().PathForNew(ParseNameField("\xE1")), "\xC3\x9F");  // ß
 }
 
+TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
+  std::array<std::string, 26> directories;
+  directories[1] = "./";
+  directories[2] = "/drive/a/";
+  directories[3] = "/drive/a";
+  directories[4] = ".";
+  Drives drives(disk_, directories);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (Case c : {Case{"x", "a:x", true}, Case{"@:x", "d:y", true}, Case{"a:x", "d:x", true},
+                 Case{"b:x", "c:x", true}, Case{"x", "b:x", false}, Case{"a:x", "c:x", false}}) {
+    EXPECT_EQ(drives.SameDirectory(ParseNameField(c.a), ParseNameField(c.b)), c.same)
+        << c.a << " " << c.b;
+  }
+}
+
+TEST_F(DrivesTest, SameDirectoryRaisesForADriveThatIsNotReadyOrADiskError) {
+  std::array<std::string, 26> directories;
+  directories[1] = "/drive/a";
+  directories[5] = "/nowhere";
+  FaultyDisk faulty(disk_);
+  Drives drives(faulty, directories);
+  const NameField here = ParseNameField("x");
+  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(here, ParseNameField("b:x")); }),
+            ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(ParseNameField("e:x"), here); }),
+            ErrorNumber::kDiskNotReady);
+  faulty.FailAt(DiskCall::kSameDirectory, faulty.CallCount(DiskCall::kSameDirectory) + 1,
+                ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(here, ParseNameField("a:x")); }),
+            ErrorNumber::kDiskMediaError);
+}
+
 TEST(DrivesEnvironmentTest, ReadsTheDriveDirectoriesFromTheEnvironment) {
   setenv("LOGSNIP_DRIVE_A", "/mnt/floppy", 1);
   setenv("LOGSNIP_DRIVE_Y", "/y", 1);

@@ -1,12 +1,14 @@
 // What PosixDisk does beyond the contracts that every Disk keeps.
 #include "log/posix_disk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,6 +63,26 @@ TEST(ErrorNumberFromErrnoTest, GivesEachFailureItsNumber) {
     EXPECT_EQ(ErrorNumberFromErrno(err), c.number) << std::make_error_code(c.err).message();
   }
   EXPECT_EQ(ErrorNumberFromErrno(0), ErrorNumber::kNone);
+}
+
+TEST(ErrorNumberFromErrnoTest, AMissingDirectoryIsADriveNotReady) {
+  struct Case {
+    std::errc err;
+    ErrorNumber number;
+  };
+  const std::vector<Case> cases = {
+      {std::errc::no_such_file_or_directory, ErrorNumber::kDiskNotReady},
+      {std::errc::not_a_directory, ErrorNumber::kDiskNotReady},
+      {std::errc::permission_denied, ErrorNumber::kDiskWriteProtect},
+      {std::errc::too_many_files_open, ErrorNumber::kTooManyFiles},
+      {std::errc::io_error, ErrorNumber::kDiskMediaError},
+  };
+  for (const Case& c : cases) {
+    int err = static_cast<int>(c.err);
+    EXPECT_EQ(ErrorNumberFromErrno(err, ErrnoSubject::kDirectory), c.number)
+        << std::make_error_code(c.err).message();
+  }
+  EXPECT_EQ(ErrorNumberFromErrno(0, ErrnoSubject::kDirectory), ErrorNumber::kNone);
 }
 
 TEST_F(PosixDiskTest, CreationNeverFollowsAFinalSymbolicLink) {
@@ -123,6 +145,61 @@ TEST_F(PosixDiskDeathTest, AFileSizeLimitMakesAWriteFailWithDiskFull) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(WriteBeyondAFileSizeLimit(Path("limited")),
               ::testing::ExitedWithCode(ToInt(ErrorNumber::kDiskFull)), "");
+}
+
+// Runs in a child process: uses up every descriptor it may have, then
+// looks in `dir` and exits with the error number of the look-up.
+[[noreturn]] void FindWithoutAFreeDescriptor(const std::string& dir) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(1);
+  limit.rlim_cur = std::min<rlim_t>(64, limit.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(1);
+  while (open("/dev/null", O_RDONLY) >= 0) {
+  }
+  PosixDisk disk;
+  std::string found;
+  std::_Exit(ToInt(disk.Find(dir, "x", &found)));
+}
+
+TEST_F(PosixDiskDeathTest, FindWithoutAFreeDescriptorGivesTooManyFiles) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FindWithoutAFreeDescriptor(dir_),
+              ::testing::ExitedWithCode(ToInt(ErrorNumber::kTooManyFiles)), "");
+}
+
+TEST_F(PosixDiskTest, FindInADirectoryItMayNotReadGivesWriteProtect) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  std::filesystem::create_directory(Path("closed"));
+  std::filesystem::permissions(Path("closed"), std::filesystem::perms::none);
+  std::string found;
+  ErrorNumber result = disk_.Find(Path("closed"), "x", &found);
+  std::filesystem::permissions(Path("closed"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(result, ErrorNumber::kDiskWriteProtect);
+}
+
+TEST_F(PosixDiskTest, SameDirectoryKnowsADirectoryByAnyPathThatLeadsToIt) {
+  std::filesystem::create_directory(Path("sub"));
+  std::filesystem::create_symlink(Path("sub"), Path("link"));
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {".", cwd, true},
+      {"./", cwd, true},
+      {"./", ".", true},
+      {Path("link"), Path("sub"), true},
+      {Path("sub/.."), dir_, true},
+      {dir_ + "/./sub", Path("sub"), true},
+      {Path("link"), dir_, false},
+  };
+  for (const Case& c : cases) {
+    bool same = !c.same;
+    EXPECT_EQ(disk_.SameDirectory(c.a, c.b, &same), ErrorNumber::kNone) << c.a << " " << c.b;
+    EXPECT_EQ(same, c.same) << c.a << " " << c.b;
+  }
 }
 
 TEST_F(PosixDiskTest, AWriteProtectedDirectoryRefusesNewFiles) {

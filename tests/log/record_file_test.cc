@@ -230,6 +230,61 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
 }
 
+TEST_F(RecordFileTest, AWriteThatFailsPartWayIsCutBackToTheWholeBlocksBeforeIt) {
+  struct Case {
+    int failing_record;  // the record whose write fails
+    std::size_t stored;  // bytes of its block that reach the disk first
+    ErrorNumber error;
+    std::size_t kept;  // the file's length afterwards
+  };
+  const std::vector<Case> cases = {
+      {3, 40, ErrorNumber::kDiskFull, 128},       // a new block, cut inside record 3
+      {3, 100, ErrorNumber::kDiskFull, 128},      // a new block, cut inside record 4's half
+      {5, 1, ErrorNumber::kDiskMediaError, 256},  // not a full disk: the file stays open
+      {2, 127, ErrorNumber::kDiskNotReady, 128},  // inside the file: its length stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("record " + std::to_string(c.failing_record) + ", " + std::to_string(c.stored) +
+                 " bytes stored");
+    MemDisk disk;
+    FaultyDisk faulty(disk);
+    faulty.FailWritePartWay(c.failing_record, c.stored, c.error);
+    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    for (int number = 1; number < c.failing_record; ++number) {
+      file.buffer() = Filled(static_cast<std::uint8_t>('0' + number));
+      file.Write(number);
+    }
+    const Bytes before = disk.FileBytes("out").value();
+    file.buffer() = Filled('x');
+    EXPECT_EQ(ErrorOf([&] { file.Write(c.failing_record); }), c.error);
+    const Bytes after = disk.FileBytes("out").value();
+    EXPECT_EQ(after.size(), c.kept);
+    EXPECT_EQ(after.size() % kBlockLength, 0u);
+    if (c.failing_record % 2 == 1) {
+      EXPECT_EQ(after, before);  // the failed block is gone entirely
+    }
+    EXPECT_EQ(file.is_open(), c.error != ErrorNumber::kDiskFull);
+    EXPECT_EQ(disk.OpenHandleCount(), file.is_open() ? 1 : 0);
+    std::vector<DiskCallRecord> cuts = disk.CallsOf(DiskCall::kTruncate, "out");
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_EQ(cuts[0].offset, before.size());
+  }
+}
+
+TEST_F(RecordFileTest, AFailingCutAfterAFailedWriteRaisesTheWritesOwnError) {
+  FaultyDisk faulty(disk_);
+  faulty.FailWritePartWay(2, 64, ErrorNumber::kDiskFull);
+  faulty.FailAt(DiskCall::kTruncate, 1, ErrorNumber::kDiskMediaError);
+  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  file.buffer() = Filled('a');
+  file.Write(1);
+  // The second write stores the first half of its block and then fails.
+  EXPECT_EQ(ErrorOf([&] { file.Write(3); }), ErrorNumber::kDiskFull);
+  EXPECT_EQ(faulty.CallCount(DiskCall::kTruncate), 1);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+}
+
 TEST_F(RecordFileTest, OtherWriteFailuresRaiseTheirNumberAndLeaveTheFileOpen) {
   for (ErrorNumber error :
        {ErrorNumber::kDiskWriteProtect, ErrorNumber::kDiskNotReady, ErrorNumber::kDiskMediaError}) {

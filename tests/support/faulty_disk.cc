@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -6,53 +8,73 @@ void FaultyDisk::FailAt(DiskCall call, int nth, ErrorNumber error, bool and_afte
   faults_.push_back(Fault{call, nth, error, and_after});
 }
 
-ErrorNumber FaultyDisk::Next(DiskCall call) {
+void FaultyDisk::FailWritePartWay(int nth, std::size_t stored, ErrorNumber error) {
+  faults_.push_back(Fault{DiskCall::kWrite, nth, error, false, stored});
+}
+
+std::optional<FaultyDisk::Fault> FaultyDisk::Next(DiskCall call) {
   int count = ++counts_[Index(call)];
   for (const Fault& fault : faults_) {
     if (fault.call == call && (count == fault.nth || (fault.and_after && count > fault.nth))) {
       ++injected_;
-      return fault.error;
+      return fault;
     }
   }
-  return ErrorNumber::kNone;
+  return std::nullopt;
 }
 
 ErrorNumber FaultyDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
-  ErrorNumber fault = Next(DiskCall::kFind);
-  return fault != ErrorNumber::kNone ? fault : inner_.Find(dir, name, found);
+  std::optional<Fault> fault = Next(DiskCall::kFind);
+  return fault.has_value() ? fault->error : inner_.Find(dir, name, found);
 }
 
 ErrorNumber FaultyDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  ErrorNumber fault = Next(DiskCall::kOpen);
-  return fault != ErrorNumber::kNone ? fault : inner_.OpenForReading(path, handle);
+  std::optional<Fault> fault = Next(DiskCall::kOpen);
+  return fault.has_value() ? fault->error : inner_.OpenForReading(path, handle);
 }
 
 ErrorNumber FaultyDisk::CreateNew(const std::string& path, FileHandle* handle) {
-  ErrorNumber fault = Next(DiskCall::kCreate);
-  return fault != ErrorNumber::kNone ? fault : inner_.CreateNew(path, handle);
+  std::optional<Fault> fault = Next(DiskCall::kCreate);
+  return fault.has_value() ? fault->error : inner_.CreateNew(path, handle);
 }
 
 ErrorNumber FaultyDisk::Size(FileHandle handle, std::uint64_t* size) {
-  ErrorNumber fault = Next(DiskCall::kSize);
-  return fault != ErrorNumber::kNone ? fault : inner_.Size(handle, size);
+  std::optional<Fault> fault = Next(DiskCall::kSize);
+  return fault.has_value() ? fault->error : inner_.Size(handle, size);
 }
 
 ErrorNumber FaultyDisk::ReadAt(FileHandle handle, std::uint64_t offset,
                                std::span<std::uint8_t> bytes, std::size_t* count) {
-  ErrorNumber fault = Next(DiskCall::kRead);
-  return fault != ErrorNumber::kNone ? fault : inner_.ReadAt(handle, offset, bytes, count);
+  std::optional<Fault> fault = Next(DiskCall::kRead);
+  return fault.has_value() ? fault->error : inner_.ReadAt(handle, offset, bytes, count);
 }
 
 ErrorNumber FaultyDisk::WriteAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) {
-  ErrorNumber fault = Next(DiskCall::kWrite);
-  return fault != ErrorNumber::kNone ? fault : inner_.WriteAt(handle, offset, bytes);
+  std::optional<Fault> fault = Next(DiskCall::kWrite);
+  if (!fault.has_value()) return inner_.WriteAt(handle, offset, bytes);
+  if (fault->stored > 0) {
+    // What the inner disk says of the stored part does not matter: the
+    // write fails with the chosen error all the same.
+    inner_.WriteAt(handle, offset, bytes.first(std::min(fault->stored, bytes.size())));
+  }
+  return fault->error;
+}
+
+ErrorNumber FaultyDisk::Truncate(FileHandle handle, std::uint64_t length) {
+  std::optional<Fault> fault = Next(DiskCall::kTruncate);
+  return fault.has_value() ? fault->error : inner_.Truncate(handle, length);
 }
 
 ErrorNumber FaultyDisk::Close(FileHandle handle) {
-  ErrorNumber fault = Next(DiskCall::kClose);
+  std::optional<Fault> fault = Next(DiskCall::kClose);
   ErrorNumber closed = inner_.Close(handle);  // the handle is gone either way
-  return fault != ErrorNumber::kNone ? fault : closed;
+  return fault.has_value() ? fault->error : closed;
+}
+
+ErrorNumber FaultyDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
+  std::optional<Fault> fault = Next(DiskCall::kSameDirectory);
+  return fault.has_value() ? fault->error : inner_.SameDirectory(a, b, same);
 }
 
 }  // namespace logsnip

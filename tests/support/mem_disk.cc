@@ -4,20 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "log/letter_case.h"
+
 namespace logsnip {
-
-namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-}  // namespace
 
 MemDisk::MemDisk() {
   dirs_["."];
@@ -253,6 +242,19 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
   return Log(std::move(record));
 }
 
+ErrorNumber MemDisk::Truncate(FileHandle handle, std::uint64_t length) {
+  DiskCallRecord record{DiskCall::kTruncate, "", length};
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.writable) {
+    if (open != handles_.end()) record.path = open->second.path;
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  record.path = open->second.path;
+  open->second.bytes->resize(static_cast<std::size_t>(length), 0);
+  return Log(std::move(record));
+}
+
 ErrorNumber MemDisk::Close(FileHandle handle) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
@@ -261,6 +263,18 @@ ErrorNumber MemDisk::Close(FileHandle handle) {
   std::string path = open->second.path;
   handles_.erase(open);
   return Log({DiskCall::kClose, path});
+}
+
+ErrorNumber MemDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
+  std::string normal_a = NormalDir(a);
+  std::string normal_b = NormalDir(b);
+  DiskCallRecord record{DiskCall::kSameDirectory, normal_a + " = " + normal_b};
+  if (StateOf(normal_a) != DirState::kPresent || StateOf(normal_b) != DirState::kPresent) {
+    record.result = ErrorNumber::kDiskNotReady;
+    return Log(std::move(record));
+  }
+  *same = normal_a == normal_b;
+  return Log(std::move(record));
 }
 
 }  // namespace logsnip

@@ -18,14 +18,26 @@
 namespace logsnip {
 
 // The kinds of Disk calls, for call logs and fault switches.
-enum class DiskCall : std::uint8_t { kFind, kOpen, kCreate, kSize, kRead, kWrite, kClose };
-inline constexpr int kDiskCallKinds = 7;
+enum class DiskCall : std::uint8_t {
+  kFind,
+  kOpen,
+  kCreate,
+  kSize,
+  kRead,
+  kWrite,
+  kTruncate,
+  kClose,
+  kSameDirectory,
+};
+inline constexpr int kDiskCallKinds = 9;
 
 // One call that a MemDisk answered.
 struct DiskCallRecord {
   DiskCall call;
-  std::string path;          // the path, or the directory and "/" and name of a Find
-  std::uint64_t offset = 0;  // reads and writes
+  // The path; the directory and "/" and name of a Find; the two
+  // directories, joined by " = ", of a SameDirectory.
+  std::string path;
+  std::uint64_t offset = 0;  // reads and writes; the new length of a truncation
   std::size_t length = 0;    // reads and writes: bytes asked for
   ErrorNumber result = ErrorNumber::kNone;
 };
@@ -34,7 +46,9 @@ struct DiskCallRecord {
 // directories of ordinary files and subdirectories, exclusive creation,
 // zero-filled holes, case-insensitive Find with the exact name winning.
 // Paths split at their last "/"; a path without one lies in ".", which
-// exists from the start. Every call is logged.
+// exists from the start. Directory names are compared after dropping
+// leading "./" and trailing "/", so "./", "." and "" are one directory and
+// "/d/" is "/d"; there are no links and no "..". Every call is logged.
 class MemDisk final : public Disk {
  public:
   MemDisk();
@@ -75,7 +89,9 @@ class MemDisk final : public Disk {
                      std::size_t* count) override;
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   ErrorNumber Close(FileHandle handle) override;
+  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 
  private:
   using Bytes = std::vector<std::uint8_t>;
@@ -113,7 +129,8 @@ class MemDisk final : public Disk {
 // Wraps another Disk and forwards every call, failing chosen calls with
 // chosen error numbers instead. A failed call is not forwarded (a failed
 // write stores nothing, a failed creation creates nothing), except Close,
-// which closes the handle underneath and then reports the failure.
+// which closes the handle underneath and then reports the failure, and a
+// write chosen to fail part way, which stores its first bytes first.
 class FaultyDisk final : public Disk {
  public:
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
@@ -121,6 +138,10 @@ class FaultyDisk final : public Disk {
   // The `nth` call (from 1, counted from the start) of kind `call` fails
   // with `error`; with `and_after` every later call of that kind too.
   void FailAt(DiskCall call, int nth, ErrorNumber error, bool and_after = false);
+  // The `nth` write stores its first `stored` bytes (all of them when it
+  // has fewer) and then fails with `error`, as a disk that fills up in
+  // the middle of a write does.
+  void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
   // Calls of each kind made so far, and faults injected so far.
   int CallCount(DiskCall call) const { return counts_[Index(call)]; }
   int InjectedFaults() const { return injected_; }
@@ -133,7 +154,9 @@ class FaultyDisk final : public Disk {
                      std::size_t* count) override;
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   ErrorNumber Close(FileHandle handle) override;
+  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 
  private:
   struct Fault {
@@ -141,10 +164,11 @@ class FaultyDisk final : public Disk {
     int nth;
     ErrorNumber error;
     bool and_after;
+    std::size_t stored = 0;  // writes: bytes forwarded before failing
   };
   static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
-  // Counts the call; the error to inject, or kNone to forward it.
-  ErrorNumber Next(DiskCall call);
+  // Counts the call; the fault to inject, or nothing to forward it.
+  std::optional<Fault> Next(DiskCall call);
 
   Disk& inner_;
   std::vector<Fault> faults_;

@@ -1,0 +1,37 @@
+#include "log/letter_case.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace logsnip {
+namespace {
+
+TEST(LetterCaseTest, FoldsOnlyTheLettersAToZ) {
+  EXPECT_EQ(ToLowerAscii('A'), 'a');
+  EXPECT_EQ(ToLowerAscii('Z'), 'z');
+  EXPECT_EQ(ToUpperAscii('a'), 'A');
+  EXPECT_EQ(ToUpperAscii('z'), 'Z');
+  // The neighbours of the letters, digits and bytes above 127 keep their case.
+  for (char c : {'@', '[', '`', '{', '0', '.', '\x80', '\xC3', '\xE4'}) {
+    EXPECT_EQ(ToLowerAscii(c), c) << static_cast<int>(c);
+    EXPECT_EQ(ToUpperAscii(c), c) << static_cast<int>(c);
+  }
+}
+
+TEST(LetterCaseTest, ComparesTextsOfOneLengthIgnoringTheCaseOfLetters) {
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  };
+  for (Case c :
+       {Case{"callers.new", "CALLERS.NEW", true}, Case{"Ab1", "aB1", true}, Case{"", "", true},
+        Case{"callers", "callers.new", false}, Case{"callers.new", "callers", false},
+        Case{"a[b", "A{B", false}, Case{"@", "`", false}, Case{"\xC3\xA4", "\xC3\x84", false}}) {
+    EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace logsnip
