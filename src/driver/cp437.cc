@@ -16,7 +16,7 @@ constexpr std::array<char32_t, 256> kCodePoints = {
     // 0x10
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-    // 0x20 to 0x7E: ASCII, filled in by MakeTable; 0x7F: the house symbol.
+    // 0x20 to 0x7E: ASCII, given by CodePointOf; 0x7F: the house symbol.
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t kEscapeByte = 0x1B;
 constexpr std::uint8_t kBackspaceCode = 8;
 constexpr std::uint8_t kDeleteByte = 0x7F;
-constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kEnterCode = 13;
 constexpr std::uint8_t kTabCode = 9;
 constexpr int kParameterLimit = 9999;
@@ -256,13 +255,10 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::vector<Key>& keys) {
     StartSequence(State::kCsi);
   } else if (byte == 'O') {
     StartSequence(State::kSs3);
-  } else if (byte == kEscapeByte) {
-    // The first ESC stood alone; the second may begin a sequence.
-    keys.push_back(CharKey(kEscapeByte));
-  } else if (byte >= kFirstPrintable && byte <= kDeleteByte) {
-    // Alt with a character key: no key of the program.
-    state_ = State::kGround;
   } else {
+    // No sequence goes on like this: the ESC was the Esc key, typed ahead of
+    // this byte, which is a key of its own (a second ESC may begin a
+    // sequence in turn).
     keys.push_back(CharKey(kEscapeByte));
     TakeGround(byte, keys);
   }

@@ -21,8 +21,11 @@ namespace logsnip {
 // page 437 byte (128 to 255), and is dropped when it has none. The escape
 // sequences of xterm, VT220 and the Linux console for the cursor, editing and
 // function keys, with their Shift, Ctrl and Alt forms, give code 0 and the
-// PC scan code. Anything else (an unknown or malformed sequence, Alt with a
-// character) is dropped whole. Every key it gives has a code or a scan code.
+// PC scan code. An unknown or malformed sequence is dropped whole. ESC
+// followed by a byte that begins no sequence (anything but "[" and "O") is
+// the Esc key typed ahead of that byte, which is then decoded as usual: the
+// program has no Alt keys for ESC and a character. Every key it gives has a
+// code or a scan code.
 class KeyDecoder {
  public:
   // `erase_char` is the terminal's erase character (termios VERASE); it is

@@ -204,9 +204,11 @@ void PosixTerminal::WriteAll(std::string_view bytes) {
     const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
+    } else if (written == 0) {
+      WaitWritable();  // nothing taken and no error: wait until it takes more
+    } else if (errno == EINTR) {
       ThrowIfTerminating();
-    } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       WaitWritable();
     } else {
       ThrowHangUp();

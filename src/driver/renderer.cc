@@ -13,6 +13,9 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kUnderlineCursor = "\x1b[4 q";
 constexpr std::string_view kBlockCursor = "\x1b[2 q";
 constexpr std::string_view kDefaultAttributes = "\x1b[0m";
+// The whole display blanked, beyond the rows and columns the program draws
+// in too, with the cursor at the top left.
+constexpr std::string_view kClearDisplay = "\x1b[H\x1b[2J";
 
 // Unchanged cells between two changed ones in a row are sent again when
 // there are at most this many: shorter than moving the cursor over them.
@@ -26,6 +29,7 @@ std::string Renderer::Frame(const Screen& screen) {
     shown_.reset();
     cursor_known_ = false;
     cells += kDefaultAttributes;
+    cells += kClearDisplay;
   }
   DrawCells(screen, cells);
   shown_ = screen;

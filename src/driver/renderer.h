@@ -12,23 +12,27 @@ namespace logsnip {
 // the next. Pure: it writes nothing itself; tests render into a string.
 //
 // It draws in the top-left 25 rows by screen-width columns only, in the
-// terminal's default colours, without the alternate screen. Cells are sent
-// as the UTF-8 of their code page 437 glyph, and only the cells that changed
-// since the last frame, with the cursor hidden while drawing (ESC [ ? 25 l)
-// and positioned by CUP (ESC [ row ; column H). At the end of a frame the
-// terminal's cursor stands at the screen's cursor; it is shown (ESC [ ? 25 h)
-// only when the screen says visible, with its shape set by DECSCUSR
-// (ESC [ 4 SP q underline, ESC [ 2 SP q block) when the shape changed.
+// terminal's default colours, without the alternate screen. A full redraw
+// first clears the whole display (ESC [ 0 m, ESC [ H, ESC [ 2 J), so that
+// nothing from before stays beside those rows on a larger terminal; other
+// frames never clear. Cells are sent as the UTF-8 of their code page 437
+// glyph, and only the cells that changed since the last frame, with the
+// cursor hidden while drawing (ESC [ ? 25 l) and positioned by CUP
+// (ESC [ row ; column H). At the end of a frame the terminal's cursor stands
+// at the screen's cursor; it is shown (ESC [ ? 25 h) only when the screen
+// says visible, with its shape set by DECSCUSR (ESC [ 4 SP q underline,
+// ESC [ 2 SP q block) when the shape changed.
 class Renderer {
  public:
-  // The bytes from the last frame to `screen` (a full redraw of the 25 rows
-  // the first time and after Invalidate); empty when nothing changed.
+  // The bytes from the last frame to `screen` (the display cleared and the
+  // 25 rows drawn in full the first time, after Invalidate and when the
+  // width changed); empty when nothing changed.
   // Remembers `screen` as what the terminal now shows. Never fails.
   std::string Frame(const Screen& screen);
 
-  // Forgets what the terminal shows: the next frame redraws every cell of
-  // the 25 rows and sets the cursor afresh (for the first frame and after
-  // the terminal was resized).
+  // Forgets what the terminal shows: the next frame clears the display,
+  // redraws every cell of the 25 rows and sets the cursor afresh (for the
+  // first frame and after the terminal was resized).
   void Invalidate();
 
   // A full redraw of the last frame, as after Invalidate; empty before the

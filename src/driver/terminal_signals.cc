@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 namespace logsnip {
@@ -17,10 +18,12 @@ volatile std::sig_atomic_t g_termination_signal = 0;
 volatile std::sig_atomic_t g_tone_fd = -1;
 
 extern "C" void OnBreak(int /*signal_number*/) {
+  // The interrupted code may be about to read errno: keep it as it was.
+  const int interrupted_errno = errno;
   g_break_requested = 1;
-  // Silence a sounding tone. A tone stop on the console does not fail, so
-  // errno is left as the interrupted code had it.
+  // Silence a sounding tone.
   if (g_tone_fd >= 0) ioctl(g_tone_fd, KDMKTONE, 0);
+  errno = interrupted_errno;
 }
 
 extern "C" void OnResize(int /*signal_number*/) {
@@ -31,12 +34,30 @@ extern "C" void OnTermination(int signal_number) {
   if (g_termination_signal == 0) g_termination_signal = signal_number;
 }
 
-void Install(int signal_number, void (*handler)(int), struct sigaction* previous) {
+struct Action {
+  int signal_number;
+  void (*handler)(int);
+};
+
+// The actions for the lifetime of TerminalSignals, installed in this order
+// and replaced by the previous ones in the reverse order.
+std::array<Action, 6> Actions() {
+  return {{{SIGINT, OnBreak},
+           {SIGWINCH, OnResize},
+           {SIGTERM, OnTermination},
+           {SIGHUP, OnTermination},
+           {SIGQUIT, OnTermination},
+           {SIGXFSZ, SIG_IGN}}};
+}
+
+// True when `handler` now handles `signal_number`, with the action it
+// replaced in `previous`.
+bool Install(int signal_number, void (*handler)(int), struct sigaction& previous) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns with EINTR
-  sigaction(signal_number, &action, previous);
+  return sigaction(signal_number, &action, &previous) == 0;
 }
 
 sigset_t HeldSignals() {
@@ -55,19 +76,20 @@ TerminalSignals::TerminalSignals(int tone_fd) {
   g_resized = 0;
   g_termination_signal = 0;
   g_tone_fd = tone_fd;
-  Install(SIGINT, OnBreak, &previous_break_);
-  Install(SIGWINCH, OnResize, &previous_resize_);
-  Install(SIGTERM, OnTermination, &previous_terminate_);
-  Install(SIGHUP, OnTermination, &previous_hangup_);
-  Install(SIGQUIT, OnTermination, &previous_quit_);
+  static_assert(std::tuple_size_v<decltype(Actions())> == kReplacedCount);
+  const auto actions = Actions();
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    Replaced& replaced = replaced_[i];
+    replaced.signal_number = actions[i].signal_number;
+    replaced.installed = Install(replaced.signal_number, actions[i].handler, replaced.previous);
+  }
 }
 
 TerminalSignals::~TerminalSignals() {
-  sigaction(SIGQUIT, &previous_quit_, nullptr);
-  sigaction(SIGHUP, &previous_hangup_, nullptr);
-  sigaction(SIGTERM, &previous_terminate_, nullptr);
-  sigaction(SIGWINCH, &previous_resize_, nullptr);
-  sigaction(SIGINT, &previous_break_, nullptr);
+  // Restoring an action that was read back from the system does not fail.
+  for (auto replaced = replaced_.rbegin(); replaced != replaced_.rend(); ++replaced) {
+    if (replaced->installed) sigaction(replaced->signal_number, &replaced->previous, nullptr);
+  }
   g_tone_fd = -1;
 }
 
@@ -93,11 +115,14 @@ bool TerminalSignals::TakeResize() {
 
 TerminalSignals::Hold::Hold() {
   const sigset_t held = HeldSignals();
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  held_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
+  // Should it ever fail, nothing is held, and the mask as it is serves
+  // ppoll (reading it cannot fail).
+  if (!held_) sigprocmask(SIG_BLOCK, nullptr, &previous_);
 }
 
 TerminalSignals::Hold::~Hold() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  if (held_) sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace logsnip

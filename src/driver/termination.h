@@ -10,8 +10,10 @@ struct TerminationRequested {
   int signal_number;
 };
 
-// Thrown by the program end: the run is over. main restores the console
-// and exits with status 0.
+// Thrown when the run is over (after "*Break*" or an error report):
+// MainSequence::Run catches it and goes on to the program end (a line end,
+// the files closed, the cursor shown); main then restores the terminal and
+// exits with status 0.
 struct ProgramEnded {};
 
 }  // namespace logsnip

@@ -180,9 +180,20 @@ const std::vector<Case>& Cases() {
       {"sequence cut by a control byte", kErase127, {Bytes("\x1b[1\x03")}, {CharKey(3)}},
       {"sequence cut by escape", kErase127, {Bytes("\x1b[1;\x1b[B")}, {Scan(scan::kDown)}},
       {"sequence cut by utf-8", kErase127, {Bytes("\x1b[1\u00e9")}, {CharKey(0x82)}},
-      {"alt with a character", kErase127, {Bytes("\x1b" "ab")}, {CharKey('b')}},
-      {"alt with backspace", kErase127, {Bytes("\x1b\x7f")}, {}},
+      // ESC and a byte that begins no sequence: the Esc key, then that byte.
+      {"escape then a character", kErase127, {Bytes("\x1b" "ab")},
+       {kEsc, CharKey('a'), CharKey('b')}},
+      {"escape typed ahead of a date", kErase127, {Bytes("abc\x1b" "01-03-88")},
+       {CharKey('a'), CharKey('b'), CharKey('c'), kEsc, CharKey('0'), CharKey('1'), CharKey('-'),
+        CharKey('0'), CharKey('3'), CharKey('-'), CharKey('8'), CharKey('8')}},
+      {"escape then a character in the next read", kErase127, {Bytes("\x1b"), Bytes("z")},
+       {kEsc, CharKey('z')}},
+      {"escape then backspace", kErase127, {Bytes("\x1b\x7f")}, {kEsc, kBackspace}},
       {"escape then a control byte", kErase127, {Bytes("\x1b\r")}, {kEsc, CharKey(13)}},
+      {"escape then nul", kErase127, {Bytes(std::string("\x1b\0", 2))},
+       {kEsc, Scan(scan::kCtrl2)}},
+      {"escape then utf-8", kErase127, {Bytes("\x1b\u00e9")}, {kEsc, CharKey(0x82)}},
+      {"escape then an invalid byte", kErase127, {Bytes("\x1b\xffq")}, {kEsc, CharKey('q')}},
       // Sequences split across reads.
       {"arrow split in three", kErase127, {Bytes("\x1b"), Bytes("["), Bytes("A")},
        {Scan(scan::kUp)}},
@@ -237,7 +248,8 @@ TEST(KeyDecoderTest, TurnsTheGlyphOfEveryHighByteBackIntoThatByte) {
 }
 
 TEST(KeyDecoderTest, DecodesTheSameKeysWhateverTheReadsSplitOffAfterEachByte) {
-  const std::string typed = "a\x1b[1;5D\u00e9\x1b[[B\x1bOP\x1b[3~z";
+  // Ends with Esc typed ahead of a digit: two keys.
+  const std::string typed = "a\x1b[1;5D\u00e9\x1b[[B\x1bOP\x1b[3~z\x1b\x30";
   KeyDecoder whole(kErase127);
   const std::vector<Key> expected = whole.Feed(typed);
   KeyDecoder bytewise(kErase127);
@@ -246,7 +258,7 @@ TEST(KeyDecoderTest, DecodesTheSameKeysWhateverTheReadsSplitOffAfterEachByte) {
     for (const Key& key : bytewise.Feed(std::string(1, c))) keys.push_back(key);
   }
   EXPECT_EQ(keys, expected);
-  EXPECT_EQ(expected.size(), 7u);
+  EXPECT_EQ(expected.size(), 9u);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ namespace logsnip {
 namespace {
 
 // Just enough of a terminal of 25 rows by 80 columns to replay frames: CUP,
-// cursor show and hide, cursor shape, SGR 0 and UTF-8 characters, with the
-// pending wrap of a character written in the last column. Anything else is
-// a test failure.
+// erase display, cursor show and hide, cursor shape, SGR 0 and UTF-8
+// characters, with the pending wrap of a character written in the last
+// column. Anything else is a test failure.
 class TinyTerminal {
  public:
   static constexpr std::string_view kNeverDrawn = "?";
+  // A cell the display clear blanked and nothing drew since.
+  static constexpr std::string_view kCleared = "";
 
   TinyTerminal() {
     for (auto& row : cells_) row.fill(std::string(kNeverDrawn));
@@ -55,6 +57,7 @@ class TinyTerminal {
   int column() const { return column_; }
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_style() const { return cursor_style_; }
+  int clears() const { return clears_; }
 
  private:
   void Put(std::string glyph) {
@@ -85,12 +88,20 @@ class TinyTerminal {
     }
     const std::string body(bytes.substr(start + 2, end - start - 2));
     const char final_byte = bytes[end];
-    if (final_byte == 'H') {
+    if (final_byte == 'H' && body.empty()) {
+      row_ = 1;
+      column_ = 1;
+      wrap_pending_ = false;
+    } else if (final_byte == 'H') {
       const std::size_t semicolon = body.find(';');
       row_ = std::stoi(body.substr(0, semicolon));
       column_ = std::stoi(body.substr(semicolon + 1));
       wrap_pending_ = false;
       EXPECT_TRUE(row_ >= 1 && row_ <= 25 && column_ >= 1 && column_ <= 80) << body;
+    } else if (body == "2" && final_byte == 'J') {
+      EXPECT_TRUE(default_attributes_) << "the display is cleared in the default colours";
+      for (auto& row : cells_) row.fill(std::string(kCleared));
+      ++clears_;
     } else if (body == "?25" && final_byte == 'l') {
       cursor_visible_ = false;
     } else if (body == "?25" && final_byte == 'h') {
@@ -98,6 +109,7 @@ class TinyTerminal {
     } else if (final_byte == 'q' && body.size() == 2 && body[1] == ' ') {
       cursor_style_ = body[0] - '0';
     } else if (body == "0" && final_byte == 'm') {
+      default_attributes_ = true;
     } else {
       ADD_FAILURE() << "unexpected sequence " << body << final_byte;
     }
@@ -110,6 +122,8 @@ class TinyTerminal {
   bool wrap_pending_ = false;
   bool cursor_visible_ = true;
   int cursor_style_ = 0;
+  bool default_attributes_ = false;
+  int clears_ = 0;
 };
 
 class RendererTest : public ::testing::Test {
@@ -139,23 +153,42 @@ class RendererTest : public ::testing::Test {
   TinyTerminal terminal_;
 };
 
-TEST_F(RendererTest, FirstFrameDrawsEveryCellOfTheRowsItOwnsWithTheCursorHidden) {
+TEST_F(RendererTest, FirstFrameClearsTheDisplayThenDrawsEveryCellWithTheCursorHidden) {
   screen_.Locate(13, 20);
   screen_.Print("Version 1.0");
   const std::string frame = Draw();
-  EXPECT_EQ(frame.rfind("\x1b[?25l", 0), 0u);
+  EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H", 0), 0u) << frame.substr(0, 40);
+  EXPECT_EQ(terminal_.clears(), 1);
   ExpectTerminalShowsScreen();
-  EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(frame.find("\x1b[?1049"), std::string::npos);
 }
 
-TEST_F(RendererTest, LeavesColumnsBeyondANarrowScreenAlone) {
+TEST_F(RendererTest, ClearsButNeverDrawsBeyondANarrowScreen) {
   screen_ = Screen(40);
   screen_.Print("narrow");
   Draw();
   ExpectTerminalShowsScreen();
-  EXPECT_EQ(terminal_.Cell(1, 41), TinyTerminal::kNeverDrawn);
-  EXPECT_EQ(terminal_.Cell(25, 80), TinyTerminal::kNeverDrawn);
+  EXPECT_EQ(terminal_.Cell(1, 41), TinyTerminal::kCleared);
+  EXPECT_EQ(terminal_.Cell(25, 80), TinyTerminal::kCleared);
+}
+
+TEST_F(RendererTest, ClearsTheDisplayOnlyForAFullRedraw) {
+  Draw();
+  screen_.Clear();
+  screen_.Print("after a clear of the screen");
+  Draw();
+  screen_.PutCell(25, 80, 'x');
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 1) << "frames after the first change cells only";
+  renderer_.Invalidate();
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 2);
+  terminal_.Feed(renderer_.Repaint());
+  EXPECT_EQ(terminal_.clears(), 3);
+  screen_ = Screen(40);
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 4) << "a change of width redraws in full";
+  ExpectTerminalShowsScreen();
 }
 
 TEST_F(RendererTest, GivesAnEmptyFrameForAnUnchangedScreen) {

@@ -94,7 +94,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = *launch.file_size_limit;
     if (setrlimit(RLIMIT_FSIZE, &limit) < 0) FailInChild(report_fd, ChildStep::kLimit);
-    signal(SIGXFSZ, SIG_IGN);
+    if (launch.ignore_file_size_signal) signal(SIGXFSZ, SIG_IGN);
   }
   if (directory != nullptr && chdir(directory) < 0) FailInChild(report_fd, ChildStep::kDirectory);
   execve(argv[0], argv, envp);

@@ -32,8 +32,12 @@ struct LaunchSpec {
   // TERM is xterm-256color unless set here.
   std::vector<std::pair<std::string, std::string>> environment{};
   // RLIMIT_FSIZE in bytes for the child; SIGXFSZ is then ignored in the child,
-  // so that a write past the limit fails instead of killing it.
+  // so that a write past the limit fails instead of killing it, unless
+  // `ignore_file_size_signal` is false.
   std::optional<rlim_t> file_size_limit{};
+  // False leaves SIGXFSZ at its default action under a file_size_limit: a
+  // write past the limit kills the child unless it ignores the signal itself.
+  bool ignore_file_size_signal = true;
 };
 
 // File descriptors that become the child's standard streams.

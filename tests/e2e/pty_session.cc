@@ -50,13 +50,15 @@ PtySession::PtySession(PtyOptions options)
   try {
     termios_before_ = ReadTermios(slave);
     LaunchSpec launch{.program = options_.program,
-                    .arguments = options_.arguments,
-                    .working_directory = options_.working_directory,
-                    .environment = options_.environment,
-                    .file_size_limit = options_.file_size_limit};
+                      .arguments = options_.arguments,
+                      .working_directory = options_.working_directory,
+                      .environment = options_.environment,
+                      .file_size_limit = options_.file_size_limit,
+                      .ignore_file_size_signal = options_.ignore_file_size_signal};
     pid_ = LaunchChild(
-        launch, ChildStreams{
-                  .input = slave, .output = slave, .error = slave, .controlling_terminal = slave});
+        launch,
+        ChildStreams{
+            .input = slave, .output = slave, .error = slave, .controlling_terminal = slave});
   } catch (...) {
     close(slave);
     close(master_);

@@ -33,8 +33,10 @@ struct PtyOptions {
   std::filesystem::path working_directory{};
   // Extra environment variables, e.g. {{"LOGSNIP_PAUSE_MS", "0"}}.
   std::vector<std::pair<std::string, std::string>> environment{};
-  // RLIMIT_FSIZE in bytes for the program, with SIGXFSZ ignored in it.
+  // RLIMIT_FSIZE in bytes for the program, with SIGXFSZ ignored in it
+  // unless ignore_file_size_signal is false (then it has its default action).
   std::optional<rlim_t> file_size_limit{};
+  bool ignore_file_size_signal = true;
   // Size of the terminal window.
   int columns = 80;
   int rows = 25;
