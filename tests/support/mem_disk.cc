@@ -151,13 +151,19 @@ ErrorNumber MemDisk::Find(const std::string& dir, const std::string& name, std::
   return Log(std::move(record));
 }
 
+ErrorNumber MemDisk::MissingDirectoryError(const std::string& dir) const {
+  switch (StateOf(dir)) {
+    case DirState::kPresent: return ErrorNumber::kNone;
+    case DirState::kFile: return ErrorNumber::kDiskNotReady;
+    case DirState::kMissing: break;
+  }
+  return ErrorNumber::kFileNotFound;
+}
+
 ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
   Place place = Split(path);
   DiskCallRecord record{DiskCall::kOpen, Join(place.dir, place.name)};
-  DirState state = StateOf(place.dir);
-  if (state != DirState::kPresent) {
-    record.result =
-        state == DirState::kFile ? ErrorNumber::kDiskNotReady : ErrorNumber::kFileNotFound;
+  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
   const std::shared_ptr<Bytes>* file = FileAt(place);
@@ -173,10 +179,7 @@ ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle)
 ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {
   Place place = Split(path);
   DiskCallRecord record{DiskCall::kCreate, Join(place.dir, place.name)};
-  DirState state = StateOf(place.dir);
-  if (state != DirState::kPresent) {
-    record.result =
-        state == DirState::kFile ? ErrorNumber::kDiskNotReady : ErrorNumber::kFileNotFound;
+  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
   Directory& dir = dirs_.at(place.dir);

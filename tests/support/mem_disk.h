@@ -116,6 +116,9 @@ class MemDisk final : public Disk {
   static Place Split(const std::string& path);
   static std::string NormalPath(const std::string& path);
   DirState StateOf(const std::string& dir) const;
+  // What opening or creating a file in `dir` fails with when the directory
+  // is not there: kNone when it is.
+  ErrorNumber MissingDirectoryError(const std::string& dir) const;
   bool IsSubdirectory(const std::string& dir, const std::string& name) const;
   const std::shared_ptr<Bytes>* FileAt(const Place& place) const;
   ErrorNumber Log(DiskCallRecord record);
