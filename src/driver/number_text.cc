@@ -72,7 +72,9 @@ std::string PlainForm(const Decimal& value) {
   if (e >= 0) return value.digits + std::string(static_cast<std::size_t>(e), '0');
   const int before_point = n + e;
   if (before_point <= 0) {
-    return "." + std::string(static_cast<std::size_t>(-before_point), '0') + value.digits;
+    std::string text = ".";
+    text.append(static_cast<std::size_t>(-before_point), '0');
+    return text.append(value.digits);
   }
   const auto split = static_cast<std::size_t>(before_point);
   return value.digits.substr(0, split) + "." + value.digits.substr(split);
@@ -80,7 +82,7 @@ std::string PlainForm(const Decimal& value) {
 
 std::string ExponentForm(const Decimal& value) {
   std::string text(1, value.digits[0]);
-  if (value.digits.size() > 1) text += "." + value.digits.substr(1);
+  if (value.digits.size() > 1) text.append(".").append(value.digits, 1);
   const int exponent = value.exponent + static_cast<int>(value.digits.size()) - 1;
   text += exponent < 0 ? "E-" : "E+";
   const int size = std::abs(exponent);
