@@ -12,8 +12,11 @@ namespace logsnip {
 namespace {
 
 // A file opened for reading is read in windows of this many bytes: nothing
-// else writes it while it is open, so a window stays true.
-constexpr std::uint64_t kReadWindow = 64 * 1024;
+// else writes it while it is open, so a window stays true. One window holds
+// every record that a record number can reach (32767 of 64 bytes), so the
+// search and both copies read the CALLERS file once, in one piece.
+constexpr std::uint64_t kReadWindow = 2 * 1024 * 1024;
+static_assert(kReadWindow >= std::uint64_t{kMaxRecordNumber} * kRecordLength);
 constexpr std::uint64_t kHalf = kRecordLength;
 static_assert(kReadWindow % kBlockLength == 0, "a block never straddles two windows");
 
@@ -131,13 +134,17 @@ void RecordFile::Write(int number) {
   CheckNumber(number, true);
   if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
   std::uint64_t offset = BlockOffset(number);
-  Block block = LoadBlock(offset);
+  const Block before = LoadBlock(offset);
+  Block block = before;
   std::copy(buffer_.begin(), buffer_.end(),
             block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number)));
   if (ErrorNumber error = disk_->WriteAt(handle_, offset, block); error != ErrorNumber::kNone) {
     cache_.clear();
-    // Part of the block may have reached the disk: cut the file back to its
-    // whole blocks. Should that fail too, the write's error is the one told.
+    // Part of the block may have reached the disk. A block that the file
+    // already held gets its old bytes back (the record before it stays, the
+    // torn half is zeros again); a new block is cut off with the file's
+    // length. Should either fail too, the write's error is the one told.
+    if (offset < length_) disk_->WriteAt(handle_, offset, before);
     disk_->Truncate(handle_, length_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     Raise(error);

@@ -49,7 +49,8 @@ class RecordFile {
   // Writes the buffer as record `number`, growing the file to the end of
   // the record's block, so that the file's length stays a multiple of 128.
   // Same number checks as Read, kOverflow for any number above 32767. A
-  // failed write cuts the file back to its length before the write; then a
+  // failed write puts the file back as it was before the write (a torn
+  // block is rewritten with its old bytes, a new one cut off); then a
   // full disk closes the file and raises kDiskFull, and any other disk
   // error is raised with the file left open. Writing a file opened for
   // reading raises kDiskWriteProtect and touches nothing.

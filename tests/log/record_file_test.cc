@@ -230,7 +230,7 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
 }
 
-TEST_F(RecordFileTest, AWriteThatFailsPartWayIsCutBackToTheWholeBlocksBeforeIt) {
+TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWasBeforeTheWrite) {
   struct Case {
     int failing_record;  // the record whose write fails
     std::size_t stored;  // bytes of its block that reach the disk first
@@ -238,10 +238,12 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayIsCutBackToTheWholeBlocksBeforeIt) 
     std::size_t kept;  // the file's length afterwards
   };
   const std::vector<Case> cases = {
-      {3, 40, ErrorNumber::kDiskFull, 128},       // a new block, cut inside record 3
-      {3, 100, ErrorNumber::kDiskFull, 128},      // a new block, cut inside record 4's half
-      {5, 1, ErrorNumber::kDiskMediaError, 256},  // not a full disk: the file stays open
-      {2, 127, ErrorNumber::kDiskNotReady, 128},  // inside the file: its length stays
+      {3, 40, ErrorNumber::kDiskFull, 128},        // a new block, cut inside record 3
+      {3, 100, ErrorNumber::kDiskFull, 128},       // a new block, cut inside record 4's half
+      {5, 1, ErrorNumber::kDiskMediaError, 256},   // not a full disk: the file stays open
+      {2, 127, ErrorNumber::kDiskNotReady, 128},   // inside the file: its length stays
+      {4, 100, ErrorNumber::kDiskFull, 256},       // a second half torn: its old zeros return
+      {4, 64, ErrorNumber::kDiskMediaError, 256},  // only the first half rewritten
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("record " + std::to_string(c.failing_record) + ", " + std::to_string(c.stored) +
@@ -260,9 +262,9 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayIsCutBackToTheWholeBlocksBeforeIt) 
     const Bytes after = disk.FileBytes("out").value();
     EXPECT_EQ(after.size(), c.kept);
     EXPECT_EQ(after.size() % kBlockLength, 0u);
-    if (c.failing_record % 2 == 1) {
-      EXPECT_EQ(after, before);  // the failed block is gone entirely
-    }
+    // Nothing of the failed record is left: a new block is gone entirely,
+    // a block the file held has its old bytes again.
+    EXPECT_EQ(after, before);
     EXPECT_EQ(file.is_open(), c.error != ErrorNumber::kDiskFull);
     EXPECT_EQ(disk.OpenHandleCount(), file.is_open() ? 1 : 0);
     std::vector<DiskCallRecord> cuts = disk.CallsOf(DiskCall::kTruncate, "out");

@@ -1,0 +1,94 @@
+#include "support/disk_op_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+namespace logsnip::testing {
+namespace {
+
+constexpr std::uint64_t kBlock = 128;
+
+std::uint64_t BlockOf(int record) {
+  return static_cast<std::uint64_t>(record - 1) / 2 * kBlock;
+}
+
+}  // namespace
+
+std::string_view CallName(DiskCall call) {
+  constexpr std::array<std::string_view, kDiskCallKinds> kNames = {
+      "find", "open", "create", "size", "read", "write", "truncate", "close", "same-directory"};
+  return kNames[static_cast<std::size_t>(call)];
+}
+
+std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
+                                  const std::vector<RecordRead>& reads,
+                                  std::uint64_t callers_length, std::string_view saved,
+                                  bool all_reads_made, std::string* problem) {
+  std::uint64_t window_start = 0;
+  std::uint64_t window_end = 0;
+  // Whether a record read is served without the disk: past the end of the
+  // file, or inside what the last disk read fetched.
+  auto served = [&](int record) {
+    const std::uint64_t block = BlockOf(record);
+    if (block >= callers_length) return true;
+    return block >= window_start && block + std::min(kBlock, callers_length - block) <= window_end;
+  };
+  std::size_t next_read = 0;
+  bool callers_open = false;
+  int new_callers_finds = 0;
+  std::array<int, kDiskCallKinds> counts{};
+  std::vector<SweptOp> ops;
+  std::ostringstream why;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const DiskCallRecord& call = calls[i];
+    int line = 0;
+    switch (call.call) {
+      case DiskCall::kSameDirectory: line = callers_open ? 0 : 610; break;
+      case DiskCall::kFind:
+        if (!callers_open) {
+          line = call.path == "callers" ? 200 : 610;
+        } else if (call.path == "callers.new") {
+          line = ++new_callers_finds == 1 ? 300 : 320;
+        } else if (call.path == saved) {
+          line = 310;
+        }
+        break;
+      case DiskCall::kOpen: callers_open = call.path == "callers"; [[fallthrough]];
+      case DiskCall::kSize: line = call.path == "callers" ? 200 : 0; break;
+      case DiskCall::kCreate: line = call.path == saved ? 310 : 320; break;
+      case DiskCall::kWrite: line = call.path == saved ? 390 : 460; break;
+      case DiskCall::kClose: line = 480; break;
+      case DiskCall::kTruncate: break;  // only after a failed write
+      case DiskCall::kRead: {
+        while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
+        if (call.path != "callers" || next_read == reads.size()) break;
+        const RecordRead& read = reads[next_read++];
+        const std::uint64_t block = BlockOf(read.record);
+        if (block < call.offset ||
+            block + std::min(kBlock, callers_length - block) > call.offset + call.length) {
+          why << "read " << i << " at " << call.offset << " misses record " << read.record << "; ";
+          break;
+        }
+        window_start = call.offset;
+        window_end = call.offset + call.length;
+        line = read.line;
+        break;
+      }
+    }
+    if (line == 0) {
+      why << CallName(call.call) << " " << call.path << " (call " << i << ") fits no step; ";
+    }
+    ops.push_back({i, call.call, ++counts[static_cast<std::size_t>(call.call)], call.path, line});
+  }
+  for (; all_reads_made && next_read < reads.size(); ++next_read) {
+    if (!served(reads[next_read].record)) {
+      why << "record " << reads[next_read].record << " at line " << reads[next_read].line
+          << " was never read from the disk; ";
+    }
+  }
+  *problem = why.str();
+  return ops;
+}
+
+}  // namespace logsnip::testing
