@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "driver/termination.h"
 
@@ -58,7 +59,7 @@ PosixTerminal::PosixTerminal(std::uint8_t erase_char, int input_fd, int output_f
       output_fd_(output_fd),
       width_(WidthOf(output_fd)),
       tone_(output_fd),
-      signals_(tone_.fd()),
+      signals_(tone_.fd(), input_fd),
       decoder_(erase_char) {}
 
 PosixTerminal::~PosixTerminal() {
@@ -78,7 +79,7 @@ void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
 std::optional<Key> PosixTerminal::PollKey() {
   ThrowIfTerminating();
   StartDueTone(Clock::now());
-  if (keys_.empty()) ReadArrived();
+  if (keys_.empty()) ReadArrived(std::exchange(more_input_, false) || signals_.TakeInputArrived());
   return TakeQueued();
 }
 
@@ -89,7 +90,10 @@ std::optional<Key> PosixTerminal::WaitKey() {
     if (signals_.break_requested()) return std::nullopt;
     if (std::optional<Key> key = TakeQueued()) return key;
     WaitOnce(true, Earliest(std::nullopt));
-    ReadArrived();
+    // The wait itself tells whether bytes are there: look at the input.
+    signals_.TakeInputArrived();
+    more_input_ = false;
+    ReadArrived(true);
   }
 }
 
@@ -160,8 +164,8 @@ bool PosixTerminal::InputReady() const {
   return poll(&input, 1, 0) > 0;
 }
 
-void PosixTerminal::ReadArrived() {
-  if (InputReady()) {
+void PosixTerminal::ReadArrived(bool may_have_arrived) {
+  if (may_have_arrived && InputReady()) {
     ReadInput();
   } else if (decoder_.pending() && Clock::now() - escape_since_ >= kEscapeTimeout) {
     for (const Key& key : decoder_.Timeout()) keys_.push_back(key);
@@ -172,6 +176,8 @@ void PosixTerminal::ReadInput() {
   std::array<char, 256> buffer{};
   const ssize_t count = read(input_fd_, buffer.data(), buffer.size());
   if (count > 0) {
+    // A full buffer may have left bytes behind that no new SIGIO announces.
+    more_input_ = static_cast<std::size_t>(count) == buffer.size();
     for (const Key& key :
          decoder_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
       keys_.push_back(key);
@@ -179,7 +185,11 @@ void PosixTerminal::ReadInput() {
     if (decoder_.pending()) escape_since_ = Clock::now();
     return;
   }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (count < 0 && errno == EINTR) {
+    more_input_ = true;  // the bytes are still there: look again next time
+    return;
+  }
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
   ThrowHangUp();  // end of input or a read error: the terminal is gone
 }
 

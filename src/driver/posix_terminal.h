@@ -24,7 +24,7 @@ namespace logsnip {
 // through the KeyDecoder, signals through TerminalSignals.
 //
 // Every frame goes out in one write call, repeated until all of it is
-// written. A termination signal (SIGTERM, SIGHUP, SIGQUIT) makes every call
+// written. A termination signal (SIGTERM, SIGHUP, SIGQUIT, ...) makes every call
 // that draws, reads or waits throw TerminationRequested as soon as it is
 // seen, also in the middle of a wait or a blocked write. A terminal that
 // hangs up or fails a read or write is taken as SIGHUP: TerminationRequested
@@ -57,7 +57,10 @@ class PosixTerminal final : public Terminal {
   // After SIGWINCH the next frame redraws everything.
   void Show(const Screen& screen, Refresh refresh) override;
   // The next decoded key, or nullopt; never blocks. A lone ESC becomes the
-  // Esc key once kEscapeTimeout has passed since it arrived.
+  // Esc key once kEscapeTimeout has passed since it arrived. Makes no
+  // system call unless SIGIO has told of new input since the last look
+  // (or the input cannot be watched), so a key is seen at the first poll
+  // after it arrived.
   std::optional<Key> PollKey() override;
   // Blocks until a key (returned) or a break request (nullopt; the request
   // stays pending). On SIGWINCH while waiting the last frame is drawn again.
@@ -85,9 +88,11 @@ class PosixTerminal final : public Terminal {
   // Waits until `output_fd_` takes more bytes (after EAGAIN).
   void WaitWritable();
   bool InputReady() const;
-  // Reads the bytes that have arrived into the key queue; when none have,
-  // a lone ESC past kEscapeTimeout becomes the Esc key. Never blocks.
-  void ReadArrived();
+  // Reads the bytes that have arrived into the key queue, looking at the
+  // input only when `may_have_arrived` (no system call otherwise); when
+  // none have, a lone ESC past kEscapeTimeout becomes the Esc key. Never
+  // blocks.
+  void ReadArrived(bool may_have_arrived);
   void ReadInput();
   void StartDueTone(Clock::time_point now);
   std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> deadline) const;
@@ -102,6 +107,7 @@ class PosixTerminal final : public Terminal {
   KeyDecoder decoder_;
   Renderer renderer_;
   std::deque<Key> keys_;              // decoded, not yet taken
+  bool more_input_ = false;           // bytes may be left that no SIGIO announces
   Clock::time_point escape_since_{};  // last input while decoder_.pending()
   std::optional<Clock::time_point> last_frame_;
   std::optional<Clock::time_point> second_tone_due_;  // the error tone's 500 Hz part

@@ -1,8 +1,11 @@
 #include "driver/terminal_signals.h"
 
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +19,7 @@ volatile std::sig_atomic_t g_break_requested = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_termination_signal = 0;
 volatile std::sig_atomic_t g_tone_fd = -1;
+volatile std::sig_atomic_t g_input_arrived = 1;
 
 extern "C" void OnBreak(int /*signal_number*/) {
   // The interrupted code may be about to read errno: keep it as it was.
@@ -30,6 +34,10 @@ extern "C" void OnResize(int /*signal_number*/) {
   g_resized = 1;
 }
 
+extern "C" void OnInput(int /*signal_number*/) {
+  g_input_arrived = 1;
+}
+
 extern "C" void OnTermination(int signal_number) {
   if (g_termination_signal == 0) g_termination_signal = signal_number;
 }
@@ -39,15 +47,23 @@ struct Action {
   void (*handler)(int);
 };
 
+// The signals that end the run (and then the process, once the terminal is
+// restored): every signal whose default action ends the process and that
+// someone else may send, but for SIGINT (the break request) and SIGIO.
+constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1, SIGUSR2,
+                                            SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
+
 // The actions for the lifetime of TerminalSignals, installed in this order
 // and replaced by the previous ones in the reverse order.
-std::array<Action, 6> Actions() {
-  return {{{SIGINT, OnBreak},
-           {SIGWINCH, OnResize},
-           {SIGTERM, OnTermination},
-           {SIGHUP, OnTermination},
-           {SIGQUIT, OnTermination},
-           {SIGXFSZ, SIG_IGN}}};
+std::array<Action, 4 + kTerminationSignals.size()> Actions() {
+  std::array<Action, 4 + kTerminationSignals.size()> actions{{{SIGINT, OnBreak},
+                                                              {SIGWINCH, OnResize},
+                                                              {SIGIO, OnInput},
+                                                              {SIGXFSZ, SIG_IGN}}};
+  for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
+    actions[4 + i] = {kTerminationSignals[i], OnTermination};
+  }
+  return actions;
 }
 
 // True when `handler` now handles `signal_number`, with the action it
@@ -63,19 +79,20 @@ bool Install(int signal_number, void (*handler)(int), struct sigaction& previous
 sigset_t HeldSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : std::array{SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaddset(&set, signal_number);
-  }
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGWINCH);
+  for (int signal_number : kTerminationSignals) sigaddset(&set, signal_number);
   return set;
 }
 
 }  // namespace
 
-TerminalSignals::TerminalSignals(int tone_fd) {
+TerminalSignals::TerminalSignals(int tone_fd, int input_fd) {
   g_break_requested = 0;
   g_resized = 0;
   g_termination_signal = 0;
   g_tone_fd = tone_fd;
+  g_input_arrived = 1;
   static_assert(std::tuple_size_v<decltype(Actions())> == kReplacedCount);
   const auto actions = Actions();
   for (std::size_t i = 0; i < actions.size(); ++i) {
@@ -83,9 +100,37 @@ TerminalSignals::TerminalSignals(int tone_fd) {
     replaced.signal_number = actions[i].signal_number;
     replaced.installed = Install(replaced.signal_number, actions[i].handler, replaced.previous);
   }
+  // SIGIO's default action ends the process: watch only with the handler in.
+  const bool handles_input = std::any_of(replaced_.begin(), replaced_.end(), [](const Replaced& r) {
+    return r.signal_number == SIGIO && r.installed;
+  });
+  if (input_fd >= 0 && handles_input && WatchInput(input_fd)) input_fd_ = input_fd;
+}
+
+bool TerminalSignals::WatchInput(int input_fd) {
+  const int flags = fcntl(input_fd, F_GETFL);
+  if (flags < 0) return false;
+  const int owner = fcntl(input_fd, F_GETOWN);
+  if (fcntl(input_fd, F_SETOWN, getpid()) < 0) return false;
+  // A terminal gives the signal to its foreground process group when
+  // O_ASYNC is switched on: make this process the owner again at once.
+  if (fcntl(input_fd, F_SETFL, flags | O_ASYNC) < 0 || fcntl(input_fd, F_SETOWN, getpid()) < 0) {
+    fcntl(input_fd, F_SETFL, flags);
+    fcntl(input_fd, F_SETOWN, owner);
+    return false;
+  }
+  input_flags_ = flags;
+  input_owner_ = owner;
+  return true;
 }
 
 TerminalSignals::~TerminalSignals() {
+  // Putting back what was read from the input does not fail (on a terminal
+  // that hung up it changes nothing, and nothing more can be done).
+  if (input_fd_ >= 0) {
+    fcntl(input_fd_, F_SETFL, input_flags_);
+    fcntl(input_fd_, F_SETOWN, input_owner_);
+  }
   // Restoring an action that was read back from the system does not fail.
   for (auto replaced = replaced_.rbegin(); replaced != replaced_.rend(); ++replaced) {
     if (replaced->installed) sigaction(replaced->signal_number, &replaced->previous, nullptr);
@@ -104,6 +149,13 @@ bool TerminalSignals::break_requested() const {
 bool TerminalSignals::TakeBreakRequest() {
   if (g_break_requested == 0) return false;
   g_break_requested = 0;
+  return true;
+}
+
+bool TerminalSignals::TakeInputArrived() {
+  if (input_fd_ < 0) return true;
+  if (g_input_arrived == 0) return false;
+  g_input_arrived = 0;
   return true;
 }
 

@@ -3,9 +3,9 @@
 
 namespace logsnip {
 
-// Thrown by the terminal layer when SIGTERM, SIGHUP or SIGQUIT arrived: the
-// run unwinds, the terminal is restored, and main ends the process by the
-// same signal.
+// Thrown by the terminal layer when a termination signal arrived (SIGTERM,
+// SIGHUP, SIGQUIT and the others TerminalSignals lists): the run unwinds,
+// the terminal is restored, and main ends the process by the same signal.
 struct TerminationRequested {
   int signal_number;
 };

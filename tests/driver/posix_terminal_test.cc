@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -46,10 +47,15 @@ class Pty {
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(emulator_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Waits until the typed bytes have reached the program's side.
+  // Waits until the typed bytes have reached the program's side (the SIGIO
+  // that announces them may end a wait early: wait again).
   void AwaitInput() const {
     pollfd input{terminal_, POLLIN, 0};
-    ASSERT_EQ(poll(&input, 1, -1), 1);
+    int ready = 0;
+    do {
+      ready = poll(&input, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    ASSERT_EQ(ready, 1);
   }
   // What the program has written so far and nobody read yet.
   std::string Output() {
@@ -123,6 +129,122 @@ TEST_F(PosixTerminalTest, PollKeyNeverWaitsAndLeavesTheRestQueued) {
   EXPECT_EQ(terminal.PollKey(), CharKey('x'));
   EXPECT_EQ(terminal.PollKey(), CharKey('y'));
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+// Holds SIGIO back for its lifetime; what came meanwhile is delivered at
+// the end.
+class HeldInputSignal {
+ public:
+  HeldInputSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGIO);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~HeldInputSignal() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldInputSignal(const HeldInputSignal&) = delete;
+  HeldInputSignal& operator=(const HeldInputSignal&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+TEST_F(PosixTerminalTest, PollKeyReadsKeysTypedAheadOfIt) {
+  pty_.Type("ab");
+  pty_.AwaitInput();
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), CharKey('a'));
+  EXPECT_EQ(terminal.PollKey(), CharKey('b'));
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+TEST_F(PosixTerminalTest, PollKeyLooksAtTheInputOnlyOnceSigioHasToldOfIt) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  {
+    const HeldInputSignal held;
+    pty_.Type("k");
+    pty_.AwaitInput();
+    // The byte is there, but no SIGIO has told of it: the polls do not look.
+    for (int n = 0; n < 100; ++n) ASSERT_EQ(terminal.PollKey(), std::nullopt);
+  }
+  // SIGIO is in: the very next poll has the key, and nothing more.
+  EXPECT_EQ(terminal.PollKey(), CharKey('k'));
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+TEST_F(PosixTerminalTest, PollKeySeesACtrlCTypedWhileItPolls) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  pty_.Type("\x03");
+  pty_.AwaitInput();
+  EXPECT_EQ(terminal.PollKey(), CharKey(3));
+}
+
+TEST_F(PosixTerminalTest, PollKeyReadsMoreBytesThanOneReadTakes) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  // One burst, one SIGIO: the bytes past the first read must still come.
+  constexpr int kBytes = 1000;
+  pty_.Type(std::string(kBytes - 1, 'a') + "z");
+  pty_.AwaitInput();
+  int keys = 0;
+  std::optional<Key> key;
+  while ((key = terminal.PollKey()) && *key != CharKey('z')) ++keys;
+  EXPECT_EQ(keys, kBytes - 1);
+  EXPECT_EQ(key, CharKey('z'));
+}
+
+TEST_F(PosixTerminalTest, PollKeyTurnsALoneEscapeIntoTheEscKeyWithNoMoreInput) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  pty_.Type("\x1b");
+  pty_.AwaitInput();
+  const auto typed = std::chrono::steady_clock::now();
+  std::optional<Key> key;
+  while (!key && std::chrono::steady_clock::now() - typed < std::chrono::seconds(10)) {
+    key = terminal.PollKey();
+  }
+  EXPECT_EQ(key, CharKey(27));
+  EXPECT_GE(std::chrono::steady_clock::now() - typed, PosixTerminal::kEscapeTimeout);
+}
+
+TEST_F(PosixTerminalTest, WatchesTheInputBySigioAndPutsItsFlagsAndOwnerBack) {
+  const int flags_before = fcntl(pty_.terminal(), F_GETFL);
+  const int owner_before = fcntl(pty_.terminal(), F_GETOWN);
+  struct sigaction action_before {};
+  sigaction(SIGIO, nullptr, &action_before);
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    EXPECT_NE(fcntl(pty_.terminal(), F_GETFL) & O_ASYNC, 0);
+    EXPECT_EQ(fcntl(pty_.terminal(), F_GETOWN), getpid());
+  }
+  EXPECT_EQ(fcntl(pty_.terminal(), F_GETFL), flags_before);
+  EXPECT_EQ(fcntl(pty_.terminal(), F_GETOWN), owner_before);
+  struct sigaction action_after {};
+  sigaction(SIGIO, nullptr, &action_after);
+  EXPECT_EQ(action_after.sa_handler, action_before.sa_handler);
+}
+
+TEST_F(PosixTerminalTest, AHangUpWhilePollingEndsTheRunAsSighupAtTheNextFrame) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  Screen screen;
+  terminal.Show(screen, Refresh::kNow);
+  pty_.HangUp();
+  // What the search does: a number, a frame when due, a poll, over and over.
+  const auto start = std::chrono::steady_clock::now();
+  int signal_number = 0;
+  for (int n = 0; signal_number == 0; ++n) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;
+    screen.PutCell(10, 51, static_cast<std::uint8_t>('0' + n % 10));
+    try {
+      terminal.Show(screen, Refresh::kWhenDue);
+      terminal.PollKey();
+    } catch (const TerminationRequested& request) {
+      signal_number = request.signal_number;
+    }
+  }
+  EXPECT_EQ(signal_number, SIGHUP);
 }
 
 TEST_F(PosixTerminalTest, WaitKeyEndsOnABreakRequestAndLeavesItPending) {

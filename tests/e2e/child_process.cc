@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ namespace logsnip::e2e {
 namespace {
 
 // What the child failed to do before exec; sent to the parent with errno.
-enum class ChildStep : int { kSession = 1, kTerminal, kStreams, kLimit, kDirectory, kExec };
+enum class ChildStep : int { kSession = 1, kTerminal, kStreams, kLimit, kUser, kDirectory, kExec };
 
 const char* StepName(ChildStep step) {
   switch (step) {
@@ -23,6 +24,7 @@ const char* StepName(ChildStep step) {
     case ChildStep::kTerminal: return "set controlling terminal";
     case ChildStep::kStreams: return "dup2 of standard streams";
     case ChildStep::kLimit: return "setrlimit(RLIMIT_FSIZE)";
+    case ChildStep::kUser: return "setgroups, setgid or setuid";
     case ChildStep::kDirectory: return "chdir";
     case ChildStep::kExec: return "execve";
   }
@@ -96,6 +98,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
     if (setrlimit(RLIMIT_FSIZE, &limit) < 0) FailInChild(report_fd, ChildStep::kLimit);
     if (launch.ignore_file_size_signal) signal(SIGXFSZ, SIG_IGN);
   }
+  if (launch.user && (setgroups(0, nullptr) < 0 || setgid(launch.user->second) < 0 ||
+                      setuid(launch.user->first) < 0)) {
+    FailInChild(report_fd, ChildStep::kUser);
+  }
   if (directory != nullptr && chdir(directory) < 0) FailInChild(report_fd, ChildStep::kDirectory);
   execve(argv[0], argv, envp);
   FailInChild(report_fd, ChildStep::kExec);
@@ -145,19 +151,20 @@ pid_t LaunchChild(const LaunchSpec& launch, const ChildStreams& streams) {
   return pid;
 }
 
-std::optional<ExitStatus> TryReap(pid_t pid) {
+std::optional<ExitStatus> TryReap(pid_t pid, rusage* usage) {
   int status = 0;
   for (;;) {
-    pid_t got = waitpid(pid, &status, WNOHANG);
+    pid_t got = wait4(pid, &status, WNOHANG, usage);
     if (got == pid) return ExitStatus::FromWaitStatus(status);
     if (got == 0) return std::nullopt;
     if (errno != EINTR) throw std::runtime_error("waitpid failed: " + std::string(strerror(errno)));
   }
 }
 
-std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                                     rusage* usage) {
   for (;;) {
-    if (auto status = TryReap(pid)) return status;
+    if (auto status = TryReap(pid, usage)) return status;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

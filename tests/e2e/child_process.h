@@ -38,6 +38,9 @@ struct LaunchSpec {
   // False leaves SIGXFSZ at its default action under a file_size_limit: a
   // write past the limit kills the child unless it ignores the signal itself.
   bool ignore_file_size_signal = true;
+  // When set, the child drops to this user and group (with no supplementary
+  // groups) before exec; the test must run as root for that.
+  std::optional<std::pair<uid_t, gid_t>> user{};
 };
 
 // File descriptors that become the child's standard streams.
@@ -56,13 +59,15 @@ struct ChildStreams {
 // executed (the child is then already reaped).
 pid_t LaunchChild(const LaunchSpec& launch, const ChildStreams& streams);
 
-// Reaps `pid` without waiting; nullopt while it still runs. Throws
-// std::runtime_error when waitpid fails.
-std::optional<ExitStatus> TryReap(pid_t pid);
+// Reaps `pid` without waiting; nullopt while it still runs. `usage`, when
+// given, gets the child's resource usage once it is reaped. Throws
+// std::runtime_error when waiting fails.
+std::optional<ExitStatus> TryReap(pid_t pid, rusage* usage = nullptr);
 
 // Waits until `pid` has ended or `deadline` has passed; nullopt on timeout
-// (the child is then left running).
-std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline);
+// (the child is then left running). `usage` as for TryReap.
+std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                                     rusage* usage = nullptr);
 
 // Kills `pid` with SIGKILL and reaps it; returns how it ended.
 ExitStatus KillAndReap(pid_t pid);

@@ -54,7 +54,8 @@ PtySession::PtySession(PtyOptions options)
                       .working_directory = options_.working_directory,
                       .environment = options_.environment,
                       .file_size_limit = options_.file_size_limit,
-                      .ignore_file_size_signal = options_.ignore_file_size_signal};
+                      .ignore_file_size_signal = options_.ignore_file_size_signal,
+                      .user = options_.user};
     pid_ = LaunchChild(
         launch,
         ChildStreams{
@@ -69,7 +70,7 @@ PtySession::PtySession(PtyOptions options)
 
 PtySession::~PtySession() {
   if (!status_) KillAndReap(pid_);
-  close(master_);
+  if (master_ >= 0) close(master_);
 }
 
 void PtySession::Type(std::string_view bytes) {
@@ -95,6 +96,14 @@ void PtySession::Resize(int rows, int columns) {
   screen_.Resize(rows, columns);
 }
 
+void PtySession::CloseTerminal() {
+  if (master_ < 0) return;
+  FeedAll();
+  close(master_);
+  master_ = -1;
+  end_of_output_ = true;
+}
+
 bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view what) {
   return WaitFor(holds, what, options_.timeout);
 }
@@ -107,7 +116,7 @@ bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view wh
     if (FeedUntil(holds)) return true;
     if (end_of_output_) {
       if (holds()) return true;
-      if (!status_) status_ = ReapBefore(pid_, Clock::now() + std::chrono::seconds(1));
+      if (!status_) status_ = Reap(Clock::now() + std::chrono::seconds(1));
       Fail("the program closed the terminal before this held: " + std::string(what));
       return false;
     }
@@ -152,7 +161,7 @@ ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
     ReadOutput(MillisecondsUntil(deadline, kCheckEveryMs));
   }
   FeedAll();
-  if (!status_) status_ = ReapBefore(pid_, deadline);
+  if (!status_) status_ = Reap(deadline);
   if (!status_) {
     Fail("the terminal was closed but the program still runs");
     status_ = KillAndReap(pid_);
@@ -201,6 +210,25 @@ termios PtySession::TermiosNow() const {
     close(fd);
     throw;
   }
+}
+
+std::optional<ExitStatus> PtySession::Reap(Clock::time_point deadline) {
+  rusage usage{};
+  std::optional<ExitStatus> status = ReapBefore(pid_, deadline, &usage);
+  if (status) usage_ = usage;
+  return status;
+}
+
+int PtySession::InputWaiting() const {
+  int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::runtime_error("cannot open " + slave_name_ + ": " + strerror(errno));
+  }
+  int count = 0;
+  const int result = ioctl(fd, FIONREAD, &count);
+  close(fd);
+  if (result < 0) throw std::runtime_error("FIONREAD failed on " + slave_name_);
+  return count;
 }
 
 bool PtySession::ReadOutput(int wait_ms) {

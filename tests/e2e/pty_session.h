@@ -37,6 +37,8 @@ struct PtyOptions {
   // unless ignore_file_size_signal is false (then it has its default action).
   std::optional<rlim_t> file_size_limit{};
   bool ignore_file_size_signal = true;
+  // User and group the program runs as (see LaunchSpec::user).
+  std::optional<std::pair<uid_t, gid_t>> user{};
   // Size of the terminal window.
   int columns = 80;
   int rows = 25;
@@ -78,6 +80,13 @@ class PtySession {
   // Changes the window size (the program gets SIGWINCH) and the screen's
   // size; output already read is drawn first at the old size.
   void Resize(int rows, int columns);
+  // Closes the master side of the terminal, as a terminal window does when
+  // it is closed: the program's terminal hangs up. Output already read is
+  // drawn first; nothing more is read, typed or resized afterwards, and the
+  // terminal's settings can no longer be read.
+  void CloseTerminal();
+  // Whether CloseTerminal was called.
+  bool TerminalClosed() const { return master_ < 0; }
 
   // Reads output until `holds()` is true. `what` describes the condition for
   // the failure message. Fails the test (and returns false) when the
@@ -136,16 +145,23 @@ class PtySession {
   pid_t Pid() const;
   // How the program ended; nullopt until WaitForExit has seen it end.
   const std::optional<ExitStatus>& Status() const;
+  // The program's resource usage (CPU time and so on) once it was reaped.
+  const std::optional<rusage>& Usage() const { return usage_; }
   // The terminal's settings before the program started.
   const termios& TermiosBefore() const;
   // The terminal's settings now (while the program runs, or after it ended).
   // Throws std::runtime_error when the terminal cannot be opened.
   termios TermiosNow() const;
+  // How many typed bytes the terminal holds for the program to read.
+  // Throws std::runtime_error when the terminal cannot be opened.
+  int InputWaiting() const;
 
  private:
   // Reads what the terminal has within `wait_ms` into pending_; notes end of
   // file. Returns whether anything was read.
   bool ReadOutput(int wait_ms);
+  // ReapBefore(pid_, deadline), keeping the resource usage.
+  std::optional<ExitStatus> Reap(std::chrono::steady_clock::time_point deadline);
   // Feeds pending bytes to the screen one at a time until `holds()` is true
   // after a change of the screen; returns whether it held.
   bool FeedUntil(const std::function<bool()>& holds);
@@ -164,6 +180,7 @@ class PtySession {
   termios termios_before_{};
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
+  std::optional<rusage> usage_;
   bool end_of_output_ = false;
 
   EmulatedScreen screen_;

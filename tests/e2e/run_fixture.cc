@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "exit_status.h"
@@ -45,8 +46,28 @@ PtySession& RunTest::Start(RunOptions options) {
   session_ = std::make_unique<PtySession>(PtyOptions{.working_directory = dir_.Path(),
                                                      .environment = std::move(environment),
                                                      .file_size_limit = options.file_size_limit,
+                                                     .user = options.user,
                                                      .timeout = options.timeout});
   return *session_;
+}
+
+void RunTest::ExpectReportScreen(int error_number, int line_number) {
+  EXPECT_TRUE(RowsBlank(1, 2)) << session().ScreenDump();
+  EXPECT_EQ(session().RowTrimmed(3), ReportRow(error_number, line_number));
+  EXPECT_TRUE(RowsBlank(4, 25)) << session().ScreenDump();
+  EXPECT_EQ(session().Cursor(), (Position{5, 1}));
+}
+
+void RunTest::ExpectSplitScreen(int cut, int saved_number, int new_number) {
+  EXPECT_TRUE(RowsBlank(1, 9) && RowsBlank(11, 11) && RowsBlank(13, 13) && RowsBlank(15, 25))
+      << session().ScreenDump();
+  EXPECT_EQ(session().RowTrimmed(10), ProgressRow(kSearchHeading, cut));
+  EXPECT_EQ(session().RowTrimmed(12), ProgressRow(kSavedHeading, saved_number));
+  EXPECT_EQ(session().RowTrimmed(14), new_number == 0
+                                          ? std::string(9, ' ') + std::string(kNewHeading)
+                                          : ProgressRow(kNewHeading, new_number));
+  // A heading alone was shown with its line end; the program end adds one.
+  EXPECT_EQ(session().Cursor(), (Position{new_number == 0 ? 16 : 15, 1}));
 }
 
 bool RunTest::DatePromptWaiting() const {
@@ -128,9 +149,19 @@ std::map<std::string, std::string> RunTest::Snapshot() const {
       }
       std::sort(names.begin(), names.end());
       for (const std::string& inner : names) description << ' ' << inner;
+    } else if (!fs::is_regular_file(status)) {
+      // A pipe or the like: opening it to read could block.
+      description << "special " << static_cast<int>(status.type()) << ' ' << std::oct
+                  << static_cast<unsigned>(status.permissions());
     } else {
-      description << "file " << std::oct << static_cast<unsigned>(status.permissions()) << ' '
-                  << dir_.ReadFile(name);
+      description << "file " << std::oct << static_cast<unsigned>(status.permissions()) << ' ';
+      try {
+        description << dir_.ReadFile(name);
+      } catch (const std::runtime_error&) {
+        // Unreadable to the test too (when it does not run as root): its
+        // kind and permissions are what can be compared.
+        description << "(unreadable)";
+      }
     }
     entries[name] = description.str();
   }
@@ -139,7 +170,9 @@ std::map<std::string, std::string> RunTest::Snapshot() const {
 
 void RunTest::TearDown() {
   if (session_ == nullptr) return;
-  if (session_->Status()) {
+  if (session_->Status() && session_->TerminalClosed()) {
+    // The terminal is gone: there are no settings left to restore.
+  } else if (session_->Status()) {
     EXPECT_EQ(TermiosDifference(session_->TermiosBefore(), session_->TermiosNow()), "")
         << "the terminal's settings after the run";
     EXPECT_TRUE(session_->CursorVisible()) << "the cursor is shown at the end";

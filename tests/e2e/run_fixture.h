@@ -69,6 +69,7 @@ std::string ReportRow(int error_number, int line_number);
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment{};
   std::optional<rlim_t> file_size_limit{};
+  std::optional<std::pair<uid_t, gid_t>> user{};
   std::chrono::milliseconds timeout{10000};
 };
 
@@ -76,7 +77,8 @@ struct RunOptions {
 // run: every entry that existed before the run is unchanged (the CALLERS
 // file byte for byte and with its permissions), the only new entries are
 // the saved file and "callers.new", the program has ended and left the
-// terminal's settings as they were, with the cursor visible.
+// terminal's settings as they were, with the cursor visible (unless the
+// test closed the terminal).
 class RunTest : public ::testing::Test {
  protected:
   // Writes the CALLERS file (under `name`) with `records` one after another,
@@ -107,6 +109,13 @@ class RunTest : public ::testing::Test {
                       std::string_view typed_ahead = "", RunOptions options = {});
   // Waits for the end of the run and expects exit status 0.
   void ExpectCleanExit();
+  // Expects the catch-all report alone on the cleared screen: "Error number
+  // = E   Line number = L" at row 3, the cursor at row 5, column 1.
+  void ExpectReportScreen(int error_number, int line_number);
+  // Expects the screen of a split cut at record `cut` whose copies showed
+  // `saved_number` and `new_number` last (0: the new file's heading alone),
+  // with the cursor on the row below the last line end.
+  void ExpectSplitScreen(int cut, int saved_number, int new_number);
 
   // Whether the date prompt waits at row 15 with an empty field.
   bool DatePromptWaiting() const;

@@ -1,0 +1,75 @@
+// A long split still answers the keyboard at once: the key polls cost no
+// system call while no key comes, yet a Ctrl-C is seen at the first poll
+// after it arrives.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+#include "syscall_tracer.h"
+
+namespace logsnip::e2e {
+namespace {
+
+using logsnip::testing::Activity;
+using logsnip::testing::Call;
+using logsnip::testing::OutputFile;
+
+class PerformanceTest : public RunTest {};
+
+TEST_F(PerformanceTest, ACtrlCTypedDuringALongSplitStopsItAtTheNextRecord) {
+  // 32767 records of one day: the search stops at the last one and the
+  // first copy writes every record, one block write each.
+  constexpr int kRecords = 32767;
+  std::vector<std::string> log;
+  for (int i = 0; i < kRecords; ++i) {
+    log.push_back(i % 2 == 0 ? Call("12-01-87", "CALLER " + std::to_string(i)) : Activity(i % 9));
+  }
+  WriteLog(log);
+  const std::uintmax_t whole_copy = OutputFile(log).size();
+  ASSERT_TRUE(StartAndAnswer("12-01-87"));
+  ASSERT_TRUE(session().WaitForText(12, 10, kSavedHeading));
+
+  // Hold the program still, type Ctrl-C, and let it go on: it must stop at
+  // its next key poll, so that at most one more record is written.
+  const pid_t pid = session().Pid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT), 0);
+  if (info.si_code != CLD_STOPPED) GTEST_SKIP() << "the split ended before it could be held";
+  const std::uintmax_t written_when_held = std::filesystem::file_size(dir_.PathOf("saved.log"));
+  if (written_when_held == whole_copy) {
+    kill(pid, SIGCONT);
+    GTEST_SKIP() << "the first copy ended before it could be held";
+  }
+  session().Type(kCtrlCKey);
+  // The pseudo-terminal hands typed bytes on asynchronously, and the SIGIO
+  // may come a moment after the byte: let go only once both are there.
+  ASSERT_TRUE(session().WaitFor(
+      [&] { return session().InputWaiting() > 0 && SignalPending(pid, SIGIO); },
+      "Ctrl-C in the program's input and its SIGIO pending"));
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ExpectCleanExit();
+
+  const Bytes saved = FileBytes("saved.log");
+  EXPECT_LE(saved.size(), written_when_held + 128);
+  // The record read at the poll that took Ctrl-C is not written; its
+  // output record number stays on the screen.
+  std::size_t written = saved.size() / 64;
+  if (written > 0 && std::all_of(saved.end() - 64, saved.end(), [](auto b) { return b == 0; })) {
+    --written;
+  }
+  EXPECT_EQ(saved, OutputFile(std::vector<std::string>(
+                       log.begin(), log.begin() + static_cast<std::ptrdiff_t>(written))));
+  EXPECT_EQ(session().RowTrimmed(12), ProgressRow(kSavedHeading, static_cast<int>(written) + 1));
+  EXPECT_TRUE(RowsBlank(13, 25)) << session().ScreenDump();
+  EXPECT_EQ(FileBytes("callers.new"), Bytes{});
+}
+
+}  // namespace
+}  // namespace logsnip::e2e

@@ -1,0 +1,85 @@
+// Stopping the program under test at an exact system call, so that a
+// signal, a resize or a hang-up lands at a known point of a run (after the
+// third record written, say) however fast or slow the machine is.
+#ifndef LOGSNIP_TESTS_E2E_SYSCALL_TRACER_H_
+#define LOGSNIP_TESTS_E2E_SYSCALL_TRACER_H_
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace logsnip::e2e {
+
+// A system call of the traced program that has just returned.
+struct SystemCall {
+  std::uint64_t number = 0;                  // SYS_pwrite64, SYS_pread64, ...
+  std::array<std::uint64_t, 6> arguments{};  // as passed
+  std::int64_t result = 0;                   // the return value (-errno on failure)
+};
+
+// Traces a running child of this process with ptrace, system call by
+// system call. Attaching stops it; RunUntil lets it run to the end of a
+// chosen call and stops it there; Detach (or the destructor) lets it run
+// on untraced, and a signal sent while it was stopped is delivered then.
+// Signals that arrive while it runs traced are passed on to it.
+//
+// The traced program is never reaped here: when it ends while traced,
+// RunUntil returns false and the end is left to the usual waits.
+class SyscallTracer {
+ public:
+  // Attaches to `pid` and stops it. Throws std::runtime_error when ptrace
+  // refuses or the program does not stop within `timeout`.
+  explicit SyscallTracer(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Detaches if still attached.
+  ~SyscallTracer();
+  SyscallTracer(const SyscallTracer&) = delete;
+  SyscallTracer& operator=(const SyscallTracer&) = delete;
+
+  // Lets the program run until a system call for which `matches` holds has
+  // returned, and leaves it stopped there. False, with a test failure, when
+  // the program ended or `timeout` passed first (it is then stopped again).
+  bool RunUntil(const std::function<bool(const SystemCall&)>& matches, std::string_view what,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Lets the program run on, untraced. Does nothing when already detached.
+  void Detach();
+
+ private:
+  // Waits for the next stop of the program; false when it ended instead or
+  // the deadline passed. `status` gets the waitpid status of the stop.
+  bool WaitForStop(int& status, std::chrono::steady_clock::time_point deadline);
+  // Stops a program that runs traced; false when it did not stop within
+  // `timeout` or ended.
+  bool Interrupt(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  pid_t pid_;
+  bool attached_ = false;
+  bool running_ = false;
+};
+
+// Whether `call`, made by process `pid`, writes to the file at `path`
+// (write or pwrite64 on a descriptor open on it).
+bool WritesTo(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
+// Whether `call`, made by process `pid`, reads from the file at `path`
+// (read or pread64 on a descriptor open on it).
+bool ReadsFrom(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
+
+// Why this process may not trace its children (ptrace refused, as in some
+// sandboxes), or nullopt when it may. Found once, with a child of its own.
+std::optional<std::string> TracingRefused();
+
+// Whether process `pid` catches `signal_number` with a handler, and whether
+// that signal is pending for it, as /proc/<pid>/status tells. False when
+// the status cannot be read.
+bool SignalCaught(pid_t pid, int signal_number);
+bool SignalPending(pid_t pid, int signal_number);
+
+}  // namespace logsnip::e2e
+
+#endif  // LOGSNIP_TESTS_E2E_SYSCALL_TRACER_H_
