@@ -5,7 +5,6 @@
 // appeared).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,16 +126,10 @@ TEST_F(HostileCallersTest, AnUnreadableCallersFileIsReportedAtLine200) {
   const std::vector<std::string> log = ShortLog();
   WriteLog(log);
   fs::permissions(dir_.PathOf("callers"), fs::perms::none);
-  RunOptions options;
-  if (geteuid() == 0) {
-    // Permissions do not bind the super-user: run the program as nobody.
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody";
-    fs::permissions(dir_.Path(), fs::perms(0755));
-    options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
-  }
+  const std::optional<RunOptions> options = Unprivileged();
+  if (!options) GTEST_SKIP() << "running as root and there is no user nobody";
   ExpectSavedFileNamed("");
-  ASSERT_TRUE(StartAndAnswer("12-01-87", "saved.log", "", options));
+  ASSERT_TRUE(StartAndAnswer("12-01-87", "saved.log", "", *options));
   ExpectCleanExit();
   // A refused permission is the write protection of the disk's numbers.
   ExpectReportScreen(70, 200);

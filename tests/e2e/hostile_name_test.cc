@@ -4,7 +4,6 @@
 // For each, the exact screen and the files byte for byte (and TearDown
 // checks that nothing that existed was changed and nothing else appeared).
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -237,16 +236,11 @@ TEST_F(HostileNameTest, ANewCallersLinkToAFileIsAnExistingNewCallersFile) {
 
 TEST_F(HostileNameTest, ADirectoryThatRefusesNewFilesFailsAtLine310) {
   WriteLog(ShortLog());
-  RunOptions options;
-  if (geteuid() == 0) {
-    // Permissions do not bind the super-user: run the program as nobody.
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody";
-    options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
-  }
+  const std::optional<RunOptions> options = Unprivileged();
+  if (!options) GTEST_SKIP() << "running as root and there is no user nobody";
   fs::permissions(dir_.Path(), fs::perms(0555));
   ExpectSavedFileNamed("");
-  ASSERT_TRUE(StartAndAnswer("12-01-87", "saved.log", "", options));
+  ASSERT_TRUE(StartAndAnswer("12-01-87", "saved.log", "", *options));
   ExpectCleanExit();
   fs::permissions(dir_.Path(), fs::perms(0700));
   ExpectReportScreen(70, 310);

@@ -1,5 +1,8 @@
 #include "run_fixture.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
@@ -43,12 +46,29 @@ PtySession& RunTest::Start(RunOptions options) {
   before_ = Snapshot();
   std::vector<std::pair<std::string, std::string>> environment = {{"LOGSNIP_PAUSE_MS", "0"}};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  session_ = std::make_unique<PtySession>(PtyOptions{.working_directory = dir_.Path(),
-                                                     .environment = std::move(environment),
-                                                     .file_size_limit = options.file_size_limit,
-                                                     .user = options.user,
-                                                     .timeout = options.timeout});
+  session_ = std::make_unique<PtySession>(PtyOptions{
+      .program = options.program.empty() ? LogsnipBinary() : options.program,
+      .working_directory = dir_.Path(),
+      .environment = std::move(environment),
+      .file_size_limit = options.file_size_limit,
+      .user = options.user,
+      .timeout = options.timeout});
   return *session_;
+}
+
+std::optional<RunOptions> RunTest::Unprivileged(RunOptions options) {
+  if (geteuid() != 0) return options;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return std::nullopt;
+  program_dir_.emplace();
+  const fs::path program = program_dir_->PathOf("logsnip");
+  fs::copy_file(LogsnipBinary(), program);
+  fs::permissions(program_dir_->Path(), fs::perms(0755));
+  fs::permissions(program, fs::perms(0755));
+  fs::permissions(dir_.Path(), fs::perms(0755));
+  options.program = program.string();
+  options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
+  return options;
 }
 
 void RunTest::ExpectReportScreen(int error_number, int line_number) {

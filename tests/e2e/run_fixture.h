@@ -71,6 +71,7 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit{};
   std::optional<std::pair<uid_t, gid_t>> user{};
   std::chrono::milliseconds timeout{10000};
+  std::string program{};  // empty: the logsnip of this build
 };
 
 // A temp directory for one run of logsnip. TearDown checks, after every
@@ -132,11 +133,19 @@ class RunTest : public ::testing::Test {
 
   void TearDown() override;
 
+  // Options that make permissions bind the program: when the tests run as
+  // the super-user, the program runs as "nobody", from a copy of the binary
+  // in a folder that user can reach (the build folder may be private), and
+  // the test's directory is opened to it; otherwise `options` as they are.
+  // nullopt when the tests run as root and there is no user "nobody".
+  std::optional<RunOptions> Unprivileged(RunOptions options = {});
+
   PtySession& session() { return *session_; }
   const PtySession& session() const { return *session_; }
 
   TempDir dir_;
   std::unique_ptr<PtySession> session_;
+  std::optional<TempDir> program_dir_;  // holds the copy made by Unprivileged
 
  private:
   // A description of every entry of the directory: the kind, permissions
