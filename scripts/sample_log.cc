@@ -29,9 +29,9 @@ namespace {
 constexpr std::size_t kRecordLength = 64;
 
 constexpr std::array<std::string_view, 16> kNames = {
-    "JOHN SMITH",  "MARY JONES", "AL BRADY",    "SUE KLEIN",   "TOM WRIGHT",  "ANN LOPEZ",
-    "BOB CHEN",    "EVA NOVAK",  "RAY PIERCE",  "DOT HAYES",   "KEN OYAMA",   "LIZ FARRELL",
-    "GUS PAPPAS",  "JO BECKER",  "NED IVERSON", "PAT O'NEILL"};
+    "JOHN SMITH", "MARY JONES", "AL BRADY",    "SUE KLEIN",  "TOM WRIGHT", "ANN LOPEZ",
+    "BOB CHEN",   "EVA NOVAK",  "RAY PIERCE",  "DOT HAYES",  "KEN OYAMA",  "LIZ FARRELL",
+    "GUS PAPPAS", "JO BECKER",  "NED IVERSON", "PAT O'NEILL"};
 constexpr std::array<std::string_view, 10> kCities = {
     "DALLAS TX", "AKRON OH", "TULSA OK", "FRESNO CA", "MACON GA",
     "OGDEN UT",  "ERIE PA",  "WACO TX",  "BANGOR ME", "BOISE ID"};
@@ -112,8 +112,8 @@ class SampleLog {
 
   std::string Stamp(int minute_of_day) const {
     char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d", date_.month, date_.day,
-                  date_.year, minute_of_day / 60, minute_of_day % 60);
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d", date_.month, date_.day, date_.year,
+                  minute_of_day / 60, minute_of_day % 60);
     return text;
   }
 

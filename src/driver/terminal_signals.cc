@@ -50,16 +50,14 @@ struct Action {
 // The signals that end the run (and then the process, once the terminal is
 // restored): every signal whose default action ends the process and that
 // someone else may send, but for SIGINT (the break request) and SIGIO.
-constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1, SIGUSR2,
+constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                                             SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
 
 // The actions for the lifetime of TerminalSignals, installed in this order
 // and replaced by the previous ones in the reverse order.
 std::array<Action, 4 + kTerminationSignals.size()> Actions() {
-  std::array<Action, 4 + kTerminationSignals.size()> actions{{{SIGINT, OnBreak},
-                                                              {SIGWINCH, OnResize},
-                                                              {SIGIO, OnInput},
-                                                              {SIGXFSZ, SIG_IGN}}};
+  std::array<Action, 4 + kTerminationSignals.size()> actions{
+      {{SIGINT, OnBreak}, {SIGWINCH, OnResize}, {SIGIO, OnInput}, {SIGXFSZ, SIG_IGN}}};
   for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
     actions[4 + i] = {kTerminationSignals[i], OnTermination};
   }

@@ -50,9 +50,9 @@ TEST_F(PerformanceTest, ACtrlCTypedDuringALongSplitStopsItAtTheNextRecord) {
   session().Type(kCtrlCKey);
   // The pseudo-terminal hands typed bytes on asynchronously, and the SIGIO
   // may come a moment after the byte: let go only once both are there.
-  ASSERT_TRUE(session().WaitFor(
-      [&] { return session().InputWaiting() > 0 && SignalPending(pid, SIGIO); },
-      "Ctrl-C in the program's input and its SIGIO pending"));
+  ASSERT_TRUE(
+      session().WaitFor([&] { return session().InputWaiting() > 0 && SignalPending(pid, SIGIO); },
+                        "Ctrl-C in the program's input and its SIGIO pending"));
   ASSERT_EQ(kill(pid, SIGCONT), 0);
   ExpectCleanExit();
 

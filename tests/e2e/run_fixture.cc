@@ -46,13 +46,13 @@ PtySession& RunTest::Start(RunOptions options) {
   before_ = Snapshot();
   std::vector<std::pair<std::string, std::string>> environment = {{"LOGSNIP_PAUSE_MS", "0"}};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  session_ = std::make_unique<PtySession>(PtyOptions{
-      .program = options.program.empty() ? LogsnipBinary() : options.program,
-      .working_directory = dir_.Path(),
-      .environment = std::move(environment),
-      .file_size_limit = options.file_size_limit,
-      .user = options.user,
-      .timeout = options.timeout});
+  session_ = std::make_unique<PtySession>(
+      PtyOptions{.program = options.program.empty() ? LogsnipBinary() : options.program,
+                 .working_directory = dir_.Path(),
+                 .environment = std::move(environment),
+                 .file_size_limit = options.file_size_limit,
+                 .user = options.user,
+                 .timeout = options.timeout});
   return *session_;
 }
 
