@@ -184,11 +184,7 @@ TEST_F(FailureTest, CtrlCAtTheNamePromptBreaksBeforeAnyFileIsOpened) {
   ASSERT_TRUE(session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt"));
   session().Type("sav" + std::string(kCtrlCKey));
   ExpectCleanExit();
-  EXPECT_EQ(session().RowTrimmed(17), std::string(kNamePrompt) + "sav");
-  EXPECT_EQ(session().RowTrimmed(18), "*Break*");
-  EXPECT_TRUE(RowsBlank(19, 25)) << session().ScreenDump();
-  EXPECT_EQ(session().Cursor(), (Position{19, 1}));
-  EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
+  ExpectBreakAtNamePrompt("sav");
 }
 
 TEST_F(FailureTest, AMissingCallersFileGetsItsMessageAtTheBottomAndNothingIsCreated) {

@@ -78,6 +78,14 @@ void RunTest::ExpectReportScreen(int error_number, int line_number) {
   EXPECT_EQ(session().Cursor(), (Position{5, 1}));
 }
 
+void RunTest::ExpectBreakAtNamePrompt(std::string_view typed) {
+  EXPECT_EQ(session().RowTrimmed(17), std::string(kNamePrompt) + std::string(typed));
+  EXPECT_EQ(session().RowTrimmed(18), "*Break*");
+  EXPECT_TRUE(RowsBlank(19, 25)) << session().ScreenDump();
+  EXPECT_EQ(session().Cursor(), (Position{19, 1}));
+  EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
+}
+
 void RunTest::ExpectSplitScreen(int cut, int saved_number, int new_number) {
   EXPECT_TRUE(RowsBlank(1, 9) && RowsBlank(11, 11) && RowsBlank(13, 13) && RowsBlank(15, 25))
       << session().ScreenDump();

@@ -117,6 +117,10 @@ class RunTest : public ::testing::Test {
   // `saved_number` and `new_number` last (0: the new file's heading alone),
   // with the cursor on the row below the last line end.
   void ExpectSplitScreen(int cut, int saved_number, int new_number);
+  // The screen of a break at the name prompt after `typed` was typed:
+  // the prompt and the typed text on row 17, "*Break*" on row 18, nothing
+  // below, the cursor at row 19; and no file but the CALLERS file.
+  void ExpectBreakAtNamePrompt(std::string_view typed);
 
   // Whether the date prompt waits at row 15 with an empty field.
   bool DatePromptWaiting() const;

@@ -320,11 +320,7 @@ TEST_F(SignalTest, ASigintAtTheNamePromptBreaksTheRunBeforeAnyFileIsOpened) {
       "the typed letters at row 17"));
   session().Signal(SIGINT);
   ExpectCleanExit();
-  EXPECT_EQ(session().RowTrimmed(17), std::string(kNamePrompt) + "sav");
-  EXPECT_EQ(session().RowTrimmed(18), "*Break*");
-  EXPECT_TRUE(RowsBlank(19, 25)) << session().ScreenDump();
-  EXPECT_EQ(session().Cursor(), (Position{19, 1}));
-  EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
+  ExpectBreakAtNamePrompt("sav");
 }
 
 // The first resize lands in the search, at its first frame; each redraw
