@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A realistic CALLERS log for the benchmarks, built in memory: days of three
 // to five calls, each an "on at" record and an activity record, with now and
 // then a triple-zero activity record and a blank filler record, and a final

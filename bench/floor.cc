@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logsnip_floor: the file work of a split and nothing else, as the yardstick
 // of logsnip's speed. In the current directory it reads "callers" at once,
 // finds the cut record (the last record with "on at" and the final date six

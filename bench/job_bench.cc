@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the job itself, in process: the date search, the split and the
 // whole run over the in-memory disk, with a console whose terminal draws
 // nothing, for logs of 1000, 8000 and 32767 records. Reports the time per
@@ -11,7 +12,7 @@
 #include <string_view>
 
 #include "bench_log.h"
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "errors/step_runner.h"
 #include "log/date_search.h"

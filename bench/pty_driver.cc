@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logsnip_pty_driver: runs logsnip on a fresh 25 x 80 pseudo-terminal as an
 // operator would and times the job. It answers the instruction screen, the
 // final date and the saved file name as their screens come (read through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the record files over the host's disk: reading a whole log of
 // 32767 records backwards, as the date search does, and writing one.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of whole runs: the search and the split of a log of 32767 records
 // over the host's disk, and what the terminal receives while they run.
 #include <benchmark/benchmark.h>
@@ -14,9 +15,9 @@
 #include <string_view>
 #include <thread>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
-#include "driver/posix_terminal.h"
+#include "driver/terminal/posix_terminal.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through the key decoder and checks what it promises
 // for any input:
 // - it never crashes and every key has a code or a scan code, not both;
@@ -21,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/key.h"
-#include "driver/key_decoder.h"
+#include "driver/console/key.h"
+#include "driver/console/key_decoder.h"
 
 namespace {
 

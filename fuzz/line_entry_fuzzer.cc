@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs any key stream through the line entry on the console model and
 // checks after every key:
 // - the text never exceeds 255 characters and holds only codes from 32 on;
@@ -23,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/key.h"
-#include "driver/screen.h"
-#include "driver/termination.h"
+#include "driver/console/console.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
+#include "errors/run_end.h"
 #include "log/line_entry.h"
 #include "support/fake_terminal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds any text to the name rules and checks that it gives either the
 // bad-name error (64) or a drive and a name field of 11 characters, nothing
 // else:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns any single-precision real (and any whole number) into its number
 // text and checks the form:
 // - a "-" for a negative value and a blank otherwise, then the number, then
@@ -18,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/number_text.h"
+#include "driver/console/number_text.h"
 #include "log/numeric_value.h"
 
 namespace {

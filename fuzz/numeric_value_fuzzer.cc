@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds any bytes to the numeric value and the date check and checks:
 // - the only failure is the program's Overflow (error number 6); nothing
 //   else is ever thrown;

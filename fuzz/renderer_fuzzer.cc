@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws any sequence of screen changes through the renderer into an
 // emulated terminal (libvterm) and checks after every frame that the
 // terminal shows exactly the screen: every cell of the 25 rows as the glyph
@@ -18,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/cp437.h"
-#include "driver/renderer.h"
-#include "driver/screen.h"
+#include "driver/console/cp437.h"
+#include "driver/terminal/renderer.h"
+#include "driver/console/screen.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over saved inputs, for builds without libFuzzer: each
 // argument is a file, or a folder whose files are all run. Exits 0 when every
 // input ran (a failing input aborts the process); 1 when an input cannot be

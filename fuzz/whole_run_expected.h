@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_FUZZ_WHOLE_RUN_EXPECTED_H_
 #define LOGSNIP_FUZZ_WHOLE_RUN_EXPECTED_H_
 

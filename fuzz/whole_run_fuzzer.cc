@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the whole job in process on an in-memory disk with any CALLERS
 // bytes, a final date (often one the log holds), a saved name, keys typed
 // during the search and the copies, and at most one injected disk fault,
@@ -31,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "log/drives.h"
 #include "log/letter_case.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_FUZZ_WHOLE_RUN_JOB_H_
 #define LOGSNIP_FUZZ_WHOLE_RUN_JOB_H_
 
@@ -15,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/key.h"
-#include "driver/screen.h"
-#include "driver/terminal.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
+#include "driver/console/terminal.h"
 #include "support/mem_disk.h"
 #include "whole_run_expected.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_FUZZ_WHOLE_RUN_OUTCOME_H_
 #define LOGSNIP_FUZZ_WHOLE_RUN_OUTCOME_H_
 
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/screen.h"
+#include "driver/console/screen.h"
 #include "whole_run_expected.h"
 #include "whole_run_job.h"
 

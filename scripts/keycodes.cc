@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Developer tool: shows the bytes that the terminal sends for each key and
 // the keys that LOGSNIP decodes from them (character code, or code 0 and
 // the PC scan code). Press q to quit. Not part of the program.
@@ -9,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/key.h"
-#include "driver/key_decoder.h"
-#include "driver/posix_terminal.h"
-#include "driver/terminal_guard.h"
+#include "driver/console/key.h"
+#include "driver/console/key_decoder.h"
+#include "driver/terminal/posix_terminal.h"
+#include "driver/terminal/terminal_guard.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a sample CALLERS log to standard output, the same bytes for the
 // same arguments. Developer tool; not installed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logsnip: splits the CALLERS log of the current directory at a final date.
 // Takes no arguments; needs a terminal on standard input and output.
 
@@ -8,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
-#include "driver/terminal_guard.h"
-#include "driver/terminal_session.h"
-#include "driver/termination.h"
+#include "driver/terminal/terminal_guard.h"
+#include "driver/terminal/terminal_session.h"
+#include "errors/run_end.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "driver/main_sequence.h"
 
-#include "driver/termination.h"
+#include "errors/run_end.h"
 #include "log/date_search.h"
 #include "log/final_date_entry.h"
 #include "log/log_split.h"

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_DRIVER_MAIN_SEQUENCE_H_
 #define LOGSNIP_DRIVER_MAIN_SEQUENCE_H_
 
 #include <chrono>
 #include <string>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/trap_handler.h"
 #include "errors/error_trap.h"
 #include "errors/step_runner.h"

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "driver/trap_handler.h"
 
 #include <string>
 
-#include "driver/termination.h"
+#include "errors/run_end.h"
 
 namespace logsnip {
 

@@ -1,17 +1,14 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_DRIVER_TRAP_HANDLER_H_
 #define LOGSNIP_DRIVER_TRAP_HANDLER_H_
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "errors/error_trap.h"
 #include "errors/step_runner.h"
 #include "log/open_files.h"
 #include "log/saved_name_entry.h"
 
 namespace logsnip {
-
-// Thrown to leave whatever step is running and go on at line 480 (close
-// all files and end) with the trap still running.
-struct GoToLine480 {};
 
 // Carries out the error trap's decisions: shows a case's message and
 // continues as the case says, or gives the catch-all report or the failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "errors/error_number.h"
 
 namespace logsnip {

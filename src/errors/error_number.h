@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_ERRORS_ERROR_NUMBER_H_
 #define LOGSNIP_ERRORS_ERROR_NUMBER_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_ERRORS_ERROR_TRAP_H_
 #define LOGSNIP_ERRORS_ERROR_TRAP_H_
 

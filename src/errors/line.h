@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_ERRORS_LINE_H_
 #define LOGSNIP_ERRORS_LINE_H_
 

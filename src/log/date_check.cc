@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/date_check.h"
 
 #include <algorithm>

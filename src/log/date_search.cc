@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/date_search.h"
 
 #include "log/date_match.h"

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_DATE_SEARCH_H_
 #define LOGSNIP_LOG_DATE_SEARCH_H_
 
 #include <string_view>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "errors/step_runner.h"
 #include "log/record_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_DISK_H_
 #define LOGSNIP_LOG_DISK_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/drives.h"
 
 #include <cstdint>
@@ -5,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/cp437.h"
+#include "driver/console/cp437.h"
 #include "errors/error_number.h"
 
 namespace logsnip {

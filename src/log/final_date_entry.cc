@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/final_date_entry.h"
 
 #include "log/date_check.h"

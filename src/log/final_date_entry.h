@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_FINAL_DATE_ENTRY_H_
 #define LOGSNIP_LOG_FINAL_DATE_ENTRY_H_
 
 #include <string>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "errors/step_runner.h"
 
 namespace logsnip {

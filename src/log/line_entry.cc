@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/line_entry.h"
 
 #include <cstddef>

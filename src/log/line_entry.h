@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_LINE_ENTRY_H_
 #define LOGSNIP_LOG_LINE_ENTRY_H_
 
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/key.h"
-#include "driver/screen.h"
+#include "driver/console/console.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
 
 namespace logsnip {
 

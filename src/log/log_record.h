@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_LOG_RECORD_H_
 #define LOGSNIP_LOG_LOG_RECORD_H_
 

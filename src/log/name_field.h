@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_NAME_FIELD_H_
 #define LOGSNIP_LOG_NAME_FIELD_H_
 

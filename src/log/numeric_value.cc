@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/numeric_value.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_NUMERIC_VALUE_H_
 #define LOGSNIP_LOG_NUMERIC_VALUE_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/open_files.h"
 
 #include <utility>

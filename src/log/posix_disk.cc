@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/posix_disk.h"
 
 #include <dirent.h>

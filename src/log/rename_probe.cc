@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/rename_probe.h"
 
 #include "errors/error_number.h"

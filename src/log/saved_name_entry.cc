@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/saved_name_entry.h"
 
 #include "log/letter_case.h"

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
 #define LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
 
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "errors/step_runner.h"
 #include "log/drives.h"
 

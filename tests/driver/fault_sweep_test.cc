@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault sweep: one whole run of a job without faults records every
 // disk operation; then each of them, in turn, fails with each disk error.
 // Every such run must end as the trap handles that failure (the report of
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "errors/error_number.h"
 #include "log/drives.h"

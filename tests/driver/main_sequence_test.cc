@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the program over the console model, a fake terminal and an
 // in-memory disk: every screen, every file and every failure path.
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/fake_terminal.h"

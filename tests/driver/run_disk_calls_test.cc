@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk work of a whole run over the in-memory disk: the CALLERS file is
 // read in one piece however far the search and the copies go, and every
 // kept record costs exactly one write.
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "log/drives.h"
 #include "support/callers_log.h"

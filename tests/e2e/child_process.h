@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and reaping the program under test as a child process.
 #ifndef LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
 #define LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_

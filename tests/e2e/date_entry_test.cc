@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The final date typed and edited in a real terminal: the editing keys as
 // the terminal sends them, refused dates asked for again in silence, and an
 // accepted date, kept as typed, that drives a real split.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal screen emulated by libvterm: bytes in, cells and cursor out.
 #ifndef LOGSNIP_TESTS_E2E_EMULATED_SCREEN_H_
 #define LOGSNIP_TESTS_E2E_EMULATED_SCREEN_H_

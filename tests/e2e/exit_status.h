@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a child process ended, in a form that tests compare and print.
 #ifndef LOGSNIP_TESTS_E2E_EXIT_STATUS_H_
 #define LOGSNIP_TESTS_E2E_EXIT_STATUS_H_

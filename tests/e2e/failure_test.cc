@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures and refusals as the operator meets them in a real terminal over
 // real files: names that are refused and asked for again, names and files
 // that end the run with a message or a report, drives, Ctrl-C in the

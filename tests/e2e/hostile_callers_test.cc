@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile CALLERS files through the real binary: one that is no ordinary
 // file, a link, unreadable, of awkward lengths and holding every byte
 // value. For each, the exact screen and the files byte for byte (and

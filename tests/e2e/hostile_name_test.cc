@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile saved file names through the real binary: control characters,
 // 255 characters, "/" and "..", links and directories in the way of the
 // saved file and of "callers.new", a directory that refuses new files.

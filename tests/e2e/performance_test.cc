@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long split still answers the keyboard at once: the key polls cost no
 // system call while no key comes, yet a Ctrl-C is seen at the first poll
 // after it arrives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test in a pseudo-terminal, its output read by a libvterm
 // screen that tests inspect cell by cell.
 #ifndef LOGSNIP_TESTS_E2E_PTY_SESSION_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness itself, run against small shell scripts instead of logsnip, so
 // that a fault in the harness is not mistaken for one in the program.
 #include <gtest/gtest-spi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the program to its end with its standard streams on files, pipes or
 // a pseudo-terminal of the test's choice, for the cases where it must refuse
 // to start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of logsnip in a pseudo-terminal over real files: a fresh
 // directory holding a CALLERS file, helpers that answer the instruction
 // screen, the final date and the saved file name, and checks that hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date search as the operator meets it: the record index counting down
 // at row 10, the cut record that it finds in real CALLERS files of every
 // shape, "DATE NOT FOUND", the overflow of a log that is too long, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals and the terminal in the middle of a run: a termination signal or
 // a hang-up during the search and during each copy, a break request
 // (SIGINT) during them, and a resize during the search. Each lands at an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of a run as the operator sees it in a real terminal: the banner,
 // the instruction screen, the key that ends its wait, and the terminal left
 // as it was found on every way out.

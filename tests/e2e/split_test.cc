@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log split as the operator meets it: real CALLERS logs cut at the
 // final date into the saved file and "callers.new", compared byte for byte
 // with the records that must be kept, and the progress rows 12 and 14.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "syscall_tracer.h"
 
 #include <gtest/gtest.h>

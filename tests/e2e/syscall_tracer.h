@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stopping the program under test at an exact system call, so that a
 // signal, a resize or a hang-up lands at a known point of a run (after the
 // third record written, say) however fast or slow the machine is.

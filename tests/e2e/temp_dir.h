@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory per test, with helpers for the files in it.
 #ifndef LOGSNIP_TESTS_E2E_TEMP_DIR_H_
 #define LOGSNIP_TESTS_E2E_TEMP_DIR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal layer as the operator meets it in a real terminal: a display
 // larger than the program's screen, Esc typed ahead of other keys, and a
 // file-size limit whose signal nobody ignored before the program started.

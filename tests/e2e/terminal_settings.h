@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and comparing termios settings of a terminal.
 #ifndef LOGSNIP_TESTS_E2E_TERMINAL_SETTINGS_H_
 #define LOGSNIP_TESTS_E2E_TERMINAL_SETTINGS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One suite of contracts that every Disk keeps: the host's PosixDisk in a
 // fresh temporary directory, and the MemDisk that the other tests use.
 #include <gtest/gtest.h>

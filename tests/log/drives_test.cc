@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/drives.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/letter_case.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "log/line_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/key.h"
-#include "driver/screen.h"
-#include "driver/termination.h"
+#include "driver/console/console.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
+#include "errors/run_end.h"
 #include "support/fake_terminal.h"
 
 namespace logsnip {

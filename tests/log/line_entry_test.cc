@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/line_entry.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/key.h"
-#include "driver/screen.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
 
 namespace logsnip {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/name_field.h"
 
 #include <gtest/gtest.h>

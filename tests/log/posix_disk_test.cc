@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What PosixDisk does beyond the contracts that every Disk keeps.
 #include "log/posix_disk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/record_file.h"
 
 #include <gtest/gtest.h>

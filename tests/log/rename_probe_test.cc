@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "log/rename_probe.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/disk_op_lines.h"
 
 #include <algorithm>

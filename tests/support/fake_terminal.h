@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_TESTS_SUPPORT_FAKE_TERMINAL_H_
 #define LOGSNIP_TESTS_SUPPORT_FAKE_TERMINAL_H_
 
@@ -8,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/key.h"
-#include "driver/screen.h"
-#include "driver/terminal.h"
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
+#include "driver/console/terminal.h"
 
 namespace logsnip {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/mem_disk.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LOGSNIP_TESTS_SUPPORT_RUN_MODEL_H_
 #define LOGSNIP_TESTS_SUPPORT_RUN_MODEL_H_
 

@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: MIT
+#include "driver/terminal/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "driver/console/key.h"
+#include "driver/console/screen.h"
+#include "driver/terminal/terminal_guard.h"
+#include "errors/run_end.h"
+
+namespace logsnip {
+namespace {
+
+// A pseudo-terminal pair: the program's side (`terminal`) and the side a
+// terminal emulator would hold (`emulator`).
+class Pty {
+ public:
+  explicit Pty(unsigned short columns = 80) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = columns;
+    EXPECT_EQ(openpty(&emulator_, &terminal_, nullptr, nullptr, &size), 0);
+    fcntl(emulator_, F_SETFL, fcntl(emulator_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (emulator_ >= 0) close(emulator_);
+    close(terminal_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int terminal() const { return terminal_; }
+
+  // Types `bytes` as the keyboard would.
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(emulator_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Waits until the typed bytes have reached the program's side (the SIGIO
+  // that announces them may end a wait early: wait again).
+  void AwaitInput() const {
+    pollfd input{terminal_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&input, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    ASSERT_EQ(ready, 1);
+  }
+  // What the program has written so far and nobody read yet.
+  std::string Output() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(emulator_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+  void HangUp() {
+    close(emulator_);
+    emulator_ = -1;
+  }
+
+ private:
+  int emulator_ = -1;
+  int terminal_ = -1;
+};
+
+// Sends `signal_number` to this process after `delay`, while a call waits.
+class DelayedSignal {
+ public:
+  DelayedSignal(int signal_number, std::chrono::milliseconds delay) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = signal_number;
+    EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer_), 0);
+    itimerspec when{};
+    when.it_value.tv_nsec = static_cast<long>(delay.count()) * 1000000L;
+    EXPECT_EQ(timer_settime(timer_, 0, &when, nullptr), 0);
+  }
+  ~DelayedSignal() { timer_delete(timer_); }
+  DelayedSignal(const DelayedSignal&) = delete;
+  DelayedSignal& operator=(const DelayedSignal&) = delete;
+
+ private:
+  timer_t timer_{};
+};
+
+class PosixTerminalTest : public ::testing::Test {
+ protected:
+  PosixTerminalTest() : guard_(pty_.terminal(), pty_.terminal()) {}
+
+  Pty pty_;
+  TerminalGuard guard_;
+};
+
+TEST_F(PosixTerminalTest, WaitKeyTakesOneDecodedKeyAtATime) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  pty_.Type("a\x1b[A\x7f\x03");
+  EXPECT_EQ(terminal.WaitKey(), CharKey('a'));
+  EXPECT_EQ(terminal.WaitKey(), ScanKey(scan::kUp));
+  EXPECT_EQ(terminal.WaitKey(), CharKey(8));
+  EXPECT_EQ(terminal.WaitKey(), CharKey(3));
+}
+
+TEST_F(PosixTerminalTest, WaitKeyTurnsALoneEscapeIntoTheEscKey) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  pty_.Type("\x1b");
+  EXPECT_EQ(terminal.WaitKey(), CharKey(27));
+}
+
+TEST_F(PosixTerminalTest, PollKeyNeverWaitsAndLeavesTheRestQueued) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  pty_.Type("xy");
+  pty_.AwaitInput();
+  EXPECT_EQ(terminal.PollKey(), CharKey('x'));
+  EXPECT_EQ(terminal.PollKey(), CharKey('y'));
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+// Holds SIGIO back for its lifetime; what came meanwhile is delivered at
+// the end.
+class HeldInputSignal {
+ public:
+  HeldInputSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGIO);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~HeldInputSignal() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldInputSignal(const HeldInputSignal&) = delete;
+  HeldInputSignal& operator=(const HeldInputSignal&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+TEST_F(PosixTerminalTest, PollKeyReadsKeysTypedAheadOfIt) {
+  pty_.Type("ab");
+  pty_.AwaitInput();
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), CharKey('a'));
+  EXPECT_EQ(terminal.PollKey(), CharKey('b'));
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+TEST_F(PosixTerminalTest, PollKeyLooksAtTheInputOnlyOnceSigioHasToldOfIt) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  {
+    const HeldInputSignal held;
+    pty_.Type("k");
+    pty_.AwaitInput();
+    // The byte is there, but no SIGIO has told of it: the polls do not look.
+    for (int n = 0; n < 100; ++n) ASSERT_EQ(terminal.PollKey(), std::nullopt);
+  }
+  // SIGIO is in: the very next poll has the key, and nothing more.
+  EXPECT_EQ(terminal.PollKey(), CharKey('k'));
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+}
+
+TEST_F(PosixTerminalTest, PollKeySeesACtrlCTypedWhileItPolls) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  pty_.Type("\x03");
+  pty_.AwaitInput();
+  EXPECT_EQ(terminal.PollKey(), CharKey(3));
+}
+
+TEST_F(PosixTerminalTest, PollKeyReadsMoreBytesThanOneReadTakes) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  // One burst, one SIGIO: the bytes past the first read must still come.
+  constexpr int kBytes = 1000;
+  pty_.Type(std::string(kBytes - 1, 'a') + "z");
+  pty_.AwaitInput();
+  int keys = 0;
+  std::optional<Key> key;
+  while ((key = terminal.PollKey()) && *key != CharKey('z')) ++keys;
+  EXPECT_EQ(keys, kBytes - 1);
+  EXPECT_EQ(key, CharKey('z'));
+}
+
+TEST_F(PosixTerminalTest, PollKeyTurnsALoneEscapeIntoTheEscKeyWithNoMoreInput) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  EXPECT_EQ(terminal.PollKey(), std::nullopt);
+  pty_.Type("\x1b");
+  pty_.AwaitInput();
+  const auto typed = std::chrono::steady_clock::now();
+  std::optional<Key> key;
+  while (!key && std::chrono::steady_clock::now() - typed < std::chrono::seconds(10)) {
+    key = terminal.PollKey();
+  }
+  EXPECT_EQ(key, CharKey(27));
+  EXPECT_GE(std::chrono::steady_clock::now() - typed, PosixTerminal::kEscapeTimeout);
+}
+
+TEST_F(PosixTerminalTest, WatchesTheInputBySigioAndPutsItsFlagsAndOwnerBack) {
+  const int flags_before = fcntl(pty_.terminal(), F_GETFL);
+  const int owner_before = fcntl(pty_.terminal(), F_GETOWN);
+  struct sigaction action_before {};
+  sigaction(SIGIO, nullptr, &action_before);
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    EXPECT_NE(fcntl(pty_.terminal(), F_GETFL) & O_ASYNC, 0);
+    EXPECT_EQ(fcntl(pty_.terminal(), F_GETOWN), getpid());
+  }
+  EXPECT_EQ(fcntl(pty_.terminal(), F_GETFL), flags_before);
+  EXPECT_EQ(fcntl(pty_.terminal(), F_GETOWN), owner_before);
+  struct sigaction action_after {};
+  sigaction(SIGIO, nullptr, &action_after);
+  EXPECT_EQ(action_after.sa_handler, action_before.sa_handler);
+}
+
+TEST_F(PosixTerminalTest, AHangUpWhilePollingEndsTheRunAsSighupAtTheNextFrame) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  Screen screen;
+  terminal.Show(screen, Refresh::kNow);
+  pty_.HangUp();
+  // What the search does: a number, a frame when due, a poll, over and over.
+  const auto start = std::chrono::steady_clock::now();
+  int signal_number = 0;
+  for (int n = 0; signal_number == 0; ++n) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;
+    screen.PutCell(10, 51, static_cast<std::uint8_t>('0' + n % 10));
+    try {
+      terminal.Show(screen, Refresh::kWhenDue);
+      terminal.PollKey();
+    } catch (const TerminationRequested& request) {
+      signal_number = request.signal_number;
+    }
+  }
+  EXPECT_EQ(signal_number, SIGHUP);
+}
+
+TEST_F(PosixTerminalTest, WaitKeyEndsOnABreakRequestAndLeavesItPending) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  const DelayedSignal interrupt(SIGINT, std::chrono::milliseconds(20));
+  EXPECT_EQ(terminal.WaitKey(), std::nullopt);
+  EXPECT_TRUE(terminal.TakeBreakRequest());
+  EXPECT_FALSE(terminal.TakeBreakRequest());
+}
+
+TEST_F(PosixTerminalTest, EveryCallThrowsOnceATerminationSignalArrived) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  std::raise(SIGHUP);
+  const Screen screen;
+  auto expect_hang_up = [](auto call) {
+    try {
+      call();
+      ADD_FAILURE() << "no TerminationRequested";
+    } catch (const TerminationRequested& request) {
+      EXPECT_EQ(request.signal_number, SIGHUP);
+    }
+  };
+  expect_hang_up([&] { terminal.Show(screen, Refresh::kNow); });
+  expect_hang_up([&] { terminal.PollKey(); });
+  expect_hang_up([&] { terminal.WaitKey(); });
+  expect_hang_up([&] { terminal.Pause(std::chrono::milliseconds(0)); });
+  expect_hang_up([&] { terminal.Bell(); });
+}
+
+TEST_F(PosixTerminalTest, ATerminationSignalEndsAPauseAndAWaitAtOnce) {
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    const DelayedSignal terminate(SIGTERM, std::chrono::milliseconds(20));
+    EXPECT_THROW(terminal.Pause(std::chrono::hours(1)), TerminationRequested);
+  }
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    const DelayedSignal quit(SIGQUIT, std::chrono::milliseconds(20));
+    EXPECT_THROW(terminal.WaitKey(), TerminationRequested);
+  }
+}
+
+TEST_F(PosixTerminalTest, PutsThePreviousSignalHandlersBack) {
+  struct sigaction before {};
+  sigaction(SIGTERM, nullptr, &before);
+  { PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal()); }
+  struct sigaction after {};
+  sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(PosixTerminalTest, AHangUpEndsTheRunAsSighup) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  pty_.HangUp();
+  try {
+    terminal.WaitKey();
+    ADD_FAILURE() << "no TerminationRequested";
+  } catch (const TerminationRequested& request) {
+    EXPECT_EQ(request.signal_number, SIGHUP);
+  }
+}
+
+TEST_F(PosixTerminalTest, ShowsFramesAndRingsTheBellAfterThem) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  Screen screen;
+  screen.Print("Hello");
+  terminal.Show(screen, Refresh::kNow);
+  terminal.Bell();
+  const std::string output = pty_.Output();
+  EXPECT_NE(output.find("Hello"), std::string::npos);
+  EXPECT_EQ(output.back(), '\a');
+  terminal.Show(screen, Refresh::kNow);
+  EXPECT_EQ(pty_.Output(), "");
+}
+
+TEST_F(PosixTerminalTest, CoalescesFramesWhileTheProgramRunsOn) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  Screen screen;
+  terminal.Show(screen, Refresh::kNow);
+  pty_.Output();
+  std::string output;
+  constexpr int kUpdates = 10000;
+  for (int n = 0; n < kUpdates; ++n) {
+    screen.PutCell(5, 5, static_cast<std::uint8_t>('0' + n % 10));
+    terminal.Show(screen, Refresh::kWhenDue);
+    output += pty_.Output();
+  }
+  terminal.Show(screen, Refresh::kNow);
+  output += pty_.Output();
+  int frames = 0;
+  for (std::size_t at = output.find("\x1b[5;5H"); at != std::string::npos;
+       at = output.find("\x1b[5;5H", at + 1)) {
+    ++frames;
+  }
+  EXPECT_GE(frames, 1);
+  EXPECT_LT(frames, kUpdates / 10);
+  // The last update reached the display.
+  const std::size_t last = output.rfind("\x1b[5;5H");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(output[last + 6], '0' + (kUpdates - 1) % 10);
+}
+
+TEST_F(PosixTerminalTest, DrawsEverythingAgainWhenResizedDuringAWait) {
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  Screen screen;
+  screen.Locate(25, 1);
+  screen.Print("bottom");
+  terminal.Show(screen, Refresh::kNow);
+  pty_.Output();
+  std::raise(SIGWINCH);
+  pty_.Type("k");
+  EXPECT_EQ(terminal.WaitKey(), CharKey('k'));
+  const std::string output = pty_.Output();
+  EXPECT_NE(output.find("\x1b[1;1H"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[25;1Hbottom"), std::string::npos);
+}
+
+TEST(PosixTerminalWidthTest, IsEightyFromEightyColumnsOnAndFortyBelow) {
+  struct Row {
+    unsigned short columns;
+    int width;
+  };
+  for (const Row row : {Row{80, 80}, Row{132, 80}, Row{79, 40}, Row{40, 40}}) {
+    Pty pty(row.columns);
+    PosixTerminal terminal(127, pty.terminal(), pty.terminal());
+    EXPECT_EQ(terminal.Width(), row.width) << row.columns << " columns";
+  }
+}
+
+TEST(TerminalGuardTest, SetsRawModeAndRestoresTheSettingsAndCursor) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &before), 0);
+  {
+    TerminalGuard guard(pty.terminal(), pty.terminal());
+    EXPECT_EQ(guard.erase_char(), before.c_cc[VERASE]);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.terminal(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+  EXPECT_EQ(pty.Output(), "\x1b[0 q\x1b[?25h");
+}
+
+TEST(TerminalGuardTest, RefusesWhatIsNotATerminal) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  EXPECT_THROW(TerminalGuard(pipe_ends[0], pipe_ends[1]), std::runtime_error);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+}  // namespace
+}  // namespace logsnip

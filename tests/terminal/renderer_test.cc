@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: MIT
+#include "driver/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "driver/console/cp437.h"
+#include "driver/console/screen.h"
+
+namespace logsnip {
+namespace {
+
+// Just enough of a terminal of 25 rows by 80 columns to replay frames: CUP,
+// erase display, cursor show and hide, cursor shape, SGR 0 and UTF-8
+// characters, with the pending wrap of a character written in the last
+// column. Anything else is a test failure.
+class TinyTerminal {
+ public:
+  static constexpr std::string_view kNeverDrawn = "?";
+  // A cell the display clear blanked and nothing drew since.
+  static constexpr std::string_view kCleared = "";
+
+  TinyTerminal() {
+    for (auto& row : cells_) row.fill(std::string(kNeverDrawn));
+  }
+
+  void Feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] == '\x1b') {
+        i = Sequence(bytes, i);
+      } else {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead >= 0xF0) {
+          length = 4;
+        } else if (lead >= 0xE0) {
+          length = 3;
+        } else if (lead >= 0xC0) {
+          length = 2;
+        } else if (lead < 0x20 || lead == 0x7F) {
+          ADD_FAILURE() << "control byte " << int{lead} << " in a frame";
+        }
+        Put(std::string(bytes.substr(i, length)));
+        i += length;
+      }
+    }
+  }
+
+  const std::string& Cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_style() const { return cursor_style_; }
+  int clears() const { return clears_; }
+
+ private:
+  void Put(std::string glyph) {
+    if (wrap_pending_) {
+      wrap_pending_ = false;
+      column_ = 1;
+      if (row_ < 25) ++row_;
+    }
+    cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+        std::move(glyph);
+    if (column_ == 80) {
+      wrap_pending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  std::size_t Sequence(std::string_view bytes, std::size_t start) {
+    if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
+      ADD_FAILURE() << "not a CSI sequence";
+      return bytes.size();
+    }
+    std::size_t end = start + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) {
+      ADD_FAILURE() << "cut sequence";
+      return end;
+    }
+    const std::string body(bytes.substr(start + 2, end - start - 2));
+    const char final_byte = bytes[end];
+    if (final_byte == 'H' && body.empty()) {
+      row_ = 1;
+      column_ = 1;
+      wrap_pending_ = false;
+    } else if (final_byte == 'H') {
+      const std::size_t semicolon = body.find(';');
+      row_ = std::stoi(body.substr(0, semicolon));
+      column_ = std::stoi(body.substr(semicolon + 1));
+      wrap_pending_ = false;
+      EXPECT_TRUE(row_ >= 1 && row_ <= 25 && column_ >= 1 && column_ <= 80) << body;
+    } else if (body == "2" && final_byte == 'J') {
+      EXPECT_TRUE(default_attributes_) << "the display is cleared in the default colours";
+      for (auto& row : cells_) row.fill(std::string(kCleared));
+      ++clears_;
+    } else if (body == "?25" && final_byte == 'l') {
+      cursor_visible_ = false;
+    } else if (body == "?25" && final_byte == 'h') {
+      cursor_visible_ = true;
+    } else if (final_byte == 'q' && body.size() == 2 && body[1] == ' ') {
+      cursor_style_ = body[0] - '0';
+    } else if (body == "0" && final_byte == 'm') {
+      default_attributes_ = true;
+    } else {
+      ADD_FAILURE() << "unexpected sequence " << body << final_byte;
+    }
+    return end + 1;
+  }
+
+  std::array<std::array<std::string, 80>, 25> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool wrap_pending_ = false;
+  bool cursor_visible_ = true;
+  int cursor_style_ = 0;
+  bool default_attributes_ = false;
+  int clears_ = 0;
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  // Renders `screen_` into the terminal and returns the frame.
+  std::string Draw() {
+    std::string frame = renderer_.Frame(screen_);
+    terminal_.Feed(frame);
+    return frame;
+  }
+
+  // The terminal shows every cell of the screen and its cursor.
+  void ExpectTerminalShowsScreen() {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= screen_.width(); ++column) {
+        ASSERT_EQ(terminal_.Cell(row, column), Cp437Glyph(screen_.Cell(row, column)))
+            << "row " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(terminal_.row(), screen_.row());
+    EXPECT_EQ(terminal_.column(), screen_.column());
+    EXPECT_EQ(terminal_.cursor_visible(), screen_.cursor_visible());
+  }
+
+  Screen screen_;
+  Renderer renderer_;
+  TinyTerminal terminal_;
+};
+
+TEST_F(RendererTest, FirstFrameClearsTheDisplayThenDrawsEveryCellWithTheCursorHidden) {
+  screen_.Locate(13, 20);
+  screen_.Print("Version 1.0");
+  const std::string frame = Draw();
+  EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H", 0), 0u) << frame.substr(0, 40);
+  EXPECT_EQ(terminal_.clears(), 1);
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(frame.find("\x1b[?1049"), std::string::npos);
+}
+
+TEST_F(RendererTest, ClearsButNeverDrawsBeyondANarrowScreen) {
+  screen_ = Screen(40);
+  screen_.Print("narrow");
+  Draw();
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(terminal_.Cell(1, 41), TinyTerminal::kCleared);
+  EXPECT_EQ(terminal_.Cell(25, 80), TinyTerminal::kCleared);
+}
+
+TEST_F(RendererTest, ClearsTheDisplayOnlyForAFullRedraw) {
+  Draw();
+  screen_.Clear();
+  screen_.Print("after a clear of the screen");
+  Draw();
+  screen_.PutCell(25, 80, 'x');
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 1) << "frames after the first change cells only";
+  renderer_.Invalidate();
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 2);
+  terminal_.Feed(renderer_.Repaint());
+  EXPECT_EQ(terminal_.clears(), 3);
+  screen_ = Screen(40);
+  Draw();
+  EXPECT_EQ(terminal_.clears(), 4) << "a change of width redraws in full";
+  ExpectTerminalShowsScreen();
+}
+
+TEST_F(RendererTest, GivesAnEmptyFrameForAnUnchangedScreen) {
+  Draw();
+  EXPECT_EQ(renderer_.Frame(screen_), "");
+  screen_.PutCell(3, 3, 'x');
+  Draw();
+  EXPECT_EQ(renderer_.Frame(screen_), "");
+}
+
+TEST_F(RendererTest, SendsOneChangedCellAndPutsTheCursorBack) {
+  Draw();
+  screen_.PutCell(5, 10, 'X');
+  EXPECT_EQ(Draw(), "\x1b[5;10HX\x1b[1;1H");
+}
+
+TEST_F(RendererTest, DrawsControlCodesAndHighBytesAsCodePage437Glyphs) {
+  Draw();
+  screen_.PutCell(2, 1, 0x01);
+  screen_.PutCell(2, 2, 0xB3);
+  screen_.PutCell(2, 3, 0xDB);
+  EXPECT_EQ(Draw(), "\x1b[2;1H\u263A\u2502\u2588\x1b[1;1H");
+}
+
+TEST_F(RendererTest, SendsAShortGapAgainRatherThanMovingTheCursor) {
+  Draw();
+  screen_.PutCell(4, 1, 'a');
+  screen_.PutCell(4, 3, 'b');
+  screen_.PutCell(4, 20, 'c');
+  EXPECT_EQ(Draw(), "\x1b[4;1Ha b\x1b[4;20Hc\x1b[1;1H");
+}
+
+TEST_F(RendererTest, ShowsTheCursorOnlyWhenVisibleWithItsShape) {
+  Draw();
+  screen_.MoveCursor(3, 4);
+  screen_.SetCursorVisible(true);
+  EXPECT_EQ(Draw(), "\x1b[3;4H\x1b[4 q\x1b[?25h");
+  screen_.SetCursorShape(CursorShape::kTall);
+  EXPECT_EQ(Draw(), "\x1b[2 q");
+  screen_.SetCursorVisible(false);
+  EXPECT_EQ(Draw(), "\x1b[?25l");
+  screen_.SetCursorVisible(true);
+  EXPECT_EQ(Draw(), "\x1b[?25h");
+}
+
+TEST_F(RendererTest, HidesAVisibleCursorWhileDrawing) {
+  screen_.SetCursorVisible(true);
+  Draw();
+  screen_.PutCell(1, 5, 'z');
+  EXPECT_EQ(Draw(), "\x1b[?25l\x1b[1;5Hz\x1b[1;1H\x1b[?25h");
+}
+
+TEST_F(RendererTest, PlacesTheCursorAfterACellInTheLastColumn) {
+  Draw();
+  screen_.PutCell(7, 80, 'e');
+  screen_.PutCell(8, 1, 'f');
+  screen_.MoveCursor(8, 2);
+  Draw();
+  ExpectTerminalShowsScreen();
+}
+
+TEST_F(RendererTest, RedrawsEverythingAfterInvalidate) {
+  screen_.Print("kept");
+  Draw();
+  renderer_.Invalidate();
+  terminal_ = TinyTerminal();
+  Draw();
+  ExpectTerminalShowsScreen();
+}
+
+TEST_F(RendererTest, RepaintsTheLastFrameInFull) {
+  screen_.Print("shown");
+  screen_.SetCursorVisible(true);
+  Draw();
+  terminal_ = TinyTerminal();
+  terminal_.Feed(renderer_.Repaint());
+  ExpectTerminalShowsScreen();
+  EXPECT_EQ(renderer_.Frame(screen_), "");
+}
+
+TEST_F(RendererTest, KeepsTheTerminalEqualToTheScreenOverRandomChanges) {
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<int> row(1, kScreenRows);
+  std::uniform_int_distribution<int> column(1, kMaxColumns);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> changes(0, 40);
+  for (int frame = 0; frame < 200; ++frame) {
+    for (int n = changes(random); n > 0; --n) {
+      screen_.PutCell(row(random), column(random), static_cast<std::uint8_t>(byte(random)));
+    }
+    screen_.MoveCursor(row(random), column(random));
+    screen_.SetCursorVisible(byte(random) % 2 == 0);
+    Draw();
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsScreen()) << "frame " << frame;
+  }
+}
+
+}  // namespace
+}  // namespace logsnip

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "driver/terminal/terminal_signals.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace logsnip {
+namespace {
+
+extern "C" void IgnoreSignal(int /*signal_number*/) {}
+
+// The handler `signal_number` has now.
+void (*HandlerOf(int signal_number))(int) {
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  return current.sa_handler;
+}
+
+// Sets a handler of the test's own for its lifetime.
+class OwnHandler {
+ public:
+  explicit OwnHandler(int signal_number) : signal_number_(signal_number) {
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number_, &action, &previous_);
+  }
+  ~OwnHandler() { sigaction(signal_number_, &previous_, nullptr); }
+  OwnHandler(const OwnHandler&) = delete;
+  OwnHandler& operator=(const OwnHandler&) = delete;
+
+ private:
+  int signal_number_;
+  struct sigaction previous_ {};
+};
+
+TEST(TerminalSignalsTest, IgnoresTheFileSizeSignalWhileItLivesAndPutsTheOldActionBack) {
+  const OwnHandler own(SIGXFSZ);
+  {
+    const TerminalSignals signals;
+    EXPECT_EQ(HandlerOf(SIGXFSZ), SIG_IGN)
+        << "a write past the file-size limit must fail, not end the process";
+  }
+  EXPECT_EQ(HandlerOf(SIGXFSZ), IgnoreSignal);
+}
+
+TEST(TerminalSignalsTest, PutsEveryReplacedHandlerBack) {
+  for (const int signal_number : {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const OwnHandler own(signal_number);
+    { const TerminalSignals signals; }
+    EXPECT_EQ(HandlerOf(signal_number), IgnoreSignal);
+  }
+}
+
+TEST(TerminalSignalsTest, ABreakLeavesErrnoAsTheInterruptedCodeHadIt) {
+  // A pipe is no console: the handler's tone stop on it fails.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  {
+    TerminalSignals signals(pipe_fds[1]);
+    errno = EDOM;
+    std::raise(SIGINT);
+    const int errno_after = errno;
+    EXPECT_EQ(errno_after, EDOM);
+    EXPECT_TRUE(signals.TakeBreakRequest());
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace logsnip
