@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "driver/console/cp437.h"
-#include "driver/terminal/renderer.h"
 #include "driver/console/screen.h"
+#include "driver/terminal/renderer.h"
 
 namespace {
 

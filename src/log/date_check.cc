@@ -24,11 +24,21 @@ bool ReadsFromTo(std::string_view two_chars, double low, double high) {
   return value >= low && value <= high;
 }
 
-bool HasDateLength(std::string_view typed) { return typed.size() == kDateLength; }
-bool HasFirstHyphenAt3(std::string_view typed) { return HyphenPosition(typed, 1) == 3; }
-bool HasNextHyphenAt6(std::string_view typed) { return HyphenPosition(typed, 4) == 6; }
-bool HasMonth(std::string_view typed) { return ReadsFromTo(typed.substr(0, 2), 1.0, 12.0); }
-bool HasDay(std::string_view typed) { return ReadsFromTo(typed.substr(3, 2), 1.0, 31.0); }
+bool HasDateLength(std::string_view typed) {
+  return typed.size() == kDateLength;
+}
+bool HasFirstHyphenAt3(std::string_view typed) {
+  return HyphenPosition(typed, 1) == 3;
+}
+bool HasNextHyphenAt6(std::string_view typed) {
+  return HyphenPosition(typed, 4) == 6;
+}
+bool HasMonth(std::string_view typed) {
+  return ReadsFromTo(typed.substr(0, 2), 1.0, 12.0);
+}
+bool HasDay(std::string_view typed) {
+  return ReadsFromTo(typed.substr(3, 2), 1.0, 31.0);
+}
 
 constexpr std::array<DateRule, 5> kRules = {{
     {Line::k540, HasDateLength},
@@ -40,7 +50,9 @@ constexpr std::array<DateRule, 5> kRules = {{
 
 }  // namespace
 
-std::span<const DateRule> DateRules() { return kRules; }
+std::span<const DateRule> DateRules() {
+  return kRules;
+}
 
 bool IsValidFinalDate(std::string_view typed) {
   return std::all_of(kRules.begin(), kRules.end(),

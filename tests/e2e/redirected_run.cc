@@ -112,14 +112,14 @@ RedirectedRunResult RunRedirected(const RedirectedRunOptions& options) {
   Pipe error_pipe = OpenPipe(fds);
 
   LaunchSpec launch{.program = options.program,
-                  .arguments = options.arguments,
-                  .working_directory = options.working_directory,
-                  .environment = options.environment,
-                  .file_size_limit = std::nullopt};
+                    .arguments = options.arguments,
+                    .working_directory = options.working_directory,
+                    .environment = options.environment,
+                    .file_size_limit = std::nullopt};
   pid_t pid = LaunchChild(launch, ChildStreams{.input = input,
-                                             .output = output,
-                                             .error = error_pipe.write_end,
-                                             .controlling_terminal = slave});
+                                               .output = output,
+                                               .error = error_pipe.write_end,
+                                               .controlling_terminal = slave});
   // Keep only the test's ends, so that end of file arrives when the child
   // closes its own.
   if (options.input != StreamKind::kTerminal) fds.Close(input);

@@ -41,8 +41,7 @@ class RecordHasFinalDateTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(RecordHasFinalDateTest, ComparesAllButTheSixthCharacter) {
   NoFailures handler;
   StepRunner steps(handler);
-  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), "01-15-87"),
-            GetParam().matches)
+  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), "01-15-87"), GetParam().matches)
       << GetParam().record;
 }
 
@@ -53,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"JOHN on at 01-15-88 10:00", false},
                       MatchCase{"JOHN on at 01-16-87 10:00", false},
                       // Without "on at" the date is positions 6 to 13.
-                      MatchCase{"ABCDE01-15x87", true},
-                      MatchCase{"ABCD01-15-87", false},
+                      MatchCase{"ABCDE01-15x87", true}, MatchCase{"ABCD01-15-87", false},
                       // Only the first "on at" counts.
                       MatchCase{"X on at 02-01-87 Y on at 01-15-87", false},
                       // "on at" at position 52: the 7 characters 58 to 64.

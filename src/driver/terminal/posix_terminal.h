@@ -12,9 +12,9 @@
 
 #include "driver/console/key.h"
 #include "driver/console/key_decoder.h"
-#include "driver/terminal/renderer.h"
 #include "driver/console/screen.h"
 #include "driver/console/terminal.h"
+#include "driver/terminal/renderer.h"
 #include "driver/terminal/terminal_signals.h"
 #include "driver/terminal/vt_tone.h"
 
