@@ -7,6 +7,7 @@
 
 #include "driver/console/console.h"
 #include "driver/trap_handler.h"
+#include "driver/version.h"
 #include "errors/error_trap.h"
 #include "errors/step_runner.h"
 #include "log/drives.h"
@@ -15,8 +16,7 @@
 
 namespace logsnip {
 
-// The banner's version and notice lines (31 and 27 characters).
-inline constexpr std::string_view kVersionLine = "Version 1.0 for POSIX terminals";
+// The banner's notice line (27 characters).
 inline constexpr std::string_view kNoticeLine = "(C) 2026 LOGSNIP developers";
 
 // The whole life of one run: banner, instructions, the two entries, the
