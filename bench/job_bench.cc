@@ -15,6 +15,7 @@
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "errors/step_runner.h"
+#include "log/callers_names.h"
 #include "log/date_search.h"
 #include "log/drives.h"
 #include "log/log_split.h"
@@ -57,10 +58,10 @@ class SilentTerminal final : public Terminal {
 // benchmark, which stops it.
 class BenchFailures final : public FailureHandler {
  public:
-  Resume TakeFailure(Line line, ErrorNumber number) override {
-    if (line == Line::k300 && number == ErrorNumber::kFileNotFound) return Resume::kNextStep;
+  Continuation TakeFailure(Line line, ErrorNumber number) override {
+    if (line == Line::k300 && number == ErrorNumber::kFileNotFound) return Continuation::kNextStep;
     failed_ = true;
-    return Resume::kNextStep;
+    return Continuation::kNextStep;
   }
   bool failed() const { return failed_; }
 

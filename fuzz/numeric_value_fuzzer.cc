@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ValueOrOverflow(text.substr(at, 2)).has_value());
   }
   try {
-    static_cast<void>(logsnip::IsValidFinalDate(text));
+    for (const logsnip::DateRule& rule : logsnip::DateRules()) {
+      if (!rule.passes(text)) break;
+    }
   } catch (...) {
     std::abort();
   }

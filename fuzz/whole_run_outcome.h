@@ -75,7 +75,7 @@ inline Outcome Predict(const FuzzJob& job, const NameOutcome& name) {
   int ctrl_c = INT_MAX;
   for (int poll = 0; const FuzzKey& key : job.keys) {
     poll += key.polls + 1;
-    if (key.code == kCtrlC) {
+    if (key.code == code::kCtrlC) {
       ctrl_c = poll;
       break;
     }

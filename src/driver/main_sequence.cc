@@ -2,10 +2,12 @@
 #include "driver/main_sequence.h"
 
 #include "errors/run_end.h"
+#include "log/callers_names.h"
 #include "log/date_search.h"
 #include "log/final_date_entry.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
+#include "log/saved_name_entry.h"
 
 namespace logsnip {
 
@@ -33,7 +35,6 @@ void MainSequence::Run() {
 void MainSequence::Banner() {
   Screen& screen = console_.screen();
   steps_.Run(Line::k100, [&] {
-    screen.HideKeyLine();
     trap_.Arm();
     screen.Clear();
     screen.Locate(13, 37);
@@ -76,7 +77,7 @@ void MainSequence::SearchAndSplit() {
     screen.Locate(24, 1);
     files_.Put(OpenFiles::kCallers,
                RecordFile::OpenForReading(drives_.disk(),
-                                          drives_.FindExisting(ParseNameField("callers"))));
+                                          drives_.FindExisting(ParseNameField(kCallersName))));
   });
   RecordFile& callers = files_.Get(OpenFiles::kCallers);
   const int record_count = callers.RecordCount();

@@ -12,7 +12,7 @@
 #include "errors/step_runner.h"
 #include "log/drives.h"
 #include "log/open_files.h"
-#include "log/saved_name_entry.h"
+#include "log/saved_name.h"
 
 namespace logsnip {
 

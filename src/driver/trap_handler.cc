@@ -7,7 +7,7 @@
 
 namespace logsnip {
 
-Resume TrapHandler::TakeFailure(Line line, ErrorNumber number) {
+Continuation TrapHandler::TakeFailure(Line line, ErrorNumber number) {
   const TrapDecision decision = trap_.Take(line, number);
   switch (decision.kind) {
     case TrapDecision::Kind::kFailureReport: FailureReport();
@@ -17,8 +17,8 @@ Resume TrapHandler::TakeFailure(Line line, ErrorNumber number) {
   const TrapCase& trap_case = *decision.trap_case;
   ShowMessage(trap_case.message);
   switch (trap_case.continuation) {
-    case Continuation::kNextStep: trap_.Resume(); return Resume::kNextStep;
-    case Continuation::kLine600: trap_.Resume(); return Resume::kLine600;
+    case Continuation::kNextStep: trap_.Resume(); return Continuation::kNextStep;
+    case Continuation::kLine600: trap_.Resume(); return Continuation::kLine600;
     case Continuation::kLine480: break;
   }
   throw GoToLine480{};

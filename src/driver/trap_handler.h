@@ -6,7 +6,7 @@
 #include "errors/error_trap.h"
 #include "errors/step_runner.h"
 #include "log/open_files.h"
-#include "log/saved_name_entry.h"
+#include "log/saved_name.h"
 
 namespace logsnip {
 
@@ -18,7 +18,7 @@ class TrapHandler : public FailureHandler {
   TrapHandler(ErrorTrap& trap, Console& console, OpenFiles& files, const SavedName& saved_name)
       : trap_(trap), console_(console), files_(files), saved_name_(saved_name) {}
 
-  Resume TakeFailure(Line line, ErrorNumber number) override;
+  Continuation TakeFailure(Line line, ErrorNumber number) override;
 
  private:
   void ShowMessage(TrapMessage message);

@@ -2,6 +2,7 @@
 #ifndef LOGSNIP_ERRORS_ERROR_TRAP_H_
 #define LOGSNIP_ERRORS_ERROR_TRAP_H_
 
+#include "errors/continuation.h"
 #include "errors/error_number.h"
 #include "errors/line.h"
 
@@ -13,13 +14,6 @@ enum class TrapMessage : std::uint8_t {
   kCallersNotFound,   // "File CALLERS file not found.  Make sure it is on default drive"
   kNewCallersExists,  // "File CALLERS.NEW already exists.  Remove or move the file"
   kSavedNameTaken,    // "File ", the typed name, and why it cannot be used
-};
-
-// Where the run goes on after a case.
-enum class Continuation : std::uint8_t {
-  kNextStep,  // carry on with the step after the failing one
-  kLine600,   // the name entry asks again
-  kLine480,   // close all files and end
 };
 
 // One case of the trap: the failure it answers and its answer.

@@ -11,7 +11,7 @@ namespace logsnip {
 // are labels, not positions, so only these values exist.
 enum class Line : std::uint16_t {
   // Main sequence.
-  k100 = 100,  // hide the key line, arm the trap, clear, banner name
+  k100 = 100,  // arm the trap, clear, banner name
   k110 = 110,  // banner: program title
   k120 = 120,  // banner: version line
   k130 = 130,  // banner: notice line

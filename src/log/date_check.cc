@@ -5,12 +5,11 @@
 #include <array>
 #include <cstddef>
 
+#include "log/log_date.h"
 #include "log/numeric_value.h"
 
 namespace logsnip {
 namespace {
-
-constexpr std::size_t kDateLength = 8;
 
 // The 1-based position of the first "-" at or after position `from`, 0
 // when there is none.
@@ -52,11 +51,6 @@ constexpr std::array<DateRule, 5> kRules = {{
 
 std::span<const DateRule> DateRules() {
   return kRules;
-}
-
-bool IsValidFinalDate(std::string_view typed) {
-  return std::all_of(kRules.begin(), kRules.end(),
-                     [typed](const DateRule& rule) { return rule.passes(typed); });
 }
 
 }  // namespace logsnip

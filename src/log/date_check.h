@@ -22,9 +22,6 @@ struct DateRule {
 // examined. The check stops at the first test that fails.
 std::span<const DateRule> DateRules();
 
-// All of the date check at once: every test passes.
-bool IsValidFinalDate(std::string_view typed);
-
 }  // namespace logsnip
 
 #endif  // LOGSNIP_LOG_DATE_CHECK_H_

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "errors/error_number.h"
 
@@ -21,11 +23,17 @@ class Disk {
   virtual ~Disk() = default;
 
   // Looks in directory `dir` for an ordinary file named `name`: an exact
-  // match first, else one whose name differs only in the case of the
-  // letters A to Z. `*found` gets the name as the directory holds it.
-  // kFileNotFound when there is none; kDiskNotReady when `dir` is missing
-  // or no directory; the error of opening or reading it otherwise.
-  virtual ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) = 0;
+  // match first, else the lowest in byte order of those whose names differ
+  // only in the case of the letters A to Z. `*found` gets the name as the
+  // directory holds it. kFileNotFound when there is none or `name` is no
+  // usable host name; otherwise the error of ListFiles. The same rule for
+  // every disk: it is built on ListFiles alone.
+  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found);
+
+  // `*names` gets the names of the ordinary files in directory `dir` (links
+  // count as what they point to), in no set order. kDiskNotReady when `dir`
+  // is missing or no directory; the error of opening or reading it otherwise.
+  virtual ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
   // Opens an existing ordinary file for reading only.
   virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
   // Creates a new empty file for reading and writing. Never opens what
@@ -52,6 +60,10 @@ class Disk {
   // else the error of examining it.
   virtual ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) = 0;
 };
+
+// Whether the host can hold `name` as one file of a directory: not empty,
+// not "." or "..", and without "/". Never fails.
+bool IsUsableHostName(std::string_view name);
 
 }  // namespace logsnip
 

@@ -30,11 +30,6 @@ std::string HostName(const std::string& designated) {
   return host;
 }
 
-// A name that the host holds as one file of the directory.
-bool IsUsableName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir == ".") return name;
   if (dir.ends_with('/')) return dir + name;
@@ -69,7 +64,7 @@ std::string Drives::Directory(const NameField& field) const {
 std::string Drives::FindExisting(const NameField& field) {
   std::string dir = Directory(field);
   std::string name = HostName(DesignatedName(field));
-  if (!IsUsableName(name)) Raise(ErrorNumber::kFileNotFound);
+  if (!IsUsableHostName(name)) Raise(ErrorNumber::kFileNotFound);
   std::string found;
   if (ErrorNumber error = disk_.Find(dir, name, &found); error != ErrorNumber::kNone) {
     Raise(error);
@@ -89,7 +84,7 @@ bool Drives::SameDirectory(const NameField& a, const NameField& b) {
 std::string Drives::PathForNew(const NameField& field) {
   std::string dir = Directory(field);
   std::string name = HostName(DesignatedName(field));
-  if (!IsUsableName(name)) Raise(ErrorNumber::kBadFileName);
+  if (!IsUsableHostName(name)) Raise(ErrorNumber::kBadFileName);
   std::string found;
   ErrorNumber error = disk_.Find(dir, name, &found);
   if (error == ErrorNumber::kNone) Raise(ErrorNumber::kFileAlreadyExists);

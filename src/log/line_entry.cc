@@ -7,21 +7,7 @@
 namespace logsnip {
 namespace {
 
-constexpr std::uint8_t kBlank = 32;
 constexpr int kTabStop = 8;
-
-// Character codes of the keys the entry knows by their code.
-constexpr std::uint8_t kCtrlE = 5;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlN = 14;
-constexpr std::uint8_t kCtrlR = 18;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kCtrlBackslash = 28;
-constexpr std::uint8_t kCtrlBracket = 29;
-constexpr std::uint8_t kFirstTyped = 32;
-constexpr std::uint8_t kDeleteCode = 127;
 
 struct CellPosition {
   int row;
@@ -53,7 +39,7 @@ void RedrawFrom(const LineEditState& state, int from, int blanked, Screen& scree
   for (int i = from; i < Length(state); ++i) {
     PutAt(state, i, static_cast<std::uint8_t>(state.text[At(i)]), screen);
   }
-  for (int i = 0; i < blanked; ++i) PutAt(state, Length(state) + i, kBlank, screen);
+  for (int i = 0; i < blanked; ++i) PutAt(state, Length(state) + i, code::kBlank, screen);
 }
 
 void PlaceCursor(const LineEditState& state, Screen& screen) {
@@ -170,7 +156,7 @@ EditOutcome Tab(LineEditState& state, Screen& screen) {
   const int column = PositionOf(state, state.cursor, screen).column;
   const int blanks = kTabStop - column % kTabStop;
   if (Length(state) + blanks >= kMaxLineLength) return Refuse();
-  for (int i = 0; i < blanks; ++i) TypeChar(state, kBlank, screen);
+  for (int i = 0; i < blanks; ++i) TypeChar(state, code::kBlank, screen);
   return EditOutcome::kContinue;
 }
 
@@ -190,22 +176,22 @@ EditOutcome ApplyScanKey(LineEditState& state, std::uint8_t scan_code, Screen& s
 EditOutcome Dispatch(LineEditState& state, Key key, Screen& screen) {
   if (key.code == 0) return ApplyScanKey(state, key.scan, screen);
   switch (key.code) {
-    case kEnter: return Accept(state, screen);
-    case kCtrlC: return EditOutcome::kBreak;
-    case kBackspace: return Backspace(state, screen);
-    case kDeleteCode: return DeleteUnderCursor(state, screen);
-    case kEscape: return Escape(state, screen);
-    case kCtrlBracket: return MoveLeft(state, screen);
-    case kCtrlBackslash: return MoveRight(state, screen);
-    case kCtrlN: return MoveToEnd(state, screen);
-    case kCtrlE: return CutToEnd(state, screen);
-    case kCtrlR: return ToggleInsert(state, screen);
-    case kTab: return Tab(state, screen);
+    case code::kEnter: return Accept(state, screen);
+    case code::kCtrlC: return EditOutcome::kBreak;
+    case code::kBackspace: return Backspace(state, screen);
+    case code::kDelete: return DeleteUnderCursor(state, screen);
+    case code::kEscape: return Escape(state, screen);
+    case code::kCursorLeft: return MoveLeft(state, screen);
+    case code::kCursorRight: return MoveRight(state, screen);
+    case code::kCtrlN: return MoveToEnd(state, screen);
+    case code::kCtrlE: return CutToEnd(state, screen);
+    case code::kCtrlR: return ToggleInsert(state, screen);
+    case code::kTab: return Tab(state, screen);
     default: break;
   }
   // Every other control code is refused: the texts only ever hold codes
   // of 32 and more.
-  if (key.code < kFirstTyped) return Refuse();
+  if (key.code < code::kBlank) return Refuse();
   return TypeChar(state, key.code, screen);
 }
 

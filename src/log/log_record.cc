@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "log/log_date.h"
+
 namespace logsnip {
 
 namespace {
 
 constexpr std::string_view kOnAt = "on at";
 constexpr std::string_view kTripleZero = "0  0  0";
-constexpr std::size_t kDateLength = 8;
 constexpr std::size_t kDateOffset = 6;  // from the "o" of "on at" to the date
 
 std::string_view Text(const LogRecord& record) {

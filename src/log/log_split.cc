@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "log/log_split.h"
 
+#include "log/callers_names.h"
 #include "log/log_record.h"
 #include "log/name_field.h"
 #include "log/rename_probe.h"

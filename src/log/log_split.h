@@ -2,7 +2,7 @@
 #ifndef LOGSNIP_LOG_LOG_SPLIT_H_
 #define LOGSNIP_LOG_LOG_SPLIT_H_
 
-#include <string>
+#include <string_view>
 
 #include "driver/console/console.h"
 #include "errors/step_runner.h"
@@ -10,9 +10,6 @@
 #include "log/open_files.h"
 
 namespace logsnip {
-
-// The name of the new CALLERS file.
-inline constexpr std::string_view kNewCallersName = "callers.new";
 
 // What the split needs to know of the run.
 struct SplitJob {

@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
-#include <string_view>
-
-#include "log/letter_case.h"
+#include <utility>
 
 namespace logsnip {
 
@@ -71,16 +69,18 @@ class DirStream {
   DIR* dir_;
 };
 
-// Whether `name` in the directory open as `dir_fd` is an ordinary file,
-// following symbolic links. A name that cannot be examined counts as none.
-bool IsOrdinaryFile(int dir_fd, const char* name) {
+// Whether `entry` of the directory open as `dir_fd` is an ordinary file,
+// following symbolic links. An entry that cannot be examined counts as none.
+bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat st {};
-  return fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+  return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
+ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
   int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return LastError(ErrnoSubject::kDirectory);
   DirStream stream(fdopendir(dir_fd));
@@ -89,14 +89,7 @@ ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std
     close(dir_fd);
     return error;
   }
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    return ErrorNumber::kFileNotFound;
-  }
-  if (IsOrdinaryFile(dir_fd, name.c_str())) {
-    *found = name;
-    return ErrorNumber::kNone;
-  }
-  std::optional<std::string> best;
+  std::vector<std::string> listed;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(stream.get());
@@ -104,12 +97,9 @@ ErrorNumber PosixDisk::Find(const std::string& dir, const std::string& name, std
       if (errno != 0) return LastError(ErrnoSubject::kDirectory);
       break;
     }
-    if (!EqualIgnoringCase(name, entry->d_name)) continue;
-    if (best.has_value() && std::string_view(entry->d_name) >= *best) continue;
-    if (IsOrdinaryFile(dir_fd, entry->d_name)) best = entry->d_name;
+    if (IsOrdinaryFile(dir_fd, *entry)) listed.emplace_back(entry->d_name);
   }
-  if (!best.has_value()) return ErrorNumber::kFileNotFound;
-  *found = *best;
+  *names = std::move(listed);
   return ErrorNumber::kNone;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "errors/error_number.h"
 #include "log/disk.h"
@@ -17,12 +18,11 @@ namespace logsnip {
 // every failure comes back as the error number of its errno.
 class PosixDisk final : public Disk {
  public:
-  // Exact name first, then a scan of the directory for ordinary files whose
-  // names differ only in the case of A to Z; of several such files the one
-  // lowest in byte order wins. Symbolic links count as what they point to.
-  // kDiskNotReady when `dir` is missing or no directory; any other failure
-  // to open or read it gives the number of its errno.
-  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
+  // Reads the directory; an entry whose kind it does not tell, or a
+  // symbolic link, is examined with fstatat, and one that cannot be counts
+  // as no ordinary file. Failures to open or read `dir` give the number of
+  // their errno, a missing directory kDiskNotReady.
+  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   // Opens read-only; anything but an ordinary file (a directory, a device,
   // a pipe) is kFileNotFound.
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;

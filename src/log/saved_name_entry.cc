@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "log/saved_name_entry.h"
 
+#include "log/callers_names.h"
 #include "log/letter_case.h"
 #include "log/line_entry.h"
-#include "log/log_split.h"
 #include "log/name_field.h"
 #include "log/rename_probe.h"
 
@@ -31,7 +31,7 @@ void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedNa
     name.names_new_callers_file = NamesNewCallersFile(drives, name.text);
     if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
     RenameProbe(drives, name.text);
-  }) == Resume::kLine600);
+  }) == Continuation::kLine600);
   // Line 620: return.
 }
 

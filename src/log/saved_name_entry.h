@@ -2,22 +2,14 @@
 #ifndef LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
 #define LOGSNIP_LOG_SAVED_NAME_ENTRY_H_
 
-#include <string>
 #include <string_view>
 
 #include "driver/console/console.h"
 #include "errors/step_runner.h"
 #include "log/drives.h"
+#include "log/saved_name.h"
 
 namespace logsnip {
-
-// The saved file name as the operator typed it, and why it was last
-// refused when it designates the new CALLERS file rather than an existing
-// file.
-struct SavedName {
-  std::string text;
-  bool names_new_callers_file = false;
-};
 
 // The saved file name entry: asks at row 17, then probes the name. The
 // probe always raises; the error trap accepts an absent name (the entry

@@ -44,8 +44,8 @@ TEST_F(ScreenTest, StartsBlankWithTheCursorHiddenAtTheTopLeft) {
   EXPECT_EQ(screen_.row(), 1);
   EXPECT_EQ(screen_.column(), 1);
   EXPECT_FALSE(screen_.cursor_visible());
-  EXPECT_FALSE(screen_.key_line_shown());
   for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(screen_.RowText(row), Row(' '));
+  EXPECT_NO_THROW(screen_.Locate(kScreenRows, 1));  // no key line holds row 25
 }
 
 TEST_F(ScreenTest, PrintsTextAndLeavesTheCursorAfterIt) {

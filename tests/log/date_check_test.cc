@@ -8,6 +8,15 @@
 namespace logsnip {
 namespace {
 
+// The date check as the final date entry runs it: the rules in order, each
+// one only when those before it passed.
+bool PassesTheDateCheck(std::string_view typed) {
+  for (const DateRule& rule : DateRules()) {
+    if (!rule.passes(typed)) return false;
+  }
+  return true;
+}
+
 // Tables of texts laid out by hand, a row of cases a line.
 // clang-format off
 TEST(DateCheckTest, AcceptsMonthDayYearTextsAsTheirCharactersRead) {
@@ -15,7 +24,7 @@ TEST(DateCheckTest, AcceptsMonthDayYearTextsAsTheirCharactersRead) {
            "12-31-87", "01-05-87", "02-31-87", "01-05-xy", " 1-05-87", "1 -05-87",
            "+1-05-87", "1a-05-87", "&1-05-87", "01-05--7", "7.-7%-87", "12- 1-00",
        }) {
-    EXPECT_TRUE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+    EXPECT_TRUE(PassesTheDateCheck(typed)) << "\"" << typed << "\"";
   }
 }
 
@@ -24,7 +33,7 @@ TEST(DateCheckTest, RefusesMonthsAndDaysOutOfRange) {
            "13-01-87", "00-10-87", "01-32-87", "01-00-87", ".7-05-87", "01-.7-87",
            "&8-05-87", "  -05-87", "01-E1-87",
        }) {
-    EXPECT_FALSE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+    EXPECT_FALSE(PassesTheDateCheck(typed)) << "\"" << typed << "\"";
   }
 }
 
@@ -33,7 +42,7 @@ TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
            "", "1-05-87", "01-05-87 ", "01/05/87", "0-105-87", "-1-05-87", "01--5-87",
            "01-05/87", "01-0-587",
        }) {
-    EXPECT_FALSE(IsValidFinalDate(typed)) << "\"" << typed << "\"";
+    EXPECT_FALSE(PassesTheDateCheck(typed)) << "\"" << typed << "\"";
   }
 }
 

@@ -10,9 +10,9 @@ namespace {
 
 class NoFailures : public FailureHandler {
  public:
-  Resume TakeFailure(Line, ErrorNumber) override {
+  Continuation TakeFailure(Line, ErrorNumber) override {
     ADD_FAILURE() << "the date test raised";
-    return Resume::kNextStep;
+    return Continuation::kNextStep;
   }
 };
 

@@ -88,7 +88,7 @@ TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
     EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kBadFileName)
         << '"' << name << '"';
   }
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kFind).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFiles).empty());
 }
 
 TEST_F(DrivesTest, ANewFileMayHaveNoNameOfAnyCaseInItsDirectory) {

@@ -91,7 +91,7 @@ TEST_F(RenameProbeTest, ChangesNothingAndLeavesNothingOpen) {
 }
 
 TEST_F(RenameProbeTest, AFailingDriveRaisesItsOwnNumber) {
-  faulty_.FailAt(DiskCall::kFind, 1, ErrorNumber::kDiskMediaError);
+  faulty_.FailAt(DiskCall::kListFiles, 1, ErrorNumber::kDiskMediaError);
   EXPECT_EQ(Probe("callers"), ErrorNumber::kDiskMediaError);
   EXPECT_EQ(Probe("callers"), ErrorNumber::kFileAlreadyExists);
 }

@@ -14,11 +14,21 @@ std::uint64_t BlockOf(int record) {
   return static_cast<std::uint64_t>(record - 1) / 2 * kBlock;
 }
 
+// Whether no other listing comes after call `i` before the first opening
+// of a file for reading (or the end of the log).
+bool IsLastListingBeforeOpen(const std::vector<DiskCallRecord>& calls, std::size_t i) {
+  for (std::size_t j = i + 1; j < calls.size() && calls[j].call != DiskCall::kOpen; ++j) {
+    if (calls[j].call == DiskCall::kListFiles) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view CallName(DiskCall call) {
   constexpr std::array<std::string_view, kDiskCallKinds> kNames = {
-      "find", "open", "create", "size", "read", "write", "truncate", "close", "same-directory"};
+      "list-files", "open",     "create", "size",          "read",
+      "write",      "truncate", "close",  "same-directory"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -37,7 +47,7 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
   };
   std::size_t next_read = 0;
   bool callers_open = false;
-  int new_callers_finds = 0;
+  int listings_after_open = 0;
   std::array<int, kDiskCallKinds> counts{};
   std::vector<SweptOp> ops;
   std::ostringstream why;
@@ -46,13 +56,15 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
     int line = 0;
     switch (call.call) {
       case DiskCall::kSameDirectory: line = callers_open ? 0 : 610; break;
-      case DiskCall::kFind:
+      case DiskCall::kListFiles:
+        // A listing names only its directory. Before the CALLERS file is
+        // open, the last listing is the look-up of line 200 and those before
+        // it the name entry's; after it, the split's come as 300, 310, 320.
         if (!callers_open) {
-          line = call.path == "callers" ? 200 : 610;
-        } else if (call.path == "callers.new") {
-          line = ++new_callers_finds == 1 ? 300 : 320;
-        } else if (call.path == saved) {
-          line = 310;
+          line = IsLastListingBeforeOpen(calls, i) ? 200 : 610;
+        } else if (listings_after_open < 3) {
+          constexpr std::array<int, 3> kSplitLines = {300, 310, 320};
+          line = kSplitLines[static_cast<std::size_t>(listings_after_open++)];
         }
         break;
       case DiskCall::kOpen: callers_open = call.path == "callers"; [[fallthrough]];

@@ -30,7 +30,7 @@ struct SweptOp {
 std::string_view CallName(DiskCall call);
 
 // Gives each call of a fault-free run's log the line of its step: the
-// name entry's look-ups (610), the opening of "callers" (200), the probe
+// name entry's look-ups (610), the look-up and opening of "callers" (200), the probe
 // of "callers.new" and the two creations (300, 310, 320), the writes (390,
 // 460) and the close-all (480). A read of "callers" belongs to the first
 // of `reads` (the model's record reads, in order) that needs bytes the

@@ -24,9 +24,9 @@ std::optional<FaultyDisk::Fault> FaultyDisk::Next(DiskCall call) {
   return std::nullopt;
 }
 
-ErrorNumber FaultyDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
-  std::optional<Fault> fault = Next(DiskCall::kFind);
-  return fault.has_value() ? fault->error : inner_.Find(dir, name, found);
+ErrorNumber FaultyDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
+  std::optional<Fault> fault = Next(DiskCall::kListFiles);
+  return fault.has_value() ? fault->error : inner_.ListFiles(dir, names);
 }
 
 ErrorNumber FaultyDisk::OpenForReading(const std::string& path, FileHandle* handle) {

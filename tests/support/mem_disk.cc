@@ -5,8 +5,6 @@
 #include <iterator>
 #include <utility>
 
-#include "log/letter_case.h"
-
 namespace logsnip {
 
 MemDisk::MemDisk() {
@@ -124,31 +122,14 @@ bool MemDisk::IsOpen(const std::string& path) const {
                      [&](const auto& entry) { return entry.second.path == normal; });
 }
 
-ErrorNumber MemDisk::Find(const std::string& dir, const std::string& name, std::string* found) {
+ErrorNumber MemDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
   std::string normal = NormalDir(dir);
-  DiskCallRecord record{DiskCall::kFind, Join(normal, name)};
+  DiskCallRecord record{DiskCall::kListFiles, normal};
   if (StateOf(normal) != DirState::kPresent) {
     record.result = ErrorNumber::kDiskNotReady;
     return Log(std::move(record));
   }
-  const auto& files = dirs_.at(normal).files;
-  record.result = ErrorNumber::kFileNotFound;
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    return Log(std::move(record));
-  }
-  if (files.contains(name)) {
-    *found = name;
-    record.result = ErrorNumber::kNone;
-    return Log(std::move(record));
-  }
-  // The map is in byte order, so the first match is the lowest.
-  for (const auto& [file_name, bytes] : files) {
-    if (EqualIgnoringCase(file_name, name)) {
-      *found = file_name;
-      record.result = ErrorNumber::kNone;
-      break;
-    }
-  }
+  *names = FileNames(normal);
   return Log(std::move(record));
 }
 

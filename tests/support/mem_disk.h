@@ -20,7 +20,7 @@ namespace logsnip {
 
 // The kinds of Disk calls, for call logs and fault switches.
 enum class DiskCall : std::uint8_t {
-  kFind,
+  kListFiles,
   kOpen,
   kCreate,
   kSize,
@@ -35,7 +35,7 @@ inline constexpr int kDiskCallKinds = 9;
 // One call that a MemDisk answered.
 struct DiskCallRecord {
   DiskCall call;
-  // The path; the directory and "/" and name of a Find; the two
+  // The path; the directory of a ListFiles; the two
   // directories, joined by " = ", of a SameDirectory.
   std::string path;
   std::uint64_t offset = 0;  // reads and writes; the new length of a truncation
@@ -45,7 +45,7 @@ struct DiskCallRecord {
 
 // A file system held in memory that keeps every contract of PosixDisk:
 // directories of ordinary files and subdirectories, exclusive creation,
-// zero-filled holes, case-insensitive Find with the exact name winning.
+// zero-filled holes, listings of the ordinary files of a directory.
 // Paths split at their last "/"; a path without one lies in ".", which
 // exists from the start. Directory names are compared after dropping
 // leading "./" and trailing "/", so "./", "." and "" are one directory and
@@ -82,7 +82,7 @@ class MemDisk final : public Disk {
   // Whether some open handle is on `path`.
   bool IsOpen(const std::string& path) const;
 
-  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
+  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
@@ -150,7 +150,7 @@ class FaultyDisk final : public Disk {
   int CallCount(DiskCall call) const { return counts_[Index(call)]; }
   int InjectedFaults() const { return injected_; }
 
-  ErrorNumber Find(const std::string& dir, const std::string& name, std::string* found) override;
+  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;

@@ -71,8 +71,26 @@ inline constexpr Key ScanKey(std::uint8_t scan_code) {
   return Key{0, scan_code};
 }
 
-inline constexpr std::uint8_t kCtrlC = 3;
-inline constexpr Key kBreakKey = CharKey(kCtrlC);
+// Character codes that keys give and that the screen's writing rules know.
+namespace code {
+inline constexpr std::uint8_t kCtrlC = 3;  // the break key
+inline constexpr std::uint8_t kCtrlE = 5;
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kClear = 12;  // Ctrl-L; written, it clears the screen
+inline constexpr std::uint8_t kEnter = 13;  // written, it is a carriage return
+inline constexpr std::uint8_t kCtrlN = 14;
+inline constexpr std::uint8_t kCtrlR = 18;
+inline constexpr std::uint8_t kEscape = 27;
+inline constexpr std::uint8_t kCursorRight = 28;  // Ctrl-backslash
+inline constexpr std::uint8_t kCursorLeft = 29;   // Ctrl-]
+inline constexpr std::uint8_t kBlank = 32;        // the first code that is not a control code
+inline constexpr std::uint8_t kDelete = 127;
+}  // namespace code
+
+inline constexpr Key kBreakKey = CharKey(code::kCtrlC);
 
 }  // namespace logsnip
 

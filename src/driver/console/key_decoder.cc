@@ -10,11 +10,6 @@ namespace logsnip {
 
 namespace {
 
-constexpr std::uint8_t kEscapeByte = 0x1B;
-constexpr std::uint8_t kBackspaceCode = 8;
-constexpr std::uint8_t kDeleteByte = 0x7F;
-constexpr std::uint8_t kEnterCode = 13;
-constexpr std::uint8_t kTabCode = 9;
 constexpr int kParameterLimit = 9999;
 
 // A key that escape sequences name, with its scan codes alone and with
@@ -169,8 +164,8 @@ std::optional<Key> DecodeSs3(std::span<const int> parameters, std::uint8_t final
       return Press(*key, Modifier::kCtrl);
     }
     // The numeric keypad in application mode.
-    if (final_byte == 'M') return CharKey(kEnterCode);
-    if (final_byte == 'I') return CharKey(kTabCode);
+    if (final_byte == 'M') return CharKey(code::kEnter);
+    if (final_byte == 'I') return CharKey(code::kTab);
     if (final_byte == 'X') return CharKey('=');
     if (final_byte >= 'j' && final_byte <= 'y') {
       constexpr std::string_view kKeypad = "*+,-./0123456789";
@@ -190,9 +185,9 @@ bool IsContinuationByte(std::uint8_t byte) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::uint8_t erase_char)
-    : erase_char_(erase_char != 0 && erase_char != kEscapeByte && erase_char <= kDeleteByte
+    : erase_char_(erase_char != 0 && erase_char != code::kEscape && erase_char <= code::kDelete
                       ? erase_char
-                      : kBackspaceCode) {}
+                      : code::kBackspace) {}
 
 std::vector<Key> KeyDecoder::Feed(std::string_view bytes) {
   std::vector<Key> keys;
@@ -202,7 +197,7 @@ std::vector<Key> KeyDecoder::Feed(std::string_view bytes) {
 
 std::vector<Key> KeyDecoder::Timeout() {
   std::vector<Key> keys;
-  if (state_ == State::kEscape) keys.push_back(CharKey(kEscapeByte));
+  if (state_ == State::kEscape) keys.push_back(CharKey(code::kEscape));
   state_ = State::kGround;
   return keys;
 }
@@ -224,13 +219,13 @@ void KeyDecoder::Take(std::uint8_t byte, std::vector<Key>& keys) {
 
 void KeyDecoder::TakeGround(std::uint8_t byte, std::vector<Key>& keys) {
   state_ = State::kGround;
-  if (byte == kEscapeByte) {
+  if (byte == code::kEscape) {
     state_ = State::kEscape;
-  } else if (byte == erase_char_ || byte == kBackspaceCode) {
-    keys.push_back(CharKey(kBackspaceCode));
+  } else if (byte == erase_char_ || byte == code::kBackspace) {
+    keys.push_back(CharKey(code::kBackspace));
   } else if (byte == 0) {
     keys.push_back(ScanKey(scan::kCtrl2));
-  } else if (byte <= kDeleteByte) {
+  } else if (byte <= code::kDelete) {
     keys.push_back(CharKey(byte));
   } else if (byte >= 0xC2 && byte <= 0xDF) {
     state_ = State::kUtf8;
@@ -260,7 +255,7 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::vector<Key>& keys) {
     // No sequence goes on like this: the ESC was the Esc key, typed ahead of
     // this byte, which is a key of its own (a second ESC may begin a
     // sequence in turn).
-    keys.push_back(CharKey(kEscapeByte));
+    keys.push_back(CharKey(code::kEscape));
     TakeGround(byte, keys);
   }
 }
@@ -331,7 +326,7 @@ bool KeyDecoder::TakeUtf8(std::uint8_t byte, std::vector<Key>& keys) {
   // Only the characters above 127 are typed this way; the symbols that the
   // display shows for control codes do not stand for those codes.
   const std::optional<std::uint8_t> byte_437 = Cp437FromCodePoint(code_point_);
-  if (byte_437 && *byte_437 > kDeleteByte) keys.push_back(CharKey(*byte_437));
+  if (byte_437 && *byte_437 > code::kDelete) keys.push_back(CharKey(*byte_437));
   return true;
 }
 

@@ -4,22 +4,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "driver/console/key.h"
 #include "driver/console/number_text.h"
 #include "errors/error_number.h"
 
 namespace logsnip {
 
 namespace {
-
-constexpr std::uint8_t kBlank = 32;
-constexpr std::uint8_t kBellCode = 7;
-constexpr std::uint8_t kTabCode = 9;
-constexpr std::uint8_t kLineFeedCode = 10;
-constexpr std::uint8_t kClearCode = 12;
-constexpr std::uint8_t kCarriageReturnCode = 13;
-constexpr std::uint8_t kCursorRightCode = 28;
-constexpr std::uint8_t kCursorLeftCode = 29;
-constexpr std::uint8_t kFirstPrintable = 32;
 
 constexpr int kTabSpacing = 8;          // tab stops at columns 1, 9, 17, 25, ...
 constexpr int kMaxArgument = 255;       // cursor placement takes bytes only
@@ -33,46 +24,40 @@ bool IsByte(int value) {
   return value >= 0 && value <= kMaxArgument;
 }
 
-// Cursor placement limits: bytes, a row of the screen (row 25 only while the
-// key line is hidden) and a column within the width.
-bool PositionAllowed(int row, int column, int width, bool key_line_shown) {
-  const int last_row = key_line_shown ? kScrollRows : kScreenRows;
-  return IsByte(row) && IsByte(column) && row >= 1 && row <= last_row && column >= 1 &&
+// Cursor placement limits: bytes, a row of the screen and a column within
+// the width.
+bool PositionAllowed(int row, int column, int width) {
+  return IsByte(row) && IsByte(column) && row >= 1 && row <= kScreenRows && column >= 1 &&
          column <= width;
 }
 
 }  // namespace
 
 Screen::Screen(int width) : width_(std::clamp(width, 1, kMaxColumns)) {
-  for (auto& cells : cells_) cells.fill(kBlank);
+  for (auto& cells : cells_) cells.fill(code::kBlank);
 }
 
 std::uint8_t Screen::Cell(int row, int column) const {
-  if (row < 1 || row > kScreenRows || column < 1 || column > width_) return kBlank;
+  if (row < 1 || row > kScreenRows || column < 1 || column > width_) return code::kBlank;
   return cells_[Index(row)][Index(column)];
 }
 
 std::string Screen::RowText(int row) const {
-  std::string text(static_cast<std::size_t>(width_), static_cast<char>(kBlank));
+  std::string text(static_cast<std::size_t>(width_), static_cast<char>(code::kBlank));
   if (row < 1 || row > kScreenRows) return text;
   const auto& cells = cells_[Index(row)];
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cells[i]);
   return text;
 }
 
-void Screen::HideKeyLine() {
-  if (key_line_shown_) cells_[Index(kScreenRows)].fill(kBlank);
-  key_line_shown_ = false;
-}
-
 void Screen::Clear() {
-  for (auto& cells : cells_) cells.fill(kBlank);
+  for (auto& cells : cells_) cells.fill(code::kBlank);
   row_ = 1;
   column_ = 1;
 }
 
 void Screen::Locate(int row, int column) {
-  if (!PositionAllowed(row, column, width_, key_line_shown_)) {
+  if (!PositionAllowed(row, column, width_)) {
     Raise(ErrorNumber::kIllegalFunctionCall);
   }
   row_ = row;
@@ -80,7 +65,7 @@ void Screen::Locate(int row, int column) {
 }
 
 void Screen::Locate(int row, int column, int visible) {
-  if (!IsByte(visible) || !PositionAllowed(row, column, width_, key_line_shown_)) {
+  if (!IsByte(visible) || !PositionAllowed(row, column, width_)) {
     Raise(ErrorNumber::kIllegalFunctionCall);
   }
   cursor_visible_ = visible != 0;
@@ -120,17 +105,17 @@ void Screen::LineEnd() {
 }
 
 void Screen::WriteChar(std::uint8_t code) {
-  if (code < kFirstPrintable) {
+  if (code < code::kBlank) {
     switch (code) {
-      case kCarriageReturnCode:
-      case kLineFeedCode: LineEnd(); return;
-      case kBellCode: ++pending_bells_; return;
-      case kClearCode: Clear(); return;
-      case kTabCode: WriteTab(); return;
-      case kCursorRightCode:
+      case code::kEnter:
+      case code::kLineFeed: LineEnd(); return;
+      case code::kBell: ++pending_bells_; return;
+      case code::kClear: Clear(); return;
+      case code::kTab: WriteTab(); return;
+      case code::kCursorRight:
         if (++column_ > width_) LineEnd();
         return;
-      case kCursorLeftCode:
+      case code::kCursorLeft:
         if (column_ > 1) {
           --column_;
         } else if (row_ > 1) {
@@ -147,7 +132,7 @@ void Screen::WriteChar(std::uint8_t code) {
 
 void Screen::WriteTab() {
   do {
-    WriteChar(kBlank);
+    WriteChar(code::kBlank);
   } while ((column_ - 1) % kTabSpacing != 0);
 }
 
@@ -169,12 +154,12 @@ int Screen::TakeBells() {
 
 void Screen::ScrollUp() {
   std::move(cells_.begin() + 1, cells_.begin() + kScrollRows, cells_.begin());
-  cells_[Index(kScrollRows)].fill(kBlank);
+  cells_[Index(kScrollRows)].fill(code::kBlank);
 }
 
 std::string Blanks(int count) {
   if (count < 0) Raise(ErrorNumber::kIllegalFunctionCall);
-  return std::string(static_cast<std::size_t>(count), static_cast<char>(kBlank));
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(code::kBlank));
 }
 
 }  // namespace logsnip

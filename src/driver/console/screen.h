@@ -22,7 +22,7 @@ enum class CursorShape : std::uint8_t { kUnderline, kTall };
 class Screen {
  public:
   // A cleared screen of `width` columns (80, or 40 on a narrow display),
-  // cursor hidden at row 1, column 1, key line hidden.
+  // cursor hidden at row 1, column 1. Row 25 carries no key line.
   explicit Screen(int width = kMaxColumns);
 
   // Columns of the screen: 80, or 40 on a narrow display.
@@ -33,21 +33,16 @@ class Screen {
   // Whether the cursor mark is drawn, and its shape when it is.
   bool cursor_visible() const { return cursor_visible_; }
   CursorShape cursor_shape() const { return cursor_shape_; }
-  // Whether row 25 carries the key line (it never does in this program).
-  bool key_line_shown() const { return key_line_shown_; }
 
   // The byte in a cell; blank cells hold 32. Out-of-range cells read as 32.
   std::uint8_t Cell(int row, int column) const;
   // The `width()` bytes of one row.
   std::string RowText(int row) const;
 
-  // Key line shown := no (row 25 is blanked only if it was shown).
-  void HideKeyLine();
   // All rows blank, cursor to row 1, column 1; visibility unchanged.
   void Clear();
   // Cursor placement. Raises kIllegalFunctionCall (5) unless every argument
-  // is from 0 to 255, the row is 1..25 (1..24 while the key line is
-  // shown) and the column is 1..width; nothing changes on failure. With
+  // is from 0 to 255, the row is 1..25 and the column is 1..width; nothing changes on failure. With
   // `visible`, 0 hides the cursor and any other value shows it.
   void Locate(int row, int column);
   void Locate(int row, int column, int visible);
@@ -88,7 +83,6 @@ class Screen {
   int column_ = 1;
   bool cursor_visible_ = false;
   CursorShape cursor_shape_ = CursorShape::kUnderline;
-  bool key_line_shown_ = false;
   int pending_bells_ = 0;
   std::array<std::array<std::uint8_t, kMaxColumns>, kScreenRows> cells_;
 };

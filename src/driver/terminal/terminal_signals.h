@@ -60,8 +60,6 @@ class TerminalSignals {
   // since the last take: SIGIO came, or the input is not watched. Take it
   // before reading, so that bytes arriving meanwhile set it again.
   bool TakeInputArrived();
-  // Whether SIGIO watches the input (false: every take is true).
-  bool watching_input() const { return input_fd_ >= 0; }
 
   // Holds the break, resize and termination signals back for its lifetime,
   // so that flags can be checked and a wait begun with no signal slipping

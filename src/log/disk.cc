@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "log/disk.h"
+
+#include <algorithm>
+
+#include "log/letter_case.h"
+
+namespace logsnip {
+
+bool IsUsableHostName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+ErrorNumber Disk::Find(const std::string& dir, const std::string& name, std::string* found) {
+  std::vector<std::string> names;
+  if (ErrorNumber error = ListFiles(dir, &names); error != ErrorNumber::kNone) return error;
+  if (!IsUsableHostName(name)) return ErrorNumber::kFileNotFound;
+  if (std::find(names.begin(), names.end(), name) != names.end()) {
+    *found = name;
+    return ErrorNumber::kNone;
+  }
+  const std::string* best = nullptr;
+  for (const std::string& candidate : names) {
+    if (EqualIgnoringCase(candidate, name) && (best == nullptr || candidate < *best)) {
+      best = &candidate;
+    }
+  }
+  if (best == nullptr) return ErrorNumber::kFileNotFound;
+  *found = *best;
+  return ErrorNumber::kNone;
+}
+
+}  // namespace logsnip
