@@ -16,7 +16,7 @@ namespace {
 // else writes it while it is open, so a window stays true. One window holds
 // every record that a record number can reach (32767 of 64 bytes), so the
 // search and both copies read the CALLERS file once, in one piece.
-constexpr std::uint64_t kReadWindow = 2 * 1024 * 1024;
+constexpr std::uint64_t kReadWindow = std::uint64_t{2} * 1024 * 1024;
 static_assert(kReadWindow >= std::uint64_t{kMaxRecordNumber} * kRecordLength);
 constexpr std::uint64_t kHalf = kRecordLength;
 static_assert(kReadWindow % kBlockLength == 0, "a block never straddles two windows");
@@ -53,7 +53,7 @@ RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path) {
 }
 
 RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable)
-    : disk_(&disk), handle_(handle), length_(length), writable_(writable), open_(true) {}
+    : disk_(&disk), handle_(handle), length_(length), writable_(writable) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : disk_(other.disk_),

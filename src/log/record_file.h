@@ -81,7 +81,7 @@ class RecordFile {
   FileHandle handle_;
   std::uint64_t length_;
   bool writable_;
-  bool open_;
+  bool open_ = true;
   LogRecord buffer_{};
   // Read cache: a window of the file's bytes starting at cache_offset_.
   std::vector<std::uint8_t> cache_;

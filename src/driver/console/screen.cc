@@ -76,7 +76,7 @@ void Screen::Locate(int row, int column, int visible) {
 void Screen::Print(std::string_view text) {
   // Line-fit rule: an item that does not fit in the rest of the row starts
   // on a new row, unless the cursor already stands in column 1.
-  const std::size_t room = static_cast<std::size_t>(width_ + 1 - column_);
+  const auto room = static_cast<std::size_t>(width_ + 1 - column_);
   if ((text.size() > room || text.size() >= kLongItem) && column_ != 1) LineEnd();
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }

@@ -3,12 +3,12 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <utility>
 
 #include "errors/run_end.h"

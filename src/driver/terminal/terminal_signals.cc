@@ -131,9 +131,9 @@ TerminalSignals::~TerminalSignals() {
     fcntl(input_fd_, F_SETOWN, input_owner_);
   }
   // Restoring an action that was read back from the system does not fail.
-  for (auto replaced = replaced_.rbegin(); replaced != replaced_.rend(); ++replaced) {
-    if (replaced->installed) sigaction(replaced->signal_number, &replaced->previous, nullptr);
-  }
+  std::for_each(replaced_.rbegin(), replaced_.rend(), [](const Replaced& replaced) {
+    if (replaced.installed) sigaction(replaced.signal_number, &replaced.previous, nullptr);
+  });
   g_tone_fd = -1;
 }
 

@@ -2,9 +2,8 @@
 #ifndef LOGSNIP_DRIVER_TERMINAL_TERMINAL_SIGNALS_H_
 #define LOGSNIP_DRIVER_TERMINAL_TERMINAL_SIGNALS_H_
 
-#include <signal.h>
-
 #include <array>
+#include <csignal>
 #include <cstddef>
 
 namespace logsnip {
