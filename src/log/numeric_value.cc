@@ -107,8 +107,9 @@ Number ReadDecimal(Reader& reader) {
   return number;
 }
 
-// The exponent after "E" or "D", if one follows; a type mark ("%", "#",
-// "!") ends the number instead. Saturates at 32767 either way.
+// The exponent after "E" or "D", 0 when neither follows (a type mark "%",
+// "#" or "!", like anything else, then ends the number). Its digits
+// saturate at 32767.
 int ReadExponent(Reader& reader) {
   const char mark = reader.Peek();
   if (mark != 'E' && mark != 'D') return 0;
@@ -136,8 +137,8 @@ double ValueOf(const Number& number) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Below the smallest double the value is 0; above the largest it
-    // cannot be held.
+    // Below the smallest double the value is 0; above the largest it is an
+    // overflow.
     const long magnitude = static_cast<long>(significant.size()) + number.power;
     if (magnitude <= 0) return 0.0;
     Raise(ErrorNumber::kOverflow);

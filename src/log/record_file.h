@@ -16,9 +16,12 @@ inline constexpr int kBlockLength = 128;  // records are read and written in pai
 inline constexpr int kMaxRecordNumber = 32767;
 
 // An open file of 64-byte records with one record buffer. Records are
-// numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1 and
-// is read and written inside its 128-byte block. Bytes past the end of the
-// file read as zero. Not copyable; closes itself when destroyed.
+// numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1.
+// Writes go out as whole 128-byte blocks; a file opened for reading is read
+// in one piece (a window of 2 MiB holds every record a number reaches).
+// Bytes past the end of the file, or past a shorter end it has shrunk to
+// since it was opened, read as zero. Not copyable; closes itself when
+// destroyed.
 class RecordFile {
  public:
   // Opens an existing file for reading only (it is never created or
