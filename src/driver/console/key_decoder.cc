@@ -254,7 +254,7 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::vector<Key>& keys) {
   } else {
     // No sequence goes on like this: the ESC was the Esc key, typed ahead of
     // this byte, which is a key of its own (a second ESC may begin a
-    // sequence in turn).
+    // sequence in turn). The program has no Alt keys for ESC and a character.
     keys.push_back(CharKey(code::kEscape));
     TakeGround(byte, keys);
   }

@@ -11,22 +11,15 @@
 
 namespace logsnip {
 
-// Turns the bytes that a terminal sends for typed keys into Keys. Pure: it
-// reads no file; the caller feeds it what it read and calls Timeout() when
-// nothing more came for about 50 ms.
-//
-// Printable ASCII and the control bytes give their own code (Enter is 13 in
-// raw mode, line feed stays 10). The terminal's erase character and byte 8
-// give Backspace (8); byte 127, when it is not the erase character, gives
-// 127; byte 0 gives Ctrl-2 (code 0, scan 3). A UTF-8 character gives its code
-// page 437 byte (128 to 255), and is dropped when it has none. The escape
-// sequences of xterm, VT220 and the Linux console for the cursor, editing and
-// function keys, with their Shift, Ctrl and Alt forms, give code 0 and the
-// PC scan code. An unknown or malformed sequence is dropped whole. ESC
-// followed by a byte that begins no sequence (anything but "[" and "O") is
-// the Esc key typed ahead of that byte, which is then decoded as usual: the
-// program has no Alt keys for ESC and a character. Every key it gives has a
-// code or a scan code.
+// Turns the bytes that a terminal sends for typed keys into Keys. Pure: the
+// caller feeds it what it read and calls Timeout() when nothing more came
+// for about 50 ms. ASCII gives its own code, except that the erase
+// character and byte 8 give Backspace (8) and byte 0 gives Ctrl-2 (scan 3);
+// UTF-8 gives its code page 437 byte (dropped when it has none); the
+// xterm, VT220 and Linux console sequences of cursor, editing and function
+// keys (with Shift, Ctrl, Alt) give code 0 and the PC scan code. Unknown or
+// malformed sequences are dropped whole; ESC before a byte other than "["
+// or "O" is the Esc key, then that byte.
 class KeyDecoder {
  public:
   // `erase_char` is the terminal's erase character (termios VERASE); it is

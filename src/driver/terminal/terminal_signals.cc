@@ -106,13 +106,19 @@ TerminalSignals::TerminalSignals(int tone_fd, int input_fd) {
   if (input_fd >= 0 && handles_input && WatchInput(input_fd)) input_fd_ = input_fd;
 }
 
+// The input is watched by SIGIO (O_ASYNC, with this process as the owner),
+// so that a key poll learns from a flag, without a system call, whether
+// anything may have arrived since the last look; the flag starts set so
+// that keys typed ahead are read.
 bool TerminalSignals::WatchInput(int input_fd) {
   const int flags = fcntl(input_fd, F_GETFL);
   if (flags < 0) return false;
   const int owner = fcntl(input_fd, F_GETOWN);
   if (fcntl(input_fd, F_SETOWN, getpid()) < 0) return false;
   // A terminal gives the signal to its foreground process group when
-  // O_ASYNC is switched on: make this process the owner again at once.
+  // O_ASYNC is switched on: make this process the owner again at once, so
+  // only a byte typed in that instant signals the group (under a
+  // job-control shell, this process alone).
   if (fcntl(input_fd, F_SETFL, flags | O_ASYNC) < 0 || fcntl(input_fd, F_SETOWN, getpid()) < 0) {
     fcntl(input_fd, F_SETFL, flags);
     fcntl(input_fd, F_SETOWN, owner);

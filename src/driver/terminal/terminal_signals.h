@@ -18,20 +18,9 @@ namespace logsnip {
 //   SIGPWR): the run ends with the terminal restored, then by that signal;
 //   SIGIO                    bytes have arrived on the input (see below).
 // None of them restarts an interrupted system call, so a wait ends at once.
-//
-// The input is watched by SIGIO (O_ASYNC, with this process as the owner),
-// so that a key poll learns from a flag, without a system call, whether
-// anything may have arrived since the last look. The flag starts set, so
-// that keys typed ahead are read. An input that takes no O_ASYNC keeps the
-// flag set for good: every look then asks the input itself. A terminal
-// names its foreground process group as the owner when O_ASYNC goes on;
-// the owner is this process again one call later, so only a byte typed in
-// that instant signals the group (under a job-control shell, this process
-// alone).
-// SIGXFSZ is ignored meanwhile: a write past the file-size limit then fails
-// (EFBIG, a full disk to the program) instead of ending the process with the
-// terminal raw.
-//
+// The input flag starts set and stays set for an input that takes no
+// O_ASYNC. SIGXFSZ is ignored meanwhile, so a write past the file-size limit
+// fails (a full disk) instead of ending the process with the terminal raw.
 // One instance at a time: the flags belong to the process.
 class TerminalSignals {
  public:
