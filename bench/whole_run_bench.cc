@@ -18,6 +18,7 @@
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "driver/terminal/posix_terminal.h"
+#include "driver/terminal/terminfo.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
 
@@ -151,7 +152,8 @@ void WholeRunOnAPseudoTerminal(benchmark::State& state) {
     }
   });
   {
-    PosixTerminal terminal(127, device, device);
+    PosixTerminal terminal(127, device, device,
+                           {.sequences = ReadControlSequences("xterm-256color")});
     RunWholeJobs(state, &terminal);
   }
   close(device);  // the drain thread reads the end of its input

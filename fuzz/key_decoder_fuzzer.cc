@@ -78,11 +78,14 @@ void CheckKeysWereSent(std::string_view typed, std::uint8_t erase_char,
   std::array<std::size_t, 256> char_keys{};
   std::size_t scan_keys = 0;
   std::size_t ctrl2_keys = 0;
+  std::size_t untypeable_keys = 0;
   for (const Key& key : keys) {
     if (key.code != 0) {
       ++char_keys[key.code];
     } else if (key.scan == logsnip::scan::kCtrl2) {
       ++ctrl2_keys;
+    } else if (key.scan == logsnip::scan::kUntypeable) {
+      ++untypeable_keys;  // a UTF-8 character, no sequence
     } else {
       ++scan_keys;
     }
@@ -134,7 +137,7 @@ void CheckKeysWereSent(std::string_view typed, std::uint8_t erase_char,
   for (int b = 0xC2; b <= 0xF4; ++b) lead_bytes += bytes[static_cast<std::size_t>(b)];
   std::size_t high_keys = 0;
   for (int code = 128; code < 256; ++code) high_keys += char_keys[static_cast<std::size_t>(code)];
-  Check(high_keys <= lead_bytes);
+  Check(high_keys + untypeable_keys <= lead_bytes);
 }
 
 std::vector<Key> DecodeAtOnce(std::uint8_t erase_char, std::string_view typed) {

@@ -22,6 +22,7 @@
 #include "driver/console/cp437.h"
 #include "driver/console/screen.h"
 #include "driver/terminal/renderer.h"
+#include "driver/terminal/terminfo.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Screen screen(width);
   Terminal terminal(rows, columns);
-  logsnip::Renderer renderer;
+  static const logsnip::ControlSequences kSequences =
+      logsnip::ReadControlSequences("xterm-256color");
+  logsnip::Renderer renderer(kSequences);
   terminal.Write(renderer.Frame(screen));
   CheckShows(terminal, screen);
   while (!bytes.empty()) {

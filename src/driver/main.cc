@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "driver/terminal/terminal_guard.h"
 #include "driver/terminal/terminal_session.h"
+#include "driver/terminal/terminfo.h"
 #include "errors/run_end.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
@@ -51,6 +53,10 @@ int main(int argc, char** /*argv*/) {
   if (!pause) {
     std::fputs("logsnip: LOGSNIP_PAUSE_MS must be a whole number of milliseconds below 10000000\n",
                stderr);
+    return 2;
+  }
+  if (const std::optional<std::string> refusal = logsnip::TerminalTypeRefusal()) {
+    std::fprintf(stderr, "logsnip: %s\n", refusal->c_str());
     return 2;
   }
   try {

@@ -60,7 +60,7 @@ TEST_F(ConsoleTest, ReadKeyShowsTheScreenBeforeItWaits) {
 }
 
 TEST_F(ConsoleTest, WaitEditKeyShowsTheCursorOnlyWhileItWaits) {
-  terminal_.Type("z");
+  terminal_.PressAfterPolls(1, CharKey('z'));
   EXPECT_EQ(console_.WaitEditKey(), CharKey('z'));
   EXPECT_TRUE(terminal_.last_screen().cursor_visible());
   EXPECT_FALSE(console_.screen().cursor_visible());

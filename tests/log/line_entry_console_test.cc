@@ -42,7 +42,8 @@ TEST_F(LineEntryConsoleTest, SoundsTheErrorToneForARefusedKey) {
 
 TEST_F(LineEntryConsoleTest, ShowsTheCursorOnlyWhileAKeyIsAwaited) {
   terminal_.Press(kIns);
-  terminal_.Type("a\r");
+  terminal_.Type("a");
+  terminal_.PressAfterPolls(1, CharKey('\r'));
   EXPECT_EQ(LineEntry(console_, "? "), "a");
   // The last frame is the wait for Enter, in insert mode.
   EXPECT_TRUE(terminal_.last_screen().cursor_visible());

@@ -20,6 +20,7 @@
 #include "driver/console/screen.h"
 #include "driver/terminal/terminal_guard.h"
 #include "errors/run_end.h"
+#include "support/vt_sequences.h"
 
 namespace logsnip {
 namespace {
@@ -101,14 +102,15 @@ class DelayedSignal {
 
 class PosixTerminalTest : public ::testing::Test {
  protected:
-  PosixTerminalTest() : guard_(pty_.terminal(), pty_.terminal()) {}
+  PosixTerminalTest() : guard_(pty_.terminal()) {}
 
   Pty pty_;
   TerminalGuard guard_;
 };
 
 TEST_F(PosixTerminalTest, WaitKeyTakesOneDecodedKeyAtATime) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   pty_.Type("a\x1b[A\x7f\x03");
   EXPECT_EQ(terminal.WaitKey(), CharKey('a'));
   EXPECT_EQ(terminal.WaitKey(), ScanKey(scan::kUp));
@@ -117,13 +119,15 @@ TEST_F(PosixTerminalTest, WaitKeyTakesOneDecodedKeyAtATime) {
 }
 
 TEST_F(PosixTerminalTest, WaitKeyTurnsALoneEscapeIntoTheEscKey) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   pty_.Type("\x1b");
   EXPECT_EQ(terminal.WaitKey(), CharKey(27));
 }
 
 TEST_F(PosixTerminalTest, PollKeyNeverWaitsAndLeavesTheRestQueued) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   pty_.Type("xy");
   pty_.AwaitInput();
@@ -153,14 +157,16 @@ class HeldInputSignal {
 TEST_F(PosixTerminalTest, PollKeyReadsKeysTypedAheadOfIt) {
   pty_.Type("ab");
   pty_.AwaitInput();
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), CharKey('a'));
   EXPECT_EQ(terminal.PollKey(), CharKey('b'));
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
 }
 
 TEST_F(PosixTerminalTest, PollKeyLooksAtTheInputOnlyOnceSigioHasToldOfIt) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   {
     const HeldInputSignal held;
@@ -175,7 +181,8 @@ TEST_F(PosixTerminalTest, PollKeyLooksAtTheInputOnlyOnceSigioHasToldOfIt) {
 }
 
 TEST_F(PosixTerminalTest, PollKeySeesACtrlCTypedWhileItPolls) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   pty_.Type("\x03");
   pty_.AwaitInput();
@@ -183,7 +190,8 @@ TEST_F(PosixTerminalTest, PollKeySeesACtrlCTypedWhileItPolls) {
 }
 
 TEST_F(PosixTerminalTest, PollKeyReadsMoreBytesThanOneReadTakes) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   // One burst, one SIGIO: the bytes past the first read must still come.
   constexpr int kBytes = 1000;
@@ -197,7 +205,8 @@ TEST_F(PosixTerminalTest, PollKeyReadsMoreBytesThanOneReadTakes) {
 }
 
 TEST_F(PosixTerminalTest, PollKeyTurnsALoneEscapeIntoTheEscKeyWithNoMoreInput) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   pty_.Type("\x1b");
   pty_.AwaitInput();
@@ -216,7 +225,8 @@ TEST_F(PosixTerminalTest, WatchesTheInputBySigioAndPutsItsFlagsAndOwnerBack) {
   struct sigaction action_before {};
   sigaction(SIGIO, nullptr, &action_before);
   {
-    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                           {.sequences = testing::VtSequences()});
     EXPECT_NE(fcntl(pty_.terminal(), F_GETFL) & O_ASYNC, 0);
     EXPECT_EQ(fcntl(pty_.terminal(), F_GETOWN), getpid());
   }
@@ -228,7 +238,8 @@ TEST_F(PosixTerminalTest, WatchesTheInputBySigioAndPutsItsFlagsAndOwnerBack) {
 }
 
 TEST_F(PosixTerminalTest, AHangUpWhilePollingEndsTheRunAsSighupAtTheNextFrame) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   Screen screen;
   terminal.Show(screen, Refresh::kNow);
   pty_.HangUp();
@@ -249,7 +260,8 @@ TEST_F(PosixTerminalTest, AHangUpWhilePollingEndsTheRunAsSighupAtTheNextFrame) {
 }
 
 TEST_F(PosixTerminalTest, WaitKeyEndsOnABreakRequestAndLeavesItPending) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   const DelayedSignal interrupt(SIGINT, std::chrono::milliseconds(20));
   EXPECT_EQ(terminal.WaitKey(), std::nullopt);
   EXPECT_TRUE(terminal.TakeBreakRequest());
@@ -257,7 +269,8 @@ TEST_F(PosixTerminalTest, WaitKeyEndsOnABreakRequestAndLeavesItPending) {
 }
 
 TEST_F(PosixTerminalTest, EveryCallThrowsOnceATerminationSignalArrived) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   std::raise(SIGHUP);
   const Screen screen;
   auto expect_hang_up = [](auto call) {
@@ -277,12 +290,14 @@ TEST_F(PosixTerminalTest, EveryCallThrowsOnceATerminationSignalArrived) {
 
 TEST_F(PosixTerminalTest, ATerminationSignalEndsAPauseAndAWaitAtOnce) {
   {
-    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                           {.sequences = testing::VtSequences()});
     const DelayedSignal terminate(SIGTERM, std::chrono::milliseconds(20));
     EXPECT_THROW(terminal.Pause(std::chrono::hours(1)), TerminationRequested);
   }
   {
-    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                           {.sequences = testing::VtSequences()});
     const DelayedSignal quit(SIGQUIT, std::chrono::milliseconds(20));
     EXPECT_THROW(terminal.WaitKey(), TerminationRequested);
   }
@@ -291,14 +306,18 @@ TEST_F(PosixTerminalTest, ATerminationSignalEndsAPauseAndAWaitAtOnce) {
 TEST_F(PosixTerminalTest, PutsThePreviousSignalHandlersBack) {
   struct sigaction before {};
   sigaction(SIGTERM, nullptr, &before);
-  { PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal()); }
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                           {.sequences = testing::VtSequences()});
+  }
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST_F(PosixTerminalTest, AHangUpEndsTheRunAsSighup) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   pty_.HangUp();
   try {
     terminal.WaitKey();
@@ -309,7 +328,8 @@ TEST_F(PosixTerminalTest, AHangUpEndsTheRunAsSighup) {
 }
 
 TEST_F(PosixTerminalTest, ShowsFramesAndRingsTheBellAfterThem) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   Screen screen;
   screen.Print("Hello");
   terminal.Show(screen, Refresh::kNow);
@@ -322,7 +342,8 @@ TEST_F(PosixTerminalTest, ShowsFramesAndRingsTheBellAfterThem) {
 }
 
 TEST_F(PosixTerminalTest, CoalescesFramesWhileTheProgramRunsOn) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   Screen screen;
   terminal.Show(screen, Refresh::kNow);
   pty_.Output();
@@ -349,7 +370,8 @@ TEST_F(PosixTerminalTest, CoalescesFramesWhileTheProgramRunsOn) {
 }
 
 TEST_F(PosixTerminalTest, DrawsEverythingAgainWhenResizedDuringAWait) {
-  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal());
+  PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                         {.sequences = testing::VtSequences()});
   Screen screen;
   screen.Locate(25, 1);
   screen.Print("bottom");
@@ -359,7 +381,7 @@ TEST_F(PosixTerminalTest, DrawsEverythingAgainWhenResizedDuringAWait) {
   pty_.Type("k");
   EXPECT_EQ(terminal.WaitKey(), CharKey('k'));
   const std::string output = pty_.Output();
-  EXPECT_NE(output.find("\x1b[1;1H"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(output.find("\x1b[25;1Hbottom"), std::string::npos);
 }
 
@@ -370,17 +392,18 @@ TEST(PosixTerminalWidthTest, IsEightyFromEightyColumnsOnAndFortyBelow) {
   };
   for (const Row row : {Row{80, 80}, Row{132, 80}, Row{79, 40}, Row{40, 40}}) {
     Pty pty(row.columns);
-    PosixTerminal terminal(127, pty.terminal(), pty.terminal());
+    PosixTerminal terminal(127, pty.terminal(), pty.terminal(),
+                           {.sequences = testing::VtSequences()});
     EXPECT_EQ(terminal.Width(), row.width) << row.columns << " columns";
   }
 }
 
-TEST(TerminalGuardTest, SetsRawModeAndRestoresTheSettingsAndCursor) {
+TEST(TerminalGuardTest, SetsRawModeAndRestoresTheSettingsWritingNothing) {
   Pty pty;
   termios before{};
   ASSERT_EQ(tcgetattr(pty.terminal(), &before), 0);
   {
-    TerminalGuard guard(pty.terminal(), pty.terminal());
+    TerminalGuard guard(pty.terminal());
     EXPECT_EQ(guard.erase_char(), before.c_cc[VERASE]);
     termios raw{};
     ASSERT_EQ(tcgetattr(pty.terminal(), &raw), 0);
@@ -396,13 +419,35 @@ TEST(TerminalGuardTest, SetsRawModeAndRestoresTheSettingsAndCursor) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
-  EXPECT_EQ(pty.Output(), "\x1b[0 q\x1b[?25h");
+  // The cursor is the renderer's to give back (Renderer::Leave).
+  EXPECT_EQ(pty.Output(), "");
+}
+
+TEST(TerminalGuardTest, WithJobControlKeepsOnlyTheSuspendKeysSignal) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &before), 0);
+  TerminalGuard guard(pty.terminal(), true);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &raw), 0);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE) << "Ctrl-C stays the break key";
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE) << "Ctrl-\\ stays a key";
+  EXPECT_EQ(raw.c_cc[VSUSP], before.c_cc[VSUSP]) << "the user's suspend key";
+  guard.Release();
+  termios released{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &released), 0);
+  EXPECT_EQ(released.c_lflag, before.c_lflag);
+  guard.Retake();
+  termios again{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &again), 0);
+  EXPECT_EQ(again.c_lflag, raw.c_lflag);
 }
 
 TEST(TerminalGuardTest, RefusesWhatIsNotATerminal) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
-  EXPECT_THROW(TerminalGuard(pipe_ends[0], pipe_ends[1]), std::runtime_error);
+  EXPECT_THROW(TerminalGuard{pipe_ends[0]}, std::runtime_error);
   close(pipe_ends[0]);
   close(pipe_ends[1]);
 }

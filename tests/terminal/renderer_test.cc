@@ -10,12 +10,14 @@
 
 #include "driver/console/cp437.h"
 #include "driver/console/screen.h"
+#include "support/vt_sequences.h"
 
 namespace logsnip {
 namespace {
 
 // Just enough of a terminal of 25 rows by 80 columns to replay frames: CUP,
-// erase display, cursor show and hide, cursor shape, SGR 0 and UTF-8
+// erase display, erase to the end of the line, cursor show and hide,
+// cursor shape, SGR 0 and UTF-8
 // characters, with the pending wrap of a character written in the last
 // column. Anything else is a test failure.
 class TinyTerminal {
@@ -103,6 +105,12 @@ class TinyTerminal {
       EXPECT_TRUE(default_attributes_) << "the display is cleared in the default colours";
       for (auto& row : cells_) row.fill(std::string(kCleared));
       ++clears_;
+    } else if (body.empty() && final_byte == 'K') {
+      for (int column = column_; column <= 80; ++column) {
+        cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column - 1)] =
+            std::string(kCleared);
+      }
+      wrap_pending_ = false;
     } else if (body == "?25" && final_byte == 'l') {
       cursor_visible_ = false;
     } else if (body == "?25" && final_byte == 'h') {
@@ -136,11 +144,16 @@ class RendererTest : public ::testing::Test {
     return frame;
   }
 
-  // The terminal shows every cell of the screen and its cursor.
+  // The terminal shows every cell of the screen and its cursor; a cleared
+  // cell shows a blank.
   void ExpectTerminalShowsScreen() {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= screen_.width(); ++column) {
-        ASSERT_EQ(terminal_.Cell(row, column), Cp437Glyph(screen_.Cell(row, column)))
+        const std::uint8_t byte = screen_.Cell(row, column);
+        if ((byte == ' ' || byte == 0) && terminal_.Cell(row, column) == TinyTerminal::kCleared) {
+          continue;
+        }
+        ASSERT_EQ(terminal_.Cell(row, column), Cp437Glyph(byte))
             << "row " << row << " column " << column;
       }
     }
@@ -150,15 +163,15 @@ class RendererTest : public ::testing::Test {
   }
 
   Screen screen_;
-  Renderer renderer_;
+  Renderer renderer_{testing::VtSequences()};
   TinyTerminal terminal_;
 };
 
-TEST_F(RendererTest, FirstFrameClearsTheDisplayThenDrawsEveryCellWithTheCursorHidden) {
+TEST_F(RendererTest, FirstFrameClearsTheDisplayThenDrawsOnlyTheCellsThatAreNotBlank) {
   screen_.Locate(13, 20);
   screen_.Print("Version 1.0");
   const std::string frame = Draw();
-  EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H", 0), 0u) << frame.substr(0, 40);
+  EXPECT_EQ(frame, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[13;20HVersion 1.0");
   EXPECT_EQ(terminal_.clears(), 1);
   ExpectTerminalShowsScreen();
   EXPECT_EQ(frame.find("\x1b[?1049"), std::string::npos);
@@ -226,7 +239,7 @@ TEST_F(RendererTest, ShowsTheCursorOnlyWhenVisibleWithItsShape) {
   Draw();
   screen_.MoveCursor(3, 4);
   screen_.SetCursorVisible(true);
-  EXPECT_EQ(Draw(), "\x1b[3;4H\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(Draw(), "\x1b[4 q\x1b[3;4H\x1b[?25h");
   screen_.SetCursorShape(CursorShape::kTall);
   EXPECT_EQ(Draw(), "\x1b[2 q");
   screen_.SetCursorVisible(false);
@@ -285,6 +298,105 @@ TEST_F(RendererTest, KeepsTheTerminalEqualToTheScreenOverRandomChanges) {
     Draw();
     ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsScreen()) << "frame " << frame;
   }
+}
+
+TEST_F(RendererTest, ClearsABlankTailToTheEndOfTheLine) {
+  screen_.Locate(15, 1);
+  screen_.Print("Enter the final date: 12-31-87");
+  Draw();
+  screen_.Locate(15, 1);
+  screen_.Print(Blanks(79));
+  screen_.Locate(15, 1);
+  screen_.Print("Enter");
+  // Only the tail changed: cleared from its first changed cell on (the
+  // blank after "Enter" was one before).
+  EXPECT_EQ(Draw(), "\x1b[15;7H\x1b[K\x1b[15;6H");
+  ExpectTerminalShowsScreen();
+}
+
+TEST_F(RendererTest, DrawsAScreenThatStartsBlankWithoutAnyBlanks) {
+  screen_.Locate(3, 1);
+  screen_.Print("then press any key to continue . . .");
+  const std::string frame = Draw();
+  // The words and the single blanks between them, nothing more; the
+  // cursor stays after them.
+  EXPECT_EQ(frame, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[3;1Hthen press any key to continue . . .");
+}
+
+// A window smaller than the screen, in rows and columns: what fits, the
+// notice, and nothing in the last column or the last row of the window.
+struct WindowCase {
+  int rows;
+  int columns;
+  int drawn_rows;
+  int drawn_columns;
+  int notice_row;
+};
+
+class RendererWindowTest : public RendererTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(RendererWindowTest, DrawsOnlyWhatFitsWithANoticeOfTheSizeNeeded) {
+  const WindowCase window = GetParam();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    screen_.Locate(row, 1);
+    screen_.Print(std::string(80, static_cast<char>('A' + row % 26)).substr(0, 79));
+  }
+  screen_.MoveCursor(3, 5);
+  renderer_.SetWindow(window.rows, window.columns);
+  const std::string frame = Draw();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kMaxColumns; ++column) {
+      const bool drawn = row <= window.drawn_rows && column <= window.drawn_columns;
+      if (row == window.notice_row || column == 80) continue;
+      EXPECT_EQ(terminal_.Cell(row, column) != TinyTerminal::kCleared, drawn)
+          << "row " << row << " column " << column;
+    }
+  }
+  const std::string notice = "logsnip needs a window of 80 x 25";
+  if (window.notice_row <= kScreenRows) {
+    EXPECT_EQ(terminal_.Cell(window.notice_row, 1), "l");
+  }
+  EXPECT_EQ(frame.find(notice.substr(0, static_cast<std::size_t>(window.columns - 1))) ==
+                std::string::npos,
+            false);
+  // Back to the full size: everything is drawn again.
+  renderer_.SetWindow(25, 80);
+  Draw();
+  ExpectTerminalShowsScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererWindowTest,
+    ::testing::Values(WindowCase{20, 60, 19, 60, 20}, WindowCase{25, 60, 24, 60, 25},
+                      WindowCase{25, 40, 24, 40, 25}, WindowCase{20, 80, 19, 80, 20}),
+    [](const auto& param_info) {
+      return std::to_string(param_info.param.columns) + "x" + std::to_string(param_info.param.rows);
+    });
+
+TEST_F(RendererTest, LeavesTheCursorShownAndItsStyleAsFoundOnlyWhenAFrameChangedThem) {
+  EXPECT_EQ(renderer_.Leave(), "") << "nothing drawn, nothing to give back";
+  Draw();
+  EXPECT_EQ(renderer_.Leave(), "\x1b[?25h") << "hidden by the frame";
+  screen_.SetCursorVisible(true);
+  Draw();
+  EXPECT_EQ(renderer_.Leave(), "\x1b[0 q") << "shown, but in a style of the program's";
+  Draw();
+  EXPECT_EQ(renderer_.Leave(), "\x1b[0 q") << "the style set again after the leave";
+}
+
+TEST(RendererCursorTest, UsesTheVeryVisibleCursorForTheTallShapeWithoutACursorStyle) {
+  ControlSequences sequences = testing::VtSequences();
+  sequences.set_cursor_style.clear();
+  sequences.reset_cursor_style.clear();
+  sequences.show_cursor_very_visible = "\x1b[?8c";
+  Renderer renderer(sequences);
+  Screen screen;
+  renderer.Frame(screen);
+  screen.SetCursorVisible(true);
+  EXPECT_EQ(renderer.Frame(screen), "\x1b[?25h");
+  screen.SetCursorShape(CursorShape::kTall);
+  EXPECT_EQ(renderer.Frame(screen), "\x1b[?8c");
+  EXPECT_EQ(renderer.Leave(), "\x1b[?25h") << "the normal cursor back";
 }
 
 }  // namespace

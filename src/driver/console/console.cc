@@ -29,9 +29,14 @@ Key Console::ReadKey() {
 
 Key Console::WaitEditKey() {
   SoundPendingBells();
+  std::optional<Key> key;
+  if (terminal_.TakeBreakRequest()) return kBreakKey;
+  // Keys that came in one burst (a paste) are taken without a frame
+  // between them: the display catches up once no key is waiting.
+  key = terminal_.TakeTypedAhead();
+  if (key) return *key;
   screen_.SetCursorVisible(true);
   terminal_.Show(screen_, Refresh::kNow);
-  std::optional<Key> key;
   if (!terminal_.TakeBreakRequest()) key = terminal_.WaitKey();
   if (!key) {
     terminal_.TakeBreakRequest();

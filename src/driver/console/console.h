@@ -34,7 +34,8 @@ class Console {
   // without a character code gives code 0 with its scan code dropped.
   Key ReadKey();
   // The line entry's wait: the cursor is visible only while it waits; a
-  // break request counts as Ctrl-C.
+  // break request counts as Ctrl-C. A key already waiting is taken without
+  // drawing, so that a burst of keys is drawn in one frame.
   Key WaitEditKey();
   // Starts the bell. A pending break request is taken and ends the run as
   // a break does (EndOnBreak).

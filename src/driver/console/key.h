@@ -62,6 +62,9 @@ inline constexpr std::uint8_t kAltDown = 160;
 inline constexpr std::uint8_t kAltPageDown = 161;
 inline constexpr std::uint8_t kAltInsert = 162;
 inline constexpr std::uint8_t kAltDelete = 163;
+// No PC key: a typed character that code page 437 has no byte for. It is
+// refused like every key without a character code.
+inline constexpr std::uint8_t kUntypeable = 255;
 }  // namespace scan
 
 inline constexpr Key CharKey(std::uint8_t code) {

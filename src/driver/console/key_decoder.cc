@@ -326,7 +326,11 @@ bool KeyDecoder::TakeUtf8(std::uint8_t byte, std::vector<Key>& keys) {
   // Only the characters above 127 are typed this way; the symbols that the
   // display shows for control codes do not stand for those codes.
   const std::optional<std::uint8_t> byte_437 = Cp437FromCodePoint(code_point_);
-  if (byte_437 && *byte_437 > code::kDelete) keys.push_back(CharKey(*byte_437));
+  if (!byte_437) {
+    keys.push_back(ScanKey(scan::kUntypeable));
+  } else if (*byte_437 > code::kDelete) {
+    keys.push_back(CharKey(*byte_437));
+  }
   return true;
 }
 

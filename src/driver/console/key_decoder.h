@@ -12,10 +12,11 @@
 namespace logsnip {
 
 // Turns the bytes that a terminal sends for typed keys into Keys. Pure: the
-// caller feeds it what it read and calls Timeout() when nothing more came
-// for about 50 ms. ASCII gives its own code, except that the erase
+// caller feeds it what it read (as UTF-8) and calls Timeout() when nothing
+// more came for the escape delay. ASCII gives its own code, except that the erase
 // character and byte 8 give Backspace (8) and byte 0 gives Ctrl-2 (scan 3);
-// UTF-8 gives its code page 437 byte (dropped when it has none); the
+// UTF-8 gives its code page 437 byte (scan::kUntypeable when it has none,
+// nothing for the pictures of control codes); the
 // xterm, VT220 and Linux console sequences of cursor, editing and function
 // keys (with Shift, Ctrl, Alt) give code 0 and the PC scan code. Unknown or
 // malformed sequences are dropped whole; ESC before a byte other than "["

@@ -35,6 +35,10 @@ class Terminal {
   // Waits for a key; nullopt when a break request arrived instead (the
   // request stays pending for TakeBreakRequest).
   virtual std::optional<Key> WaitKey() = 0;
+  // A key that has already arrived (typed ahead, or the rest of a paste),
+  // without waiting; nullopt when none has. A terminal that cannot tell
+  // gives nullopt: its keys then come one wait at a time.
+  virtual std::optional<Key> TakeTypedAhead() { return std::nullopt; }
   // True, and the request cleared, when a break request (SIGINT) is pending.
   virtual bool TakeBreakRequest() = 0;
   // Starts the 800 Hz bell and returns at once.

@@ -27,6 +27,11 @@ constexpr int kErrorToneHighHertz = 1000;
 constexpr int kErrorToneLowHertz = 500;
 constexpr milliseconds kErrorTonePartLength{55};
 
+constexpr long kMostEscapeDelayMs = 10000;
+// From the background the process stops until it is brought to the
+// foreground; this many stops at most, should nobody ever bring it.
+constexpr int kMostBackgroundStops = 100;
+
 int WidthOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_col < kMaxColumns) {
@@ -55,23 +60,96 @@ const timespec* TimeLeft(std::optional<std::chrono::steady_clock::time_point> de
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(std::uint8_t erase_char, int input_fd, int output_fd)
+std::chrono::milliseconds PosixTerminal::EscapeDelay(const char* text) {
+  if (text == nullptr || *text == '\0') return kEscapeTimeout;
+  long count = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kEscapeTimeout;
+    count = count * 10 + (*c - '0');
+    if (count > kMostEscapeDelayMs) return kEscapeTimeout;
+  }
+  return milliseconds(count);
+}
+
+PosixTerminal::PosixTerminal(std::uint8_t erase_char, int input_fd, int output_fd,
+                             PosixTerminalOptions options)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       width_(WidthOf(output_fd)),
+      escape_delay_(options.escape_delay),
+      guard_(options.guard),
+      codec_(std::move(options.codec)),
       tone_(output_fd),
-      signals_(tone_.fd(), input_fd),
-      decoder_(erase_char) {}
+      signals_(tone_.fd(), options.watch_input ? input_fd : -1, options.guard != nullptr),
+      decoder_(erase_char),
+      renderer_(std::move(options.sequences), codec_.Glyphs()) {
+  ReadWindow();
+}
 
 PosixTerminal::~PosixTerminal() {
   tone_.Stop();
+  std::string_view rest;
+  const std::string leave = renderer_.Leave();
+  rest = leave;
+  while (!rest.empty()) {
+    const ssize_t written = write(output_fd_, rest.data(), rest.size());
+    if (written <= 0) break;  // the terminal is gone or a signal came: give up
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void PosixTerminal::ReadWindow() {
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) != 0) size = winsize{};
+  window_rows_ = size.ws_row;
+  renderer_.SetWindow(size.ws_row, size.ws_col);
+}
+
+bool PosixTerminal::InForeground() const {
+  return tcgetpgrp(input_fd_) == getpgrp();
+}
+
+void PosixTerminal::FollowJobControl() {
+  if (guard_ == nullptr) return;
+  if (signals_.TakeSuspendRequest()) {
+    Suspend();
+  } else if (signals_.TakeContinued()) {
+    Resume();
+  }
+}
+
+void PosixTerminal::Suspend() {
+  // The cursor as the shell had it, below the screen, on a fresh line.
+  std::string bytes = renderer_.Leave();
+  const int rows = window_rows_ > 0 ? std::min(window_rows_, kScreenRows) : kScreenRows;
+  bytes += renderer_.sequences().CursorAddress(rows, 1);
+  bytes += "\r\n";
+  WriteAll(bytes);
+  tone_.Stop();
+  guard_->Release();
+  signals_.StopProcess(SIGTSTP);
+  Resume();
+}
+
+void PosixTerminal::Resume() {
+  for (int stops = 0; stops < kMostBackgroundStops && !InForeground(); ++stops) {
+    signals_.StopProcess(SIGTTOU);
+  }
+  signals_.TakeContinued();
+  guard_->Retake();
+  ReadWindow();
+  WriteAll(renderer_.Repaint());
 }
 
 void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
   ThrowIfTerminating();
+  FollowJobControl();
   const Clock::time_point now = Clock::now();
   StartDueTone(now);
-  if (signals_.TakeResize()) renderer_.Invalidate();
+  if (signals_.TakeResize()) {
+    ReadWindow();
+    renderer_.Invalidate();
+  }
   if (refresh == Refresh::kWhenDue && last_frame_ && now - *last_frame_ < kFrameInterval) return;
   last_frame_ = now;
   WriteAll(renderer_.Frame(screen));
@@ -79,6 +157,7 @@ void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
 
 std::optional<Key> PosixTerminal::PollKey() {
   ThrowIfTerminating();
+  FollowJobControl();
   StartDueTone(Clock::now());
   if (keys_.empty()) ReadArrived(std::exchange(more_input_, false) || signals_.TakeInputArrived());
   return TakeQueued();
@@ -87,6 +166,7 @@ std::optional<Key> PosixTerminal::PollKey() {
 std::optional<Key> PosixTerminal::WaitKey() {
   for (;;) {
     ThrowIfTerminating();
+    FollowJobControl();
     StartDueTone(Clock::now());
     if (signals_.break_requested()) return std::nullopt;
     if (std::optional<Key> key = TakeQueued()) return key;
@@ -123,6 +203,7 @@ void PosixTerminal::Pause(std::chrono::milliseconds duration) {
   const Clock::time_point deadline = Clock::now() + duration;
   for (;;) {
     ThrowIfTerminating();
+    FollowJobControl();
     const Clock::time_point now = Clock::now();
     StartDueTone(now);
     if (now >= deadline) return;
@@ -142,7 +223,9 @@ void PosixTerminal::WaitOnce(bool watch_input, std::optional<Clock::time_point> 
     const TerminalSignals::Hold hold;
     ThrowIfTerminating();
     resized = signals_.TakeResize();
-    if (!resized && !(watch_input && signals_.break_requested())) {
+    const bool job_control_due =
+        guard_ != nullptr && (signals_.suspend_requested() || signals_.continued());
+    if (!resized && !job_control_due && !(watch_input && signals_.break_requested())) {
       pollfd input{input_fd_, POLLIN, 0};
       timespec storage{};
       const int ready =
@@ -150,7 +233,10 @@ void PosixTerminal::WaitOnce(bool watch_input, std::optional<Clock::time_point> 
       if (ready < 0 && errno != EINTR) ThrowHangUp();
     }
   }
-  if (resized) WriteAll(renderer_.Repaint());
+  if (resized) {
+    ReadWindow();
+    WriteAll(renderer_.Repaint());
+  }
 }
 
 void PosixTerminal::WaitWritable() {
@@ -168,7 +254,7 @@ bool PosixTerminal::InputReady() const {
 void PosixTerminal::ReadArrived(bool may_have_arrived) {
   if (may_have_arrived && InputReady()) {
     ReadInput();
-  } else if (decoder_.pending() && Clock::now() - escape_since_ >= kEscapeTimeout) {
+  } else if (decoder_.pending() && Clock::now() - escape_since_ >= escape_delay_) {
     for (const Key& key : decoder_.Timeout()) keys_.push_back(key);
   }
 }
@@ -179,10 +265,9 @@ void PosixTerminal::ReadInput() {
   if (count > 0) {
     // A full buffer may have left bytes behind that no new SIGIO announces.
     more_input_ = static_cast<std::size_t>(count) == buffer.size();
-    for (const Key& key :
-         decoder_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
-      keys_.push_back(key);
-    }
+    const std::string text =
+        codec_.Decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    for (const Key& key : decoder_.Feed(text)) keys_.push_back(key);
     if (decoder_.pending()) escape_since_ = Clock::now();
     return;
   }
@@ -205,7 +290,7 @@ std::optional<PosixTerminal::Clock::time_point> PosixTerminal::Earliest(
   auto earlier = [&deadline](Clock::time_point candidate) {
     if (!deadline || candidate < *deadline) deadline = candidate;
   };
-  if (decoder_.pending()) earlier(escape_since_ + kEscapeTimeout);
+  if (decoder_.pending()) earlier(escape_since_ + escape_delay_);
   if (second_tone_due_) earlier(*second_tone_due_);
   return deadline;
 }

@@ -21,6 +21,8 @@ volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_termination_signal = 0;
 volatile std::sig_atomic_t g_tone_fd = -1;
 volatile std::sig_atomic_t g_input_arrived = 1;
+volatile std::sig_atomic_t g_suspend_requested = 0;
+volatile std::sig_atomic_t g_continued = 0;
 
 extern "C" void OnBreak(int /*signal_number*/) {
   // The interrupted code may be about to read errno: keep it as it was.
@@ -39,6 +41,14 @@ extern "C" void OnInput(int /*signal_number*/) {
   g_input_arrived = 1;
 }
 
+extern "C" void OnSuspend(int /*signal_number*/) {
+  g_suspend_requested = 1;
+}
+
+extern "C" void OnContinue(int /*signal_number*/) {
+  g_continued = 1;
+}
+
 extern "C" void OnTermination(int signal_number) {
   if (g_termination_signal == 0) g_termination_signal = signal_number;
 }
@@ -54,14 +64,19 @@ struct Action {
 constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                                             SIGALRM, SIGVTALRM, SIGPROF, SIGPWR};
 
+constexpr std::size_t kJobControlActions = 2;
+
 // The actions for the lifetime of TerminalSignals, installed in this order
-// and replaced by the previous ones in the reverse order.
-std::array<Action, 4 + kTerminationSignals.size()> Actions() {
-  std::array<Action, 4 + kTerminationSignals.size()> actions{
+// and replaced by the previous ones in the reverse order; the job-control
+// ones come last.
+std::array<Action, 4 + kTerminationSignals.size() + kJobControlActions> Actions() {
+  std::array<Action, 4 + kTerminationSignals.size() + kJobControlActions> actions{
       {{SIGINT, OnBreak}, {SIGWINCH, OnResize}, {SIGIO, OnInput}, {SIGXFSZ, SIG_IGN}}};
   for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
     actions[4 + i] = {kTerminationSignals[i], OnTermination};
   }
+  actions[actions.size() - 2] = {SIGTSTP, OnSuspend};
+  actions[actions.size() - 1] = {SIGCONT, OnContinue};
   return actions;
 }
 
@@ -80,13 +95,17 @@ sigset_t HeldSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
   for (int signal_number : kTerminationSignals) sigaddset(&set, signal_number);
   return set;
 }
 
 }  // namespace
 
-TerminalSignals::TerminalSignals(int tone_fd, int input_fd) {
+TerminalSignals::TerminalSignals(int tone_fd, int input_fd, bool job_control) {
+  g_suspend_requested = 0;
+  g_continued = 0;
   g_break_requested = 0;
   g_resized = 0;
   g_termination_signal = 0;
@@ -94,10 +113,18 @@ TerminalSignals::TerminalSignals(int tone_fd, int input_fd) {
   g_input_arrived = 1;
   static_assert(std::tuple_size_v<decltype(Actions())> == kReplacedCount);
   const auto actions = Actions();
-  for (std::size_t i = 0; i < actions.size(); ++i) {
+  const std::size_t count = actions.size() - (job_control ? 0 : kJobControlActions);
+  for (std::size_t i = 0; i < count; ++i) {
     Replaced& replaced = replaced_[i];
     replaced.signal_number = actions[i].signal_number;
     replaced.installed = Install(replaced.signal_number, actions[i].handler, replaced.previous);
+    // Whoever started the program asked it to outlive a hang-up (nohup):
+    // that stays so.
+    if (replaced.installed && replaced.signal_number == SIGHUP &&
+        replaced.previous.sa_handler == SIG_IGN && (replaced.previous.sa_flags & SA_SIGINFO) == 0) {
+      sigaction(SIGHUP, &replaced.previous, nullptr);
+      replaced.installed = false;
+    }
   }
   // SIGIO's default action ends the process: watch only with the handler in.
   const bool handles_input = std::any_of(replaced_.begin(), replaced_.end(), [](const Replaced& r) {
@@ -162,6 +189,44 @@ bool TerminalSignals::TakeInputArrived() {
   if (g_input_arrived == 0) return false;
   g_input_arrived = 0;
   return true;
+}
+
+bool TerminalSignals::TakeSuspendRequest() {
+  if (g_suspend_requested == 0) return false;
+  g_suspend_requested = 0;
+  return true;
+}
+
+bool TerminalSignals::suspend_requested() const {
+  return g_suspend_requested != 0;
+}
+
+bool TerminalSignals::TakeContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
+  return true;
+}
+
+bool TerminalSignals::continued() const {
+  return g_continued != 0;
+}
+
+void TerminalSignals::StopProcess(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction handler {};
+  if (sigaction(signal_number, &default_action, &handler) != 0) return;
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal_number);
+  sigset_t previous;
+  sigprocmask(SIG_UNBLOCK, &stop, &previous);
+  // The process stops here, until SIGCONT.
+  raise(signal_number);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(signal_number, &handler, nullptr);
+  if (signal_number == SIGTSTP) g_suspend_requested = 0;
 }
 
 bool TerminalSignals::TakeResize() {

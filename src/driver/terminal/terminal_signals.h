@@ -16,7 +16,13 @@ namespace logsnip {
 //   and every other signal that would end the process by default and can
 //   come from outside (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
 //   SIGPWR): the run ends with the terminal restored, then by that signal;
-//   SIGIO                    bytes have arrived on the input (see below).
+//   SIGIO                    bytes have arrived on the input (see below);
+//   SIGTSTP                  (with job control) a request to suspend: the
+//                            layer gives the terminal back and stops;
+//   SIGCONT                  (with job control) the process runs again:
+//                            the layer takes the terminal and repaints.
+// An inherited SIGHUP action of "ignore" (nohup) is kept: a hang-up signal
+// then changes nothing, as its sender asked.
 // None of them restarts an interrupted system call, so a wait ends at once.
 // The input flag starts set and stays set for an input that takes no
 // O_ASYNC. SIGXFSZ is ignored meanwhile, so a write past the file-size limit
@@ -25,13 +31,14 @@ namespace logsnip {
 class TerminalSignals {
  public:
   // Clears the flags and installs the handlers (and SIG_IGN for SIGXFSZ),
-  // keeping the previous ones. `tone_fd` is a Linux virtual console whose
+  // keeping the previous ones; the SIGTSTP and SIGCONT handlers only with
+  // `job_control`. `tone_fd` is a Linux virtual console whose
   // tone a break silences at once, or -1. `input_fd`, unless -1, is switched
   // to O_ASYNC with this process as its owner, after the handlers are in.
   // Does not fail: sigaction refuses only invalid signal numbers, and a
   // signal it refused anyway keeps its action and is left alone at the end;
   // an input that refuses O_ASYNC is asked at every look instead.
-  explicit TerminalSignals(int tone_fd = -1, int input_fd = -1);
+  explicit TerminalSignals(int tone_fd = -1, int input_fd = -1, bool job_control = false);
   // Puts the input's flags and owner back, then the previous actions.
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;
@@ -48,8 +55,20 @@ class TerminalSignals {
   // since the last take: SIGIO came, or the input is not watched. Take it
   // before reading, so that bytes arriving meanwhile set it again.
   bool TakeInputArrived();
+  // True, and the flag cleared, when SIGTSTP asked to suspend.
+  bool TakeSuspendRequest();
+  bool suspend_requested() const;
+  // True, and the flag cleared, when SIGCONT came since the last take.
+  bool TakeContinued();
+  bool continued() const;
+  // Stops the process by the default action of `signal_number` (SIGTSTP,
+  // or SIGTTOU in the background) and returns once it runs again (at once
+  // when nobody could continue it: the system does not stop a process
+  // group that no job-control shell watches). The action is back on
+  // return. Does not fail.
+  void StopProcess(int signal_number);
 
-  // Holds the break, resize and termination signals back for its lifetime,
+  // Holds the break, resize, job-control and termination signals back for its lifetime,
   // so that flags can be checked and a wait begun with no signal slipping
   // in between: pass
   // previous_mask() to ppoll, which lets them in only while it waits.
@@ -74,7 +93,7 @@ class TerminalSignals {
     struct sigaction previous {};
     bool installed = false;
   };
-  static constexpr std::size_t kReplacedCount = 13;
+  static constexpr std::size_t kReplacedCount = 15;
 
   // Switches the input to O_ASYNC; false (nothing changed) when it refuses.
   bool WatchInput(int input_fd);
