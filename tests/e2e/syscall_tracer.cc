@@ -222,4 +222,8 @@ bool SignalPending(pid_t pid, int signal_number) {
   return InStatusMask(pid, signal_number, {"SigPnd:", "ShdPnd:"});
 }
 
+bool SignalIgnored(pid_t pid, int signal_number) {
+  return InStatusMask(pid, signal_number, {"SigIgn:"});
+}
+
 }  // namespace logsnip::e2e

@@ -80,6 +80,9 @@ std::optional<std::string> TracingRefused();
 // the status cannot be read.
 bool SignalCaught(pid_t pid, int signal_number);
 bool SignalPending(pid_t pid, int signal_number);
+// Whether process `pid` ignores `signal_number` (SigIgn); false when the
+// status cannot be read.
+bool SignalIgnored(pid_t pid, int signal_number);
 
 }  // namespace logsnip::e2e
 

@@ -36,9 +36,8 @@ std::string WithoutPadding(std::string text) {
       // "$<" digits, an optional point and digit, then "*" and "/" in any
       // order, and ">": a delay, not bytes for the terminal.
       std::size_t end = i + 2;
-      while (end < text.size() &&
-             (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '.' ||
-              text[end] == '*' || text[end] == '/')) {
+      while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0 ||
+                                   text[end] == '.' || text[end] == '*' || text[end] == '/')) {
         ++end;
       }
       if (end < text.size() && text[end] == '>' && end > i + 2) {

@@ -10,15 +10,15 @@ namespace logsnip {
 // them (see ReadControlSequences), padding removed. An empty string means
 // the terminal has no such sequence.
 struct ControlSequences {
-  std::string move_cursor;          // cup: a parameterized template
-  std::string clear_display;        // clear: blank display, cursor home
-  std::string clear_line_end;   // el
-  std::string hide_cursor;   // civis
-  std::string show_cursor;      // cnorm
+  std::string move_cursor;               // cup: a parameterized template
+  std::string clear_display;             // clear: blank display, cursor home
+  std::string clear_line_end;            // el
+  std::string hide_cursor;               // civis
+  std::string show_cursor;               // cnorm
   std::string show_cursor_very_visible;  // cvvis
-  std::string set_cursor_style;     // Ss: a template taking the DECSCUSR style
-  std::string reset_cursor_style;   // Se: the terminal's own cursor style back
-  std::string attributes_off;       // sgr0
+  std::string set_cursor_style;          // Ss: a template taking the DECSCUSR style
+  std::string reset_cursor_style;        // Se: the terminal's own cursor style back
+  std::string attributes_off;            // sgr0
 
   // The bytes that put the cursor at 1-based `row`, `column`. Never fails
   // (a malformed template gives what the expansion makes of it).
