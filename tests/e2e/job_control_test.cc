@@ -132,8 +132,7 @@ class JobControlTest : public RunTest {
   bool WaitForInstructionScreen() {
     return session().WaitFor(
         [&] {
-          return session().TextAt(3, 1, kInstructionLine3) &&
-                 session().Cursor() == Position{4, 1};
+          return session().TextAt(3, 1, kInstructionLine3) && session().Cursor() == Position{4, 1};
         },
         "the instruction screen");
   }
@@ -170,8 +169,8 @@ class JobControlTest : public RunTest {
     ASSERT_TRUE(WaitForReport("stopped", stops + 1));
     EXPECT_EQ(ReportLines().back(), "stopped " + std::to_string(SIGTSTP));
     // Whatever the program wrote before it stopped is drawn by now.
-    ASSERT_TRUE(session().WaitFor([&] { return ParkedBelowTheScreen(); },
-                                  "the cursor below the screen"));
+    ASSERT_TRUE(
+        session().WaitFor([&] { return ParkedBelowTheScreen(); }, "the cursor below the screen"));
     ExpectTerminalAsFound();
     session().Signal(SIGCONT);
   }
@@ -253,8 +252,11 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
     case Phase::kDateEntry: {
       ASSERT_TRUE(ReachDatePrompt());
       session().Type("12-0");
-      ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{15, 54}; },
-                                    "the typed text"));
+      ASSERT_TRUE(session().WaitFor(
+          [&] {
+            return session().Cursor() == Position{15, 54};
+          },
+          "the typed text"));
       const ScreenState before = StateOf(session());
       SuspendAndResume();
       ASSERT_TRUE(WaitForState(before));
@@ -269,7 +271,9 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
       // Insert mode on: its taller cursor comes back with the screen.
       session().Type("sav" + std::string(kInsKey));
       ASSERT_TRUE(session().WaitFor(
-          [&] { return session().Cursor() == Position{17, 42} && session().CursorShape() != 2; },
+          [&] {
+            return session().Cursor() == Position{17, 42} && session().CursorShape() != 2;
+          },
           "the typed text in insert mode"));
       const ScreenState before = StateOf(session());
       SuspendAndResume();
@@ -284,8 +288,11 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
       kill(Job(), SIGTSTP);
       tracer_->Detach();
       ASSERT_TRUE(WaitForReport("stopped", 1));
-      ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{25, 1}; },
-                                    "the cursor below the screen"));
+      ASSERT_TRUE(session().WaitFor(
+          [&] {
+            return session().Cursor() == Position{25, 1};
+          },
+          "the cursor below the screen"));
       ExpectTerminalAsFound();
       const std::size_t stopped = session().Transcript().size();
       EXPECT_GT(stopped, drawn);
@@ -313,8 +320,11 @@ TEST_F(JobControlTest, CtrlZTypedAtTheDatePromptSuspendsAndTheEntryGoesOn) {
   StartAsJob();
   ASSERT_TRUE(ReachDatePrompt());
   session().Type("12");
-  ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{15, 52}; },
-                                "the typed text"));
+  ASSERT_TRUE(session().WaitFor(
+      [&] {
+        return session().Cursor() == Position{15, 52};
+      },
+      "the typed text"));
   const ScreenState before = StateOf(session());
   const int bells = session().BellCount();
   SuspendAndResume(kCtrlZKey);
@@ -353,13 +363,16 @@ TEST_F(JobControlTest, AJobContinuedInTheBackgroundWaitsStoppedWithoutDrawing) {
   StartAsJob();
   ASSERT_TRUE(ReachDatePrompt());
   session().Type("12-0");
-  ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{15, 54}; },
-                                "the typed text"));
+  ASSERT_TRUE(session().WaitFor(
+      [&] {
+        return session().Cursor() == Position{15, 54};
+      },
+      "the typed text"));
   const ScreenState before = StateOf(session());
   kill(Job(), SIGTSTP);
   ASSERT_TRUE(WaitForReport("stopped", 1));
-  ASSERT_TRUE(session().WaitFor([&] { return ParkedBelowTheScreen(); },
-                                "the cursor below the screen"));
+  ASSERT_TRUE(
+      session().WaitFor([&] { return ParkedBelowTheScreen(); }, "the cursor below the screen"));
   const std::size_t stopped = session().Transcript().size();
   // bg: the job runs on in the background, sees it is not in the
   // foreground and stops again (SIGTTOU) before it draws or reads.
@@ -413,11 +426,10 @@ TEST(SharedDescriptionTest, KeepsItsFlagsWhenTheProgramIsKilled) {
 // program starts stays ignored.
 TEST(InheritedHangUpTest, AnIgnoredSigHupStaysIgnored) {
   TempDir dir;
-  PtySession session(
-      {.program = "/bin/sh",
-       .arguments = {"-c", "trap '' HUP; exec \"$0\"", LogsnipBinary()},
-       .working_directory = dir.Path(),
-       .environment = {{"LOGSNIP_PAUSE_MS", "0"}}});
+  PtySession session({.program = "/bin/sh",
+                      .arguments = {"-c", "trap '' HUP; exec \"$0\"", LogsnipBinary()},
+                      .working_directory = dir.Path(),
+                      .environment = {{"LOGSNIP_PAUSE_MS", "0"}}});
   ASSERT_TRUE(session.WaitForText(3, 1, kInstructionLine3));
   EXPECT_TRUE(SignalIgnored(session.Pid(), SIGHUP));
   session.Signal(SIGHUP);

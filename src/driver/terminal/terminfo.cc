@@ -18,28 +18,21 @@ class LoadedEntry {
  public:
   explicit LoadedEntry(const char* term) {
     if (term == nullptr || *term == '\0') {
-      refusal_ =
-          "TERM is not set: set it to the type of your terminal (for example TERM=xterm-256color)";
+      refusal_ = "TERM is not set; set it to your terminal's type (e.g. xterm-256color)";
       return;
     }
     int status = 0;
     // Standard error may not be a terminal; the entry is all that is read.
     if (setupterm(term, STDERR_FILENO, &status) != 0) {
-      refusal_ = std::string("the terminal type \"") + term +
-                 "\" has no terminfo entry here: set TERM to the type of your terminal, or "
-                 "install its entry (Debian: ncurses-term)";
+      refusal_ = std::string("unknown terminal type TERM=") + term + "; set TERM to your terminal";
       return;
     }
     loaded_ = true;
     std::string missing;
-    if (String("cup").empty()) missing = "cursor addressing (cup)";
-    if (String("clear").empty()) {
-      missing += missing.empty() ? "" : " and ";
-      missing += "clear screen (clear)";
-    }
+    if (String("cup").empty()) missing = "cursor addressing";
+    if (String("clear").empty()) missing += missing.empty() ? "clear" : " or clear";
     if (!missing.empty()) {
-      refusal_ = std::string("the terminal type \"") + term + "\" lacks " + missing +
-                 ": run logsnip in a terminal that has them and set TERM to its type";
+      refusal_ = std::string("TERM=") + term + " lacks " + missing + "; set TERM to your terminal";
     }
   }
   ~LoadedEntry() {
