@@ -23,7 +23,7 @@ using logsnip::testing::Call;
 using logsnip::testing::OutputFile;
 
 struct TermCase {
-  const char* name;                // the test's name
+  const char* name;                 // the test's name
   std::optional<std::string> term;  // nullopt: TERM unset
   bool refused;
   const char* refusal;  // a part of the refusal's line
@@ -43,8 +43,7 @@ std::vector<std::string> Rows(const PtySession& session) {
 }
 
 PtyOptions OptionsFor(const std::optional<std::string>& term, const TempDir& dir) {
-  PtyOptions options{.working_directory = dir.Path(),
-                     .environment = {{"LOGSNIP_PAUSE_MS", "0"}}};
+  PtyOptions options{.working_directory = dir.Path(), .environment = {{"LOGSNIP_PAUSE_MS", "0"}}};
   if (term) {
     options.environment.emplace_back("TERM", *term);
   } else {
@@ -74,12 +73,16 @@ RunRecord WholeRun(const std::optional<std::string>& term) {
   keep();
   session.Type("x");
   EXPECT_TRUE(session.WaitFor(
-      [&] { return session.TextAt(15, 1, kDatePrompt) && session.Cursor() == Position{15, 50}; },
+      [&] {
+        return session.TextAt(15, 1, kDatePrompt) && session.Cursor() == Position{15, 50};
+      },
       "the date prompt"));
   keep();
   session.Type("12-01-87\r");
   EXPECT_TRUE(session.WaitFor(
-      [&] { return session.TextAt(17, 1, kNamePrompt) && session.Cursor() == Position{17, 39}; },
+      [&] {
+        return session.TextAt(17, 1, kNamePrompt) && session.Cursor() == Position{17, 39};
+      },
       "the name prompt"));
   keep();
   session.Type("saved.log\r");
