@@ -114,8 +114,11 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
   bool AnswerNameTracedTo(Phase phase) {
     if (!session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt")) return false;
     session().Type("saved.log");
-    if (!session().WaitFor([&] { return session().Cursor() == Position{17, 48}; },
-                           "the name typed")) {
+    if (!session().WaitFor(
+            [&] {
+              return session().Cursor() == Position{17, 48};
+            },
+            "the name typed")) {
       return false;
     }
     std::this_thread::sleep_for(kLongerThanAFrame);
@@ -161,16 +164,22 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
       ASSERT_TRUE(ReachDatePrompt());
       // A field that runs past column 60.
       session().Type("12-01-87 and more");
-      ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{15, 67}; },
-                                    "the typed text"));
+      ASSERT_TRUE(session().WaitFor(
+          [&] {
+            return session().Cursor() == Position{15, 67};
+          },
+          "the typed text"));
       break;
     case Phase::kNameEntry:
       ASSERT_TRUE(ReachDatePrompt());
       TypeDate("12-01-87");
       ASSERT_TRUE(session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt"));
       session().Type("sav");
-      ASSERT_TRUE(session().WaitFor([&] { return session().Cursor() == Position{17, 42}; },
-                                    "the typed text"));
+      ASSERT_TRUE(session().WaitFor(
+          [&] {
+            return session().Cursor() == Position{17, 42};
+          },
+          "the typed text"));
       break;
     case Phase::kSearch:
     case Phase::kSplit: {
@@ -218,8 +227,8 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
         "the whole screen again"));
     tracer_->Detach();
   } else {
-    ASSERT_TRUE(session().WaitFor([&] { return ViewOf(session()) == full; },
-                                  "the whole screen as it was"));
+    ASSERT_TRUE(
+        session().WaitFor([&] { return ViewOf(session()) == full; }, "the whole screen as it was"));
   }
 
   switch (phase) {

@@ -46,7 +46,7 @@ class TypedTextTest : public RunTest {
 struct EscapeCase {
   const char* name;
   std::optional<std::string> escdelay;  // nullopt: unset (100 ms)
-  bool one_key;                          // ESC and "[D" taken as Left
+  bool one_key;                         // ESC and "[D" taken as Left
 };
 
 class EscapeDelayTest : public TypedTextTest, public ::testing::WithParamInterface<EscapeCase> {};

@@ -72,5 +72,39 @@ TEST(TerminalSignalsTest, ABreakLeavesErrnoAsTheInterruptedCodeHadIt) {
   close(pipe_fds[1]);
 }
 
+TEST(TerminalSignalsTest, KeepsAnInheritedIgnoreOfTheHangUpSignal) {
+  const auto before = std::signal(SIGHUP, SIG_IGN);
+  {
+    TerminalSignals signals;
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+    std::raise(SIGHUP);
+    EXPECT_EQ(signals.termination_signal(), 0);
+  }
+  EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+  std::signal(SIGHUP, before);
+}
+
+TEST(TerminalSignalsTest, HandlesSuspendAndContinueOnlyWithJobControl) {
+  {
+    TerminalSignals signals;
+    EXPECT_EQ(HandlerOf(SIGTSTP), SIG_DFL);
+    EXPECT_EQ(HandlerOf(SIGCONT), SIG_DFL);
+  }
+  {
+    TerminalSignals signals(-1, -1, true);
+    EXPECT_NE(HandlerOf(SIGTSTP), SIG_DFL);
+    std::raise(SIGTSTP);
+    EXPECT_TRUE(signals.suspend_requested());
+    EXPECT_TRUE(signals.TakeSuspendRequest());
+    EXPECT_FALSE(signals.TakeSuspendRequest());
+    std::raise(SIGCONT);
+    EXPECT_TRUE(signals.continued());
+    EXPECT_TRUE(signals.TakeContinued());
+    EXPECT_FALSE(signals.continued());
+  }
+  EXPECT_EQ(HandlerOf(SIGTSTP), SIG_DFL);
+  EXPECT_EQ(HandlerOf(SIGCONT), SIG_DFL);
+}
+
 }  // namespace
 }  // namespace logsnip
