@@ -16,9 +16,9 @@ TEST(WithoutPaddingTest, DropsDelaysAndKeepsEverythingElse) {
     const char* text;
     const char* expected;
   };
-  for (const Case& c : {Case{"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"}, Case{"$<5*/>x", "x"},
-                        Case{"a$<2.5>b", "ab"}, Case{"$5", "$5"}, Case{"$<>", "$<>"},
-                        Case{"$<5", "$<5"}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"}, Case{"$<5*/>x", "x"}, Case{"a$<2.5>b", "ab"},
+        Case{"$5", "$5"}, Case{"$<>", "$<>"}, Case{"$<5", "$<5"}, Case{"", ""}}) {
     EXPECT_EQ(WithoutPadding(c.text), c.expected) << c.text;
   }
 }

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// What the terminal is sent: the bytes of a run's first frame (the banner)
+// for xterm, and the frames that a pasted date of 8 characters costs in the
+// line entry on a real pseudo-terminal.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "driver/console/console.h"
+#include "driver/main_sequence.h"
+#include "driver/terminal/posix_terminal.h"
+#include "driver/terminal/renderer.h"
+#include "driver/terminal/terminfo.h"
+#include "log/drives.h"
+#include "log/line_entry.h"
+#include "support/mem_disk.h"
+
+namespace logsnip {
+namespace {
+
+// Ends a run at its first wait for a key.
+struct FirstWait {};
+
+// Keeps every screen shown; the first wait for a key ends the run.
+class RecordingTerminal final : public Terminal {
+ public:
+  int Width() const override { return kMaxColumns; }
+  void Show(const Screen& screen, Refresh /*refresh*/) override { screens.push_back(screen); }
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  std::optional<Key> WaitKey() override { throw FirstWait{}; }
+  bool TakeBreakRequest() override { return false; }
+  void Bell() override {}
+  void ErrorTone() override {}
+  void Pause(std::chrono::milliseconds /*duration*/) override {}
+
+  std::vector<Screen> screens;
+};
+
+// The screen of a run's first frame: the banner.
+Screen FirstScreen() {
+  RecordingTerminal terminal;
+  Console console(terminal);
+  MemDisk disk;
+  Drives drives(disk, {});
+  try {
+    MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+  } catch (const FirstWait&) {
+  }
+  return terminal.screens.empty() ? Screen() : terminal.screens.front();
+}
+
+void FirstFrameForXterm(benchmark::State& state) {
+  const Screen first = FirstScreen();
+  const ControlSequences sequences = ReadControlSequences("xterm-256color");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Renderer renderer(sequences);
+    const std::string frame = renderer.Frame(first);
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["first_frame_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(FirstFrameForXterm);
+
+// "12-31-87" and Enter arrive in one burst while the line entry waits:
+// the frames drawn from then until the entry has returned and the screen
+// is shown.
+void PastedDateInTheLineEntry(benchmark::State& state) {
+  int controller = -1;
+  int device = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&controller, &device, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  termios raw{};
+  tcgetattr(device, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(device, TCSANOW, &raw);
+  std::atomic<long> frames{0};
+  std::thread drain([&] {
+    char buffer[4096];
+    const std::string_view hide_cursor = "\x1b[?25l";  // a frame with cells starts with it
+    for (ssize_t n; (n = read(controller, buffer, sizeof buffer)) > 0;) {
+      for (std::string_view rest(buffer, static_cast<std::size_t>(n));;) {
+        const std::size_t at = rest.find(hide_cursor);
+        if (at == std::string_view::npos) break;
+        ++frames;
+        rest.remove_prefix(at + hide_cursor.size());
+      }
+    }
+  });
+  long paste_frames = 0;
+  {
+    PosixTerminal terminal(127, device, device,
+                           {.sequences = ReadControlSequences("xterm-256color")});
+    for (auto _ : state) {
+      Console console(terminal);
+      console.Present();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the drain catch up
+      const long before = frames;
+      // Typed while the entry waits, after its prompt was drawn.
+      std::thread paste([controller] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        constexpr std::string_view kPaste = "12-31-87\r";
+        benchmark::DoNotOptimize(write(controller, kPaste.data(), kPaste.size()));
+      });
+      benchmark::DoNotOptimize(LineEntry(console, "Date: "));
+      paste.join();
+      console.Present();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Frames with cells drawn while the cursor was shown: the paste's.
+      paste_frames = frames - before;
+    }
+  }
+  close(device);
+  drain.join();
+  close(controller);
+  state.counters["frames_per_paste"] = static_cast<double>(paste_frames);
+}
+BENCHMARK(PastedDateInTheLineEntry)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace logsnip
