@@ -335,6 +335,26 @@ TEST_F(JobControlTest, CtrlZTypedAtTheDatePromptSuspendsAndTheEntryGoesOn) {
   ExpectSplitDone();
 }
 
+// Keys typed around Ctrl-Z in one burst: none is lost, none is typed twice.
+TEST_F(JobControlTest, KeysTypedAroundCtrlZAreKept) {
+  StartAsJob();
+  ASSERT_TRUE(ReachDatePrompt());
+  session().Type("12-" + std::string(kCtrlZKey) + "01-87");
+  ASSERT_TRUE(WaitForReport("stopped", 1));
+  ASSERT_TRUE(
+      session().WaitFor([&] { return ParkedBelowTheScreen(); }, "the cursor below the screen"));
+  session().Signal(SIGCONT);
+  ASSERT_TRUE(session().WaitFor(
+      [&] {
+        return session().RowTrimmed(15) == std::string(kDatePrompt) + "12-01-87" &&
+               session().Cursor() == Position{15, 58};
+      },
+      "all the keys in the field after the resume"));
+  session().Type(kEnterKey);
+  ASSERT_TRUE(AnswerName("saved.log"));
+  ExpectSplitDone();
+}
+
 TEST_F(JobControlTest, CtrlZAtTheInstructionScreenSuspendsAndIsNoKey) {
   StartAsJob();
   ASSERT_TRUE(WaitForInstructionScreen());

@@ -431,6 +431,7 @@ TEST(TerminalGuardTest, WithJobControlKeepsOnlyTheSuspendKeysSignal) {
   termios raw{};
   ASSERT_EQ(tcgetattr(pty.terminal(), &raw), 0);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_NE(raw.c_lflag & NOFLSH, 0u) << "keys typed before the suspend key are kept";
   EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE) << "Ctrl-C stays the break key";
   EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE) << "Ctrl-\\ stays a key";
   EXPECT_EQ(raw.c_cc[VSUSP], before.c_cc[VSUSP]) << "the user's suspend key";

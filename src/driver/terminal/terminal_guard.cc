@@ -21,7 +21,8 @@ TerminalGuard::TerminalGuard(int fd, bool job_control) : fd_(fd) {
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   if (job_control) {
     // The suspend key alone keeps its signal: Ctrl-C and Ctrl-\ stay keys.
-    raw_.c_lflag |= ISIG;
+    // Keys typed before it are kept, not flushed.
+    raw_.c_lflag |= ISIG | NOFLSH;
     raw_.c_cc[VINTR] = _POSIX_VDISABLE;
     raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
   }

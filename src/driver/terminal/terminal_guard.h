@@ -21,7 +21,8 @@ bool StandardStreamsAreTerminals();
 // output processing, 8-bit characters, and reads that return whatever has
 // arrived (meant to be called after poll reports input). With job control
 // the suspend key (VSUSP, Ctrl-Z unless the user chose another) still
-// sends SIGTSTP; without it every key arrives as its byte (Ctrl-Z as 26).
+// sends SIGTSTP, and keys typed before it stay waiting; without job control
+// every key arrives as its byte (Ctrl-Z as 26).
 //
 // The terminal's settings are put back as they were found when the guard
 // ends and at Release; the cursor and the screen are not its business (see
