@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <utility>
 
 #include "driver/console/cp437.h"
@@ -26,6 +27,13 @@ constexpr std::string_view kHighStandIns =
     "aBGpSsmtFTOdifeU"
     "=+><||/=o.. n2# ";
 static_assert(kHighStandIns.size() == 128);
+
+// A conversion from `from` to `to`, or nullptr when iconv has none.
+iconv_t Open(const char* to, const char* from) {
+  const iconv_t cd = iconv_open(to, from);
+  // iconv_open gives -1 on failure.
+  return reinterpret_cast<std::intptr_t>(cd) == -1 ? nullptr : cd;
+}
 
 bool IsUtf8(std::string_view codeset) {
   return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
@@ -89,9 +97,9 @@ char AsciiStandIn(std::uint8_t byte) {
 LocaleCodec::LocaleCodec(std::string_view codeset) {
   if (IsUtf8(codeset) || IsAscii(codeset)) return;
   const std::string name(codeset);
-  from_locale_ = iconv_open("UTF-8", name.c_str());
-  to_locale_ = iconv_open(name.c_str(), "UTF-8");
-  if (from_locale_ == kNone || to_locale_ == kNone) Close();
+  from_locale_ = Open("UTF-8", name.c_str());
+  to_locale_ = Open(name.c_str(), "UTF-8");
+  if (from_locale_ == nullptr || to_locale_ == nullptr) Close();
 }
 
 LocaleCodec::~LocaleCodec() {
@@ -99,25 +107,25 @@ LocaleCodec::~LocaleCodec() {
 }
 
 LocaleCodec::LocaleCodec(LocaleCodec&& other) noexcept
-    : from_locale_(std::exchange(other.from_locale_, kNone)),
-      to_locale_(std::exchange(other.to_locale_, kNone)),
+    : from_locale_(std::exchange(other.from_locale_, nullptr)),
+      to_locale_(std::exchange(other.to_locale_, nullptr)),
       pending_(std::move(other.pending_)) {}
 
 LocaleCodec& LocaleCodec::operator=(LocaleCodec&& other) noexcept {
   if (this != &other) {
     Close();
-    from_locale_ = std::exchange(other.from_locale_, kNone);
-    to_locale_ = std::exchange(other.to_locale_, kNone);
+    from_locale_ = std::exchange(other.from_locale_, nullptr);
+    to_locale_ = std::exchange(other.to_locale_, nullptr);
     pending_ = std::move(other.pending_);
   }
   return *this;
 }
 
 void LocaleCodec::Close() {
-  if (from_locale_ != kNone) iconv_close(from_locale_);
-  if (to_locale_ != kNone) iconv_close(to_locale_);
-  from_locale_ = kNone;
-  to_locale_ = kNone;
+  if (from_locale_ != nullptr) iconv_close(from_locale_);
+  if (to_locale_ != nullptr) iconv_close(to_locale_);
+  from_locale_ = nullptr;
+  to_locale_ = nullptr;
 }
 
 std::string LocaleCodec::Decode(std::string_view bytes) {

@@ -38,7 +38,7 @@ class LocaleCodec {
   LocaleCodec& operator=(const LocaleCodec&) = delete;
 
   // Whether text is converted (false for UTF-8).
-  bool converts() const { return from_locale_ != kNone; }
+  bool converts() const { return from_locale_ != nullptr; }
 
   // `bytes` typed in the locale's set as UTF-8. A character cut off at the
   // end is kept for the next call; bytes that make no character in the set
@@ -50,13 +50,11 @@ class LocaleCodec {
   CellGlyphs Glyphs() const;
 
  private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
   void Close();
 
-  iconv_t from_locale_ = kNone;  // locale to UTF-8
-  iconv_t to_locale_ = kNone;    // UTF-8 to locale
-  std::string pending_;          // the start of a character cut off
+  iconv_t from_locale_ = nullptr;  // locale to UTF-8, or nullptr
+  iconv_t to_locale_ = nullptr;    // UTF-8 to locale, or nullptr
+  std::string pending_;            // the start of a character cut off
 };
 
 // A plain ASCII character that stands for cell byte `byte` where the

@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -47,7 +48,8 @@ class LoadedEntry {
   // has none.
   static std::string String(const char* name) {
     const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+    // tigetstr gives -1 for a name that is no string capability.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::string();
     return WithoutPadding(value);
   }
 
