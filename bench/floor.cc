@@ -7,7 +7,11 @@
 // logsnip lays them out: filler records (64 blanks or 64 zero bytes) are
 // left out, and so is a "0  0  0" record unless an "on at" record follows.
 //
-// Usage: logsnip_floor [--after-enter] FINAL-DATE SAVED-NAME
+// With --one-write it gathers each output in memory and writes it with one
+// write, the floor of the command-line form; with --durable it also syncs
+// each output and then the folder once, as a durable split must.
+//
+// Usage: logsnip_floor [--after-enter] [--one-write] [--durable] FINAL-DATE SAVED-NAME
 // Prints "floor_us=T saved_records=S new_records=N", T the microseconds
 // from the start of the work to the last close; exits 1 on any failure.
 // With --after-enter it first prints "floor waiting" and waits for a line
@@ -57,9 +61,12 @@ bool Keep(const std::vector<char>& log, std::size_t number) {
   return RecordAt(log, number + 1).find("on at") != std::string_view::npos;
 }
 
-// Writes the kept records of `first` to `last` to `fd`, one block write each.
-std::size_t Copy(const std::vector<char>& log, std::size_t first, std::size_t last, int fd) {
+// Writes the kept records of `first` to `last` to `fd`, one block write
+// each, or all in one write when `one_write`.
+std::size_t Copy(const std::vector<char>& log, std::size_t first, std::size_t last, int fd,
+                 bool one_write) {
   std::array<char, kBlock> block{};
+  std::vector<char> all;
   std::size_t written = 0;
   for (std::size_t number = first; number <= last; ++number) {
     if (!Keep(log, number)) continue;
@@ -68,8 +75,18 @@ std::size_t Copy(const std::vector<char>& log, std::size_t first, std::size_t la
     if (half == 0) block.fill('\0');
     std::copy(record.begin(), record.end(), block.begin() + static_cast<std::ptrdiff_t>(half));
     const auto offset = static_cast<off_t>(written / 2 * kBlock);
-    if (pwrite(fd, block.data(), kBlock, offset) != static_cast<ssize_t>(kBlock)) Fail("write");
     ++written;
+    if (one_write) {
+      if (half == 0) all.insert(all.end(), block.begin(), block.end());
+      std::copy(record.begin(), record.end(),
+                all.end() - static_cast<std::ptrdiff_t>(kBlock - half));
+      continue;
+    }
+    if (pwrite(fd, block.data(), kBlock, offset) != static_cast<ssize_t>(kBlock)) Fail("write");
+  }
+  if (one_write && !all.empty() &&
+      pwrite(fd, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size())) {
+    Fail("write");
   }
   return written;
 }
@@ -77,13 +94,20 @@ std::size_t Copy(const std::vector<char>& log, std::size_t first, std::size_t la
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool after_enter = argc > 1 && std::string_view(argv[1]) == "--after-enter";
-  if (after_enter) {
-    --argc;
-    ++argv;
+  bool after_enter = false;
+  bool one_write = false;
+  bool durable = false;
+  for (; argc > 1 && std::string_view(argv[1]).starts_with("--"); --argc, ++argv) {
+    const std::string_view option = argv[1];
+    after_enter = after_enter || option == "--after-enter";
+    one_write = one_write || option == "--one-write";
+    durable = durable || option == "--durable";
   }
   if (argc != 3 || std::strlen(argv[1]) != 8) {
-    std::fputs("usage: logsnip_floor [--after-enter] FINAL-DATE SAVED-NAME\n", stderr);
+    std::fputs(
+        "usage: logsnip_floor [--after-enter] [--one-write] [--durable] FINAL-DATE "
+        "SAVED-NAME\n",
+        stderr);
     return 2;
   }
   if (after_enter) {
@@ -125,8 +149,13 @@ int main(int argc, char** argv) {
   if (saved < 0) Fail(argv[2]);
   const int fresh = open("callers.new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fresh < 0) Fail("callers.new");
-  const std::size_t saved_records = Copy(log, 1, cut, saved);
-  const std::size_t new_records = Copy(log, cut + 1, records, fresh);
+  const std::size_t saved_records = Copy(log, 1, cut, saved, one_write);
+  const std::size_t new_records = Copy(log, cut + 1, records, fresh, one_write);
+  if (durable) {
+    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fsync(saved) != 0 || fsync(fresh) != 0 || folder < 0 || fsync(folder) != 0) Fail("fsync");
+    close(folder);
+  }
   if (close(saved) != 0 || close(fresh) != 0 || close(callers) != 0) Fail("close");
 
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -21,6 +21,7 @@
 #include "driver/terminal/terminfo.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
+#include "sync_free_disk.h"
 
 namespace logsnip {
 namespace {
@@ -104,10 +105,13 @@ class AnsweringTerminal final : public Terminal {
   std::deque<Key> keys_ = Answers();
 };
 
-// Runs the whole job once per iteration, drawing on `inner` if given.
-void RunWholeJobs(benchmark::State& state, Terminal* inner) {
+// Runs the whole job once per iteration, drawing on `inner` if given,
+// over the host's disk, with the outputs made durable unless `sync_free`.
+void RunWholeJobs(benchmark::State& state, Terminal* inner, bool sync_free = false) {
   LogDirectory directory;
-  PosixDisk disk;
+  PosixDisk posix_disk;
+  SyncFreeDisk sync_free_disk(posix_disk);
+  Disk& disk = sync_free ? static_cast<Disk&>(sync_free_disk) : posix_disk;
   for (auto _ : state) {
     AnsweringTerminal terminal(inner);
     Console console(terminal);
@@ -125,6 +129,13 @@ void WholeRunOverTheHostDisk(benchmark::State& state) {
   RunWholeJobs(state, nullptr);
 }
 BENCHMARK(WholeRunOverTheHostDisk)->Unit(benchmark::kMillisecond);
+
+// The same runs with the syncs of the outputs and their folder left out:
+// the difference to WholeRunOverTheHostDisk is the cost of durability.
+void WholeRunOverTheHostDiskWithoutSync(benchmark::State& state) {
+  RunWholeJobs(state, nullptr, true);
+}
+BENCHMARK(WholeRunOverTheHostDiskWithoutSync)->Unit(benchmark::kMillisecond);
 
 // The same runs drawn on a real pseudo-terminal, whose other end a thread
 // drains: counts the frames and bytes that the terminal receives per run.

@@ -1,20 +1,30 @@
 // SPDX-License-Identifier: MIT
 // logsnip: splits the CALLERS log of the current directory at a final date.
-// Takes no arguments; needs a terminal on standard input and output.
+// Without arguments it asks at the terminal (standard input and output);
+// with them it does the same split unattended (see logsnip --help).
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
+#include "driver/stderr_progress.h"
 #include "driver/terminal/terminal_guard.h"
 #include "driver/terminal/terminal_session.h"
+#include "driver/terminal/terminal_signals.h"
 #include "driver/terminal/terminfo.h"
+#include "driver/unattended_run.h"
 #include "errors/run_end.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
@@ -22,6 +32,9 @@
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultPause{1000};
+// What a logger that opened callers just before --replace renamed it is
+// given to write its record there.
+constexpr std::chrono::milliseconds kSettleTime{100};
 
 // LOGSNIP_PAUSE_MS: the banner's pause in milliseconds, digits only.
 std::optional<std::chrono::milliseconds> PauseFromEnvironment() {
@@ -37,13 +50,72 @@ std::optional<std::chrono::milliseconds> PauseFromEnvironment() {
   return std::chrono::milliseconds(milliseconds);
 }
 
+// The command-line form: the options, then the job with no terminal.
+int CommandLineForm(const std::vector<std::string_view>& arguments) {
+  const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments);
+  switch (line.action) {
+    case logsnip::CommandLine::Action::kHelp:
+      std::fputs(logsnip::UsageText().c_str(), stdout);
+      return 0;
+    case logsnip::CommandLine::Action::kVersion:
+      std::fputs(logsnip::VersionText().c_str(), stdout);
+      return 0;
+    case logsnip::CommandLine::Action::kUsage:
+      std::fprintf(stderr, "logsnip: %s\n", line.error.c_str());
+      return ToInt(logsnip::ExitStatus::kUsage);
+    case logsnip::CommandLine::Action::kRun: break;
+  }
+  const logsnip::UnattendedOptions& options = line.options;
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+    const logsnip::ErrorNumber error =
+        logsnip::ErrorNumberFromErrno(errno, logsnip::ErrnoSubject::kDirectory);
+    std::fprintf(stderr, "logsnip: %s: %s (error %d)\n", options.directory.c_str(),
+                 std::string(logsnip::ErrorMessage(error)).c_str(), ToInt(error));
+    return ToInt(logsnip::ExitStatus::kFailure);
+  }
+  // A reader of standard output that went away costs the report, not the job.
+  std::signal(SIGPIPE, SIG_IGN);
+  int stopped_by = 0;
+  {
+    // Termination signals and SIGINT only set flags, which the job reads.
+    logsnip::TerminalSignals signals;
+    logsnip::StderrProgress progress(stderr, isatty(STDERR_FILENO) == 1, options.saved, [&] {
+      if (int signal_number = signals.termination_signal(); signal_number != 0) {
+        return signal_number;
+      }
+      return signals.break_requested() ? SIGINT : 0;
+    });
+    try {
+      logsnip::PosixDisk disk;
+      logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
+      const logsnip::UnattendedResult result =
+          logsnip::RunUnattended(options, drives, progress, kSettleTime);
+      std::fputs(result.report.c_str(), stdout);
+      std::fflush(stdout);
+      std::fputs(result.message.c_str(), stderr);
+      return ToInt(result.status);
+    } catch (const logsnip::TerminationRequested& termination) {
+      progress.Clear();
+      stopped_by = termination.signal_number;
+    }
+  }
+  std::fprintf(stderr, "logsnip: stopped by signal %d (%s); no file was written\n", stopped_by,
+               sigdescr_np(stopped_by));
+  std::signal(stopped_by, SIG_DFL);
+  std::raise(stopped_by);
+  return 128 + stopped_by;
+}
+
 }  // namespace
 
-int main(int argc, char** /*argv*/) {
+int main(int argc, char** argv) {
   if (argc > 1) {
-    std::fputs("logsnip: takes no arguments; run it in the folder that holds the CALLERS file\n",
-               stderr);
-    return 2;
+    try {
+      return CommandLineForm(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "logsnip: %s\n", error.what());
+      return ToInt(logsnip::ExitStatus::kFailure);
+    }
   }
   if (!logsnip::StandardStreamsAreTerminals()) {
     std::fputs("logsnip: standard input and output must be a terminal\n", stderr);

@@ -87,7 +87,11 @@ void MainSequence::SearchAndSplit() {
 }
 
 void MainSequence::Line480() {
-  steps_.Run(Line::k480, [&] { files_.CloseAll(); });
+  // Success on the screen means the outputs are on the disk.
+  steps_.Run(Line::k480, [&] {
+    files_.MakeDurable(drives_.disk());
+    files_.CloseAll();
+  });
 }
 
 void MainSequence::ProgramEnd() {

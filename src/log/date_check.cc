@@ -53,4 +53,9 @@ std::span<const DateRule> DateRules() {
   return kRules;
 }
 
+bool IsValidFinalDate(std::string_view typed) {
+  return std::all_of(kRules.begin(), kRules.end(),
+                     [typed](const DateRule& rule) { return rule.passes(typed); });
+}
+
 }  // namespace logsnip

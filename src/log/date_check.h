@@ -22,6 +22,10 @@ struct DateRule {
 // examined. The check stops at the first test that fails.
 std::span<const DateRule> DateRules();
 
+// All of the date check at once, for a date that is given rather than
+// typed: every test passes. Does not fail.
+bool IsValidFinalDate(std::string_view typed);
+
 }  // namespace logsnip
 
 #endif  // LOGSNIP_LOG_DATE_CHECK_H_

@@ -2,11 +2,14 @@
 #ifndef LOGSNIP_LOG_DATE_SEARCH_H_
 #define LOGSNIP_LOG_DATE_SEARCH_H_
 
+#include <functional>
 #include <string_view>
 
 #include "driver/console/console.h"
 #include "errors/step_runner.h"
+#include "log/log_record.h"
 #include "log/record_file.h"
+#include "log/split_progress.h"
 
 namespace logsnip {
 
@@ -21,10 +24,20 @@ struct SearchResult {
   int cut_record = 0;
 };
 
-// The search screen and the scan of the CALLERS file from its last record
-// back to record 1, showing each record's number and polling the keyboard
-// once per record; stops at the first record whose date matches. Failures
-// go to the error trap through `steps`.
+// Whether a record is the cut record (the scan stops at the first one).
+// It runs its own steps, if any.
+using CutTest = std::function<bool(const LogRecord& record)>;
+
+// The scan of the CALLERS file from its last record back to record 1: each
+// record read (line 230) is reported to `progress`, which is asked once per
+// record whether to stop (line 240), and then tested (line 250); the first
+// record that passes is the cut record. Failures go to `steps`.
+SearchResult FindCutRecord(SplitProgress& progress, StepRunner& steps, RecordFile& callers,
+                           int record_count, const CutTest& is_cut);
+
+// The interactive search: the search screen, the key polls, and the date
+// test against the final date. Failures go to the error trap through
+// `steps`.
 SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& callers,
                            int record_count, std::string_view final_date);
 

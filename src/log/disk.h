@@ -36,6 +36,11 @@ class Disk {
   virtual ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
   // Opens an existing ordinary file for reading only.
   virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
+  // Opens an existing ordinary file for writing at its end: every write
+  // through the handle goes to the end of the file as it is then, whatever
+  // the offset, so that writers of the same file never overwrite each
+  // other's records.
+  virtual ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) = 0;
   // Creates a new empty file for reading and writing. Never opens what
   // exists (kFileAlreadyExists) and never follows a final symbolic link.
   virtual ErrorNumber CreateNew(const std::string& path, FileHandle* handle) = 0;
@@ -55,6 +60,21 @@ class Disk {
   virtual ErrorNumber Truncate(FileHandle handle, std::uint64_t length) = 0;
   // Closes the handle; it is gone even when closing reports a failure.
   virtual ErrorNumber Close(FileHandle handle) = 0;
+  // Makes the bytes written to the file durable (fsync).
+  virtual ErrorNumber Sync(FileHandle handle) = 0;
+  // Makes the entries of directory `dir` durable (fsync of the directory).
+  virtual ErrorNumber SyncDirectory(const std::string& dir) = 0;
+  // Gives file `from` the name `to` in one step, never replacing anything:
+  // kFileAlreadyExists, changing nothing, when `to` exists. `from` and `to`
+  // lie in one directory.
+  virtual ErrorNumber Publish(const std::string& from, const std::string& to) = 0;
+  // Gives file `from` the name `to` in one step, replacing the file `to`.
+  virtual ErrorNumber Replace(const std::string& from, const std::string& to) = 0;
+  // Removes the name `path`; kFileNotFound when there is none.
+  virtual ErrorNumber Remove(const std::string& path) = 0;
+  // Whether `path` names the file open as `handle` now (false when it
+  // names another file or nothing).
+  virtual ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) = 0;
   // Whether directories `a` and `b` are one directory, whatever the paths
   // that lead to it. kDiskNotReady when either is missing or no directory,
   // else the error of examining it.

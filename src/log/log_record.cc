@@ -21,11 +21,9 @@ std::string_view Text(const LogRecord& record) {
 }  // namespace
 
 bool IsFillerRecord(const LogRecord& record) {
-  auto all = [&record](std::uint8_t value) {
-    return std::all_of(record.begin(), record.end(),
-                       [value](std::uint8_t b) { return b == value; });
-  };
-  return all(' ') || all(0);
+  const std::uint8_t first = record[0];
+  return (first == ' ' || first == 0) &&
+         std::all_of(record.begin(), record.end(), [first](std::uint8_t b) { return b == first; });
 }
 
 int OnAtPosition(const LogRecord& record) {

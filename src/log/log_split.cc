@@ -2,6 +2,7 @@
 #include "log/log_split.h"
 
 #include "log/callers_names.h"
+#include "log/console_progress.h"
 #include "log/log_record.h"
 #include "log/name_field.h"
 #include "log/rename_probe.h"
@@ -9,63 +10,79 @@
 namespace logsnip {
 namespace {
 
-// The keep rule: filler records are dropped; a triple-zero record is kept
-// only when the source record after it, by number, is an on-at record. The
-// look-ahead leaves the source buffer holding the record at `index` when
-// it keeps it.
-bool KeepRecord(StepRunner& steps, RecordFile& source, int index) {
-  if (IsFillerRecord(source.buffer())) return false;
+// The line numbers of one copy's steps.
+struct CopyLines {
+  Line read;    // read the source record, show the number, ask whether to stop
+  Line filter;  // the keep rule
+  Line set;     // set the output record
+  Line write;   // write it
+};
+
+CopyLines LinesOf(Copy copy) {
+  if (copy == Copy::kSaved) return {Line::k360, Line::k370, Line::k380, Line::k390};
+  return {Line::k430, Line::k440, Line::k450, Line::k460};
+}
+
+}  // namespace
+
+bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tally) {
+  if (IsFillerRecord(source.buffer())) {
+    if (tally != nullptr) ++tally->dropped_filler;
+    return false;
+  }
   if (!IsTripleZeroRecord(source.buffer())) return true;
   bool keep = false;
   steps.Run(Line::k800, [&] {
     keep = IsOnAtRecord(source.Read(index + 1));
     if (keep) source.Read(index);
   });
+  if (!keep && tally != nullptr) ++tally->dropped_triple_zero;
   return keep;
 }
 
-// The line numbers of one copy's steps.
-struct CopyLines {
-  Line read;    // read the source record, show the number, poll the keyboard
-  Line filter;  // the keep rule
-  Line set;     // set the output record
-  Line write;   // write it
-};
-
-// One copy: source records `first` to `last` into `target`, showing the
-// next output record number at (`row`, `column`) for every record read.
-// Returns false when the operator abandoned it with Ctrl-C.
-bool CopyRecords(Console& console, StepRunner& steps, RecordFile& source, RecordFile& target,
-                 int first, int last, int row, int column, const CopyLines& lines) {
-  Screen& screen = console.screen();
-  int output_number = 1;
-  for (int index = first; index <= last; ++index) {
+bool CopyRecords(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* target,
+                 CopyRange& range, CopyTally& tally) {
+  const CopyLines lines = LinesOf(range.copy);
+  for (; range.first <= range.last; ++range.first) {
+    const int index = range.first;
     bool abandoned = false;
     steps.Run(lines.read, [&] {
       source.Read(index);
-      screen.Locate(row, column, 0);
-      screen.PrintNumber(output_number);
-      std::optional<Key> key = console.PollKey();
-      abandoned = key && *key == kBreakKey;
+      progress.CopyRead(range.copy, range.next_output);
+      abandoned = progress.StopRequested();
     });
     if (abandoned) return false;
     bool keep = false;
-    steps.Run(lines.filter, [&] { keep = KeepRecord(steps, source, index); });
+    steps.Run(lines.filter, [&] { keep = KeepRecord(steps, source, index, &tally); });
     if (!keep) continue;
-    steps.Run(lines.set, [&] { target.buffer() = source.buffer(); });
+    ++tally.kept;
+    if (target == nullptr) {
+      ++range.next_output;
+      continue;
+    }
+    steps.Run(lines.set, [&] { target->buffer() = source.buffer(); });
     steps.Run(lines.write, [&] {
-      target.Write(output_number);
-      ++output_number;
+      target->Write(range.next_output);
+      ++range.next_output;
     });
   }
   return true;
 }
 
-}  // namespace
+bool CopyBoth(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* saved,
+              RecordFile* new_callers, const SplitJob& job, CopyTally& saved_tally,
+              CopyTally& new_tally) {
+  steps.Run(Line::k330, [&] { progress.CopyStarted(Copy::kSaved); });
+  // Line 340: the new file starts after the cut record.
+  CopyRange first{Copy::kSaved, 1, job.cut_record};
+  if (!CopyRecords(progress, steps, source, saved, first, saved_tally)) return false;
+  steps.Run(Line::k410, [&] { progress.CopyStarted(Copy::kNewCallers); });
+  CopyRange second{Copy::kNewCallers, job.cut_record + 1, job.record_count};
+  return CopyRecords(progress, steps, source, new_callers, second, new_tally);
+}
 
 void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& files,
               const SplitJob& job) {
-  Screen& screen = console.screen();
   // The probe always raises: the trap carries on at line 310 when
   // "callers.new" is absent and ends the run when it exists.
   steps.Run(Line::k300, [&] { RenameProbe(drives, kNewCallersName); });
@@ -79,22 +96,11 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
         OpenFiles::kNewCallers,
         RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(kNewCallersName))));
   });
-  RecordFile& source = files.Get(OpenFiles::kCallers);
-
-  steps.Run(Line::k330, [&] {
-    screen.Locate(12, 10, 0);
-    screen.PrintLine("Writing saved CALLERS file. Record number");
-  });
-  if (!CopyRecords(console, steps, source, files.Get(OpenFiles::kSaved), 1, job.cut_record, 12, 51,
-                   {Line::k360, Line::k370, Line::k380, Line::k390})) {
-    return;
-  }
-  steps.Run(Line::k410, [&] {
-    screen.Locate(14, 10, 0);
-    screen.PrintLine("Writing new CALLERS file. Record number");
-  });
-  CopyRecords(console, steps, source, files.Get(OpenFiles::kNewCallers), job.cut_record + 1,
-              job.record_count, 14, 49, {Line::k430, Line::k440, Line::k450, Line::k460});
+  ConsoleProgress progress(console);
+  CopyTally saved_tally;
+  CopyTally new_tally;
+  CopyBoth(progress, steps, files.Get(OpenFiles::kCallers), &files.Get(OpenFiles::kSaved),
+           &files.Get(OpenFiles::kNewCallers), job, saved_tally, new_tally);
 }
 
 }  // namespace logsnip

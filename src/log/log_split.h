@@ -8,6 +8,7 @@
 #include "errors/step_runner.h"
 #include "log/drives.h"
 #include "log/open_files.h"
+#include "log/split_progress.h"
 
 namespace logsnip {
 
@@ -17,6 +18,44 @@ struct SplitJob {
   int record_count = 0;         // records of the CALLERS file (file 1)
   int cut_record = 0;           // the last record that goes to the saved file
 };
+
+// What the keep rule made of the source records of one copy.
+struct CopyTally {
+  int kept = 0;
+  int dropped_filler = 0;
+  int dropped_triple_zero = 0;  // not followed by an on-at record
+};
+
+// One copy's stretch of source records and where its output stands.
+struct CopyRange {
+  Copy copy;
+  int first = 1;        // the first source record to read
+  int last = 0;         // the last one (none when below `first`)
+  int next_output = 1;  // the output record number of the next kept record
+};
+
+// The keep rule: a filler record is dropped; a triple-zero record is kept
+// only when the source record after it, by number, is an on-at record (the
+// look-ahead, line 800, which leaves the source buffer on the record at
+// `index` when it keeps it). Every other record is kept. Raises what
+// reading the source raises.
+bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tally = nullptr);
+
+// One copy: reads the source records of `range` in order, each reported to
+// `progress` and followed by its stop question (line 360 or 430), applies
+// the keep rule (370, 440) and writes each kept record to `target` (380
+// and 390, or 450 and 460) under the next output number; a null `target`
+// decides without writing. Counts into `tally` and advances `range`.
+// Returns false when `progress` asked to stop.
+bool CopyRecords(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* target,
+                 CopyRange& range, CopyTally& tally);
+
+// Both copies of a split at `job.cut_record` into `saved` and `new_callers`
+// (null: decide only), each under its heading (lines 330 and 410). Returns
+// false when `progress` asked to stop.
+bool CopyBoth(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* saved,
+              RecordFile* new_callers, const SplitJob& job, CopyTally& saved_tally,
+              CopyTally& new_tally);
 
 // The log split: probes "callers.new", creates the saved CALLERS file
 // (file 2) and "callers.new" (file 3), then copies records 1 to the cut

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "log/open_files.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "errors/error_number.h"
 
@@ -26,6 +29,22 @@ RecordFile& OpenFiles::Get(int number) {
   std::optional<RecordFile>& slot = files_[Slot(number)];
   if (!slot) Raise(ErrorNumber::kBadFileNumber);
   return *slot;
+}
+
+void OpenFiles::MakeDurable(Disk& disk) {
+  std::vector<std::string> directories;
+  for (std::optional<RecordFile>& slot : files_) {
+    if (!slot || !slot->writable() || !slot->is_open()) continue;
+    slot->Sync();
+    if (std::find(directories.begin(), directories.end(), slot->directory()) == directories.end()) {
+      directories.push_back(slot->directory());
+    }
+  }
+  for (const std::string& directory : directories) {
+    if (ErrorNumber error = disk.SyncDirectory(directory); error != ErrorNumber::kNone) {
+      Raise(error);
+    }
+  }
 }
 
 void OpenFiles::CloseAll() {

@@ -25,6 +25,10 @@ class OpenFiles {
   // under it.
   RecordFile& Get(int number);
 
+  // Makes the written files durable: each one's bytes, then each
+  // directory that holds one, once per directory, through `disk`. Raises the first
+  // failure at once; the files stay open for the close-all.
+  void MakeDurable(Disk& disk);
   // Closes every open file. Each counts as closed afterwards, even when
   // closing it failed; the first failure is raised once all were tried.
   void CloseAll();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -129,6 +130,19 @@ ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handl
   return ErrorNumber::kNone;
 }
 
+ErrorNumber PosixDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return LastError();
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ErrorNumber error = S_ISREG(st.st_mode) ? LastError() : ErrorNumber::kFileNotFound;
+    close(fd);
+    return error;
+  }
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
 ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return LastError();
@@ -189,6 +203,59 @@ ErrorNumber PosixDisk::Truncate(FileHandle handle, std::uint64_t length) {
 
 ErrorNumber PosixDisk::Close(FileHandle handle) {
   if (close(handle) != 0 && errno != EINTR) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::Sync(FileHandle handle) {
+  while (fsync(handle) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SyncDirectory(const std::string& dir) {
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return LastError(ErrnoSubject::kDirectory);
+  ErrorNumber result = ErrorNumber::kNone;
+  while (fsync(dir_fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOTSUP) result = LastError(ErrnoSubject::kDirectory);
+    break;
+  }
+  close(dir_fd);
+  return result;
+}
+
+ErrorNumber PosixDisk::Publish(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return ErrorNumber::kNone;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastError();
+  if (link(from.c_str(), to.c_str()) != 0) return LastError();
+  if (unlink(from.c_str()) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::Replace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::Remove(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
+  struct stat open_st {};
+  struct stat path_st {};
+  if (fstat(handle, &open_st) != 0) return LastError();
+  if (stat(path.c_str(), &path_st) != 0) {
+    if (errno != ENOENT) return LastError();
+    *same = false;
+    return ErrorNumber::kNone;
+  }
+  *same = open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
   return ErrorNumber::kNone;
 }
 

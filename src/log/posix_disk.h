@@ -26,6 +26,8 @@ class PosixDisk final : public Disk {
   // Opens read-only; anything but an ordinary file (a directory, a device,
   // a pipe) is kFileNotFound.
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  // O_WRONLY | O_APPEND; anything but an ordinary file is kFileNotFound.
+  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   // Creates exclusively with mode 0666 less the umask, never following a
   // final symbolic link: anything present at `path` is kFileAlreadyExists.
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
@@ -43,6 +45,22 @@ class PosixDisk final : public Disk {
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   // Closes the descriptor; an interrupted close counts as done.
   ErrorNumber Close(FileHandle handle) override;
+  // fsync, retried when interrupted.
+  ErrorNumber Sync(FileHandle handle) override;
+  // Opens the directory and fsyncs it. A file system that cannot sync a
+  // directory (EINVAL, ENOTSUP) has nothing more to make durable: kNone.
+  // A missing directory is kDiskNotReady.
+  ErrorNumber SyncDirectory(const std::string& dir) override;
+  // renameat2 with RENAME_NOREPLACE; where the file system refuses that
+  // flag, link and then unlink, which cannot replace either.
+  ErrorNumber Publish(const std::string& from, const std::string& to) override;
+  // rename.
+  ErrorNumber Replace(const std::string& from, const std::string& to) override;
+  // unlink.
+  ErrorNumber Remove(const std::string& path) override;
+  // Compares the device and inode numbers of fstat and stat; a missing
+  // `path` is another file.
+  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   // Compares the device and inode numbers that stat gives for the two
   // paths, following symbolic links.
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;

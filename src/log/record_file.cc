@@ -29,6 +29,14 @@ std::size_t HalfOffset(int number) {
   return number % 2 == 1 ? 0 : kHalf;
 }
 
+// The directory part of a path: "." without a "/", "/" for a file at the root.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace
 
 RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
@@ -41,19 +49,26 @@ RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
     disk.Close(handle);
     Raise(error);
   }
-  return RecordFile(disk, handle, length, false);
+  return RecordFile(disk, handle, length, false, {});
 }
 
-RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path) {
+RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path, WriteMode mode) {
   FileHandle handle = -1;
   if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
     Raise(error);
   }
-  return RecordFile(disk, handle, 0, true);
+  RecordFile file(disk, handle, 0, true, DirectoryOf(path));
+  file.mode_ = mode;
+  return file;
 }
 
-RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable)
-    : disk_(&disk), handle_(handle), length_(length), writable_(writable) {}
+RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
+                       std::string directory)
+    : disk_(&disk),
+      handle_(handle),
+      length_(length),
+      writable_(writable),
+      directory_(std::move(directory)) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : disk_(other.disk_),
@@ -61,6 +76,10 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       length_(other.length_),
       writable_(other.writable_),
       open_(std::exchange(other.open_, false)),
+      mode_(other.mode_),
+      gathered_(std::move(other.gathered_)),
+      gathered_start_(other.gathered_start_),
+      directory_(std::move(other.directory_)),
       buffer_(other.buffer_),
       cache_(std::move(other.cache_)),
       cache_offset_(other.cache_offset_) {}
@@ -73,6 +92,10 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     length_ = other.length_;
     writable_ = other.writable_;
     open_ = std::exchange(other.open_, false);
+    mode_ = other.mode_;
+    gathered_ = std::move(other.gathered_);
+    gathered_start_ = other.gathered_start_;
+    directory_ = std::move(other.directory_);
     buffer_ = other.buffer_;
     cache_ = std::move(other.cache_);
     cache_offset_ = other.cache_offset_;
@@ -101,6 +124,11 @@ void RecordFile::CheckNumber(int number, bool writing) const {
 RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
   Block block{};
   if (offset >= length_) return block;
+  if (mode_ == WriteMode::kGathered && offset >= gathered_start_) {
+    auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(offset - gathered_start_);
+    std::copy_n(from, kBlockLength, block.begin());
+    return block;
+  }
   std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
   bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
   if (!cached) {
@@ -125,6 +153,14 @@ RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
 
 const LogRecord& RecordFile::Read(int number) {
   CheckNumber(number, false);
+  // A whole record in the read window is copied straight from it.
+  const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
+  if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
+      at + kHalf <= length_) {
+    auto from = cache_.begin() + static_cast<std::ptrdiff_t>(at - cache_offset_);
+    std::copy_n(from, kRecordLength, buffer_.begin());
+    return buffer_;
+  }
   Block block = LoadBlock(BlockOffset(number));
   auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
   std::copy_n(half, kRecordLength, buffer_.begin());
@@ -135,6 +171,19 @@ void RecordFile::Write(int number) {
   CheckNumber(number, true);
   if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
   std::uint64_t offset = BlockOffset(number);
+  if (mode_ == WriteMode::kGathered) {
+    if (offset < gathered_start_) {
+      Flush();
+    } else {
+      // Into the gathered blocks: a new block starts as zeros.
+      const auto at = static_cast<std::size_t>(offset - gathered_start_);
+      if (gathered_.size() < at + kBlockLength) gathered_.resize(at + kBlockLength, 0);
+      std::copy(buffer_.begin(), buffer_.end(),
+                gathered_.begin() + static_cast<std::ptrdiff_t>(at + HalfOffset(number)));
+      length_ = std::max(length_, offset + kBlockLength);
+      return;
+    }
+  }
   const Block before = LoadBlock(offset);
   Block block = before;
   std::copy(buffer_.begin(), buffer_.end(),
@@ -155,8 +204,61 @@ void RecordFile::Write(int number) {
   cache_offset_ = offset;
 }
 
+void RecordFile::Flush() {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (gathered_.empty()) return;
+  if (ErrorNumber error = disk_->WriteAt(handle_, gathered_start_, gathered_);
+      error != ErrorNumber::kNone) {
+    // Whatever part reached the disk is cut off again; should that fail
+    // too, the write's error is the one told.
+    gathered_.clear();
+    cache_.clear();
+    length_ = gathered_start_;
+    disk_->Truncate(handle_, gathered_start_);
+    if (error == ErrorNumber::kDiskFull) CloseQuietly();
+    Raise(error);
+  }
+  gathered_start_ += gathered_.size();
+  gathered_.clear();
+  cache_.clear();
+}
+
+bool RecordFile::IsAt(const std::string& path) {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  bool same = false;
+  if (ErrorNumber error = disk_->SameFile(handle_, path, &same); error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  return same;
+}
+
+void RecordFile::RefreshLength() {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  std::uint64_t length = 0;
+  if (ErrorNumber error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
+    Raise(error);
+  }
+  length_ = length;
+  cache_.clear();
+}
+
+void RecordFile::Sync() {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (!writable_) return;
+  Flush();
+  if (ErrorNumber error = disk_->Sync(handle_); error != ErrorNumber::kNone) Raise(error);
+}
+
 void RecordFile::Close() {
   if (!open_) return;
+  if (!gathered_.empty()) {
+    try {
+      Flush();
+    } catch (const ProgramError&) {
+      CloseQuietly();
+      throw;
+    }
+  }
   open_ = false;
   cache_.clear();
   if (ErrorNumber error = disk_->Close(handle_); error != ErrorNumber::kNone) Raise(error);
@@ -165,6 +267,7 @@ void RecordFile::Close() {
 void RecordFile::CloseQuietly() noexcept {
   if (!open_) return;
   open_ = false;
+  gathered_.clear();
   cache_.clear();
   disk_->Close(handle_);
 }

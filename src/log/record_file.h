@@ -15,6 +15,13 @@ namespace logsnip {
 inline constexpr int kBlockLength = 128;  // records are read and written in pairs
 inline constexpr int kMaxRecordNumber = 32767;
 
+// How a file created for writing sends its records to the disk.
+enum class WriteMode : std::uint8_t {
+  kEachRecord,  // every record write writes its block at once
+  kGathered,    // record writes gather in memory; Flush, Sync and Close
+                // write them in one piece
+};
+
 // An open file of 64-byte records with one record buffer. Records are
 // numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1.
 // Writes go out as whole 128-byte blocks; a file opened for reading is read
@@ -29,7 +36,8 @@ class RecordFile {
   static RecordFile OpenForReading(Disk& disk, const std::string& path);
   // Creates a new empty file for writing. Raises kFileAlreadyExists when
   // something of that name exists (it stays untouched), or the disk's error.
-  static RecordFile CreateNew(Disk& disk, const std::string& path);
+  static RecordFile CreateNew(Disk& disk, const std::string& path,
+                              WriteMode mode = WriteMode::kEachRecord);
 
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
@@ -58,21 +66,48 @@ class RecordFile {
   // full disk closes the file and raises kDiskFull, and any other disk
   // error is raised with the file left open. Writing a file opened for
   // reading raises kDiskWriteProtect and touches nothing.
+  // A file created with WriteMode::kGathered writes nothing here: its
+  // blocks wait in memory for Flush.
   void Write(int number);
+  // Writes the gathered blocks in one write. A failed write cuts the file
+  // back to the blocks flushed before (so it holds whole blocks only) and
+  // raises the disk's error, a full disk closing the file first. Nothing
+  // to do for a file that gathers nothing.
+  void Flush();
+  // Whether `path` names this open file now (the disk's SameFile). Raises
+  // the disk's error.
+  bool IsAt(const std::string& path);
+  // Takes the file's length from the disk again, for a file opened for
+  // reading that may have grown: the records past the old end become
+  // readable. Raises the disk's error.
+  void RefreshLength();
 
   // The record buffer: what the last read filled, what the next write sends.
   LogRecord& buffer() { return buffer_; }
   const LogRecord& buffer() const { return buffer_; }
 
   bool is_open() const { return open_; }
-  // Closes the file; raises the disk's error, after which the file counts
-  // as closed all the same. Closing a closed file does nothing.
+  // The disk the file lies on.
+  Disk& disk() { return *disk_; }
+  // Whether the file was created for writing.
+  bool writable() const { return writable_; }
+  // The directory that holds a file created for writing ("." for a path
+  // without a "/"); empty for a file opened for reading.
+  const std::string& directory() const { return directory_; }
+  // Makes what was written durable (the disk's Sync), flushing first.
+  // Does nothing for a file opened for reading; raises the disk's error, the file staying
+  // open, and kIllegalFunctionCall on a closed file.
+  void Sync();
+  // Closes the file, flushing first; raises the disk's error, after which
+  // the file counts as closed all the same. Closing a closed file does
+  // nothing.
   void Close();
 
  private:
   using Block = std::array<std::uint8_t, kBlockLength>;
 
-  RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable);
+  RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
+             std::string directory);
   // Raises the error of a record number that no read or write may use.
   void CheckNumber(int number, bool writing) const;
   // The 128 bytes at `offset` as the file holds them, zeros past its end.
@@ -85,6 +120,12 @@ class RecordFile {
   std::uint64_t length_;
   bool writable_;
   bool open_ = true;
+  WriteMode mode_ = WriteMode::kEachRecord;
+  // Gathered blocks: the bytes from gathered_start_ (the length flushed so
+  // far, a multiple of 128) to the end of the file.
+  std::vector<std::uint8_t> gathered_;
+  std::uint64_t gathered_start_ = 0;
+  std::string directory_;
   LogRecord buffer_{};
   // Read cache: a window of the file's bytes starting at cache_offset_.
   std::vector<std::uint8_t> cache_;

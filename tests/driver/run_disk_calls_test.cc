@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,69 @@ TEST(RunDiskCallsTest, ReadsTheLogInOnePieceAndWritesEachKeptRecordOnce) {
     }
     EXPECT_EQ(writes, KeptRecords(bytes));
   }
+}
+
+// The end of a split: each output synced, then each folder that holds one,
+// once, and only then the closes.
+struct DurableEndCase {
+  const char* what;
+  std::string typed_name;
+  std::vector<std::string> expected;  // the sync and close calls, in order
+};
+
+class DurableEndTest : public ::testing::TestWithParam<DurableEndCase> {};
+
+TEST_P(DurableEndTest, SyncsEachOutputAndEachFolderOnceBeforeClosing) {
+  MemDisk disk;
+  disk.AddDirectory("sub");
+  disk.AddFile("callers", Join({Call("01-01-87"), Call("01-02-87"), Call("01-03-87")}));
+  FakeTerminal terminal;
+  terminal.Type("x01-02-87\r" + GetParam().typed_name + "\r");
+  Console console(terminal);
+  std::array<std::string, 26> directories;
+  directories[1] = "sub";  // A:
+  directories[2] = ".";    // B: the current directory under another name
+  Drives drives(disk, directories);
+  MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+  std::vector<std::string> seen;
+  for (const DiskCallRecord& call : disk.calls()) {
+    switch (call.call) {
+      case DiskCall::kSync: seen.push_back("sync " + call.path); break;
+      case DiskCall::kSyncDirectory: seen.push_back("sync-directory " + call.path); break;
+      case DiskCall::kClose: seen.push_back("close " + call.path); break;
+      default: break;
+    }
+  }
+  EXPECT_EQ(seen, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DurableEndTest,
+    ::testing::Values(DurableEndCase{"SameFolder",
+                                     "saved.log",
+                                     {"sync saved.log", "sync callers.new", "sync-directory .",
+                                      "close callers", "close saved.log", "close callers.new"}},
+                      DurableEndCase{"OtherFolder",
+                                     "a:saved.log",
+                                     {"sync sub/saved.log", "sync callers.new",
+                                      "sync-directory sub", "sync-directory .", "close callers",
+                                      "close sub/saved.log", "close callers.new"}},
+                      DurableEndCase{"SameFolderByAnotherPath",
+                                     "b:saved.log",
+                                     {"sync saved.log", "sync callers.new", "sync-directory .",
+                                      "close callers", "close saved.log", "close callers.new"}}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+TEST(NoOutputTest, DateNotFoundSyncsNothing) {
+  MemDisk disk;
+  disk.AddFile("callers", Join({Call("01-01-87")}));
+  FakeTerminal terminal;
+  terminal.Type("x05-05-87\rsaved.log\r");
+  Console console(terminal);
+  Drives drives(disk, {});
+  MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
+  EXPECT_TRUE(disk.CallsOf(DiskCall::kSync).empty());
+  EXPECT_TRUE(disk.CallsOf(DiskCall::kSyncDirectory).empty());
 }
 
 }  // namespace

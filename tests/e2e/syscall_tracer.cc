@@ -193,6 +193,11 @@ bool ReadsFrom(pid_t pid, const SystemCall& call, const std::filesystem::path& p
   return reads && OnFile(pid, call, path);
 }
 
+bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
+  const bool syncs = call.number == SYS_fsync || call.number == SYS_fdatasync;
+  return syncs && call.result == 0 && OnFile(pid, call, path);
+}
+
 std::optional<std::string> TracingRefused() {
   static const std::optional<std::string> refused = []() -> std::optional<std::string> {
     const pid_t child = fork();

@@ -71,6 +71,10 @@ bool WritesTo(pid_t pid, const SystemCall& call, const std::filesystem::path& pa
 // (read or pread64 on a descriptor open on it).
 bool ReadsFrom(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
 
+// Whether `call`, made by process `pid`, is an fsync or fdatasync of the
+// file or directory at `path` that succeeded.
+bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
+
 // Why this process may not trace its children (ptrace refused, as in some
 // sandboxes), or nullopt when it may. Found once, with a child of its own.
 std::optional<std::string> TracingRefused();

@@ -310,6 +310,20 @@ TEST_P(DiskContractTest, SameDirectoryOfAMissingDirectoryOrAFileGivesDiskNotRead
   }
 }
 
+TEST_P(DiskContractTest, SyncMakesAWrittenFileAndItsDirectoryDurable) {
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().CreateNew(Path("out"), &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Sync(handle), ErrorNumber::kNone);
+  EXPECT_EQ(disk().SyncDirectory(world_->dir()), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("out"), kTen);
+}
+
+TEST_P(DiskContractTest, SyncingAMissingDirectoryGivesDiskNotReady) {
+  EXPECT_EQ(disk().SyncDirectory(Path("absent")), ErrorNumber::kDiskNotReady);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskContractTest,
     ::testing::Values(WorldMaker{"PosixDisk", [] { return std::make_unique<PosixWorld>(); }},

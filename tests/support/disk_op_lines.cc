@@ -27,8 +27,10 @@ bool IsLastListingBeforeOpen(const std::vector<DiskCallRecord>& calls, std::size
 
 std::string_view CallName(DiskCall call) {
   constexpr std::array<std::string_view, kDiskCallKinds> kNames = {
-      "list-files", "open",     "create", "size",          "read",
-      "write",      "truncate", "close",  "same-directory"};
+      "list-files",     "open",   "create",         "size",
+      "read",           "write",  "truncate",       "close",
+      "same-directory", "sync",   "sync-directory", "publish",
+      "replace",        "remove", "same-file",      "open-for-appending"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -71,8 +73,17 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kSize: line = call.path == "callers" ? 200 : 0; break;
       case DiskCall::kCreate: line = call.path == saved ? 310 : 320; break;
       case DiskCall::kWrite: line = call.path == saved ? 390 : 460; break;
-      case DiskCall::kClose: line = 480; break;
-      case DiskCall::kTruncate: break;  // only after a failed write
+      case DiskCall::kClose:
+      case DiskCall::kSync:
+      case DiskCall::kSyncDirectory: line = 480; break;
+      case DiskCall::kTruncate:
+        break;  // only after a failed write
+      // Only the command-line form publishes, replaces and removes.
+      case DiskCall::kPublish:
+      case DiskCall::kReplace:
+      case DiskCall::kRemove:
+      case DiskCall::kSameFile:
+      case DiskCall::kOpenForAppending: break;
       case DiskCall::kRead: {
         while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
         if (call.path != "callers" || next_read == reads.size()) break;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <utility>
 
 #include "support/mem_disk.h"
 
@@ -13,8 +14,15 @@ void FaultyDisk::FailWritePartWay(int nth, std::size_t stored, ErrorNumber error
   faults_.push_back(Fault{DiskCall::kWrite, nth, error, false, stored});
 }
 
+void FaultyDisk::BeforeCall(DiskCall call, int nth, std::function<void()> action) {
+  hooks_.push_back(Hook{call, nth, std::move(action)});
+}
+
 std::optional<FaultyDisk::Fault> FaultyDisk::Next(DiskCall call) {
   int count = ++counts_[Index(call)];
+  for (const Hook& hook : hooks_) {
+    if (hook.call == call && hook.nth == count) hook.action();
+  }
   for (const Fault& fault : faults_) {
     if (fault.call == call && (count == fault.nth || (fault.and_after && count > fault.nth))) {
       ++injected_;
@@ -32,6 +40,11 @@ ErrorNumber FaultyDisk::ListFiles(const std::string& dir, std::vector<std::strin
 ErrorNumber FaultyDisk::OpenForReading(const std::string& path, FileHandle* handle) {
   std::optional<Fault> fault = Next(DiskCall::kOpen);
   return fault.has_value() ? fault->error : inner_.OpenForReading(path, handle);
+}
+
+ErrorNumber FaultyDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
+  std::optional<Fault> fault = Next(DiskCall::kOpenForAppending);
+  return fault.has_value() ? fault->error : inner_.OpenForAppending(path, handle);
 }
 
 ErrorNumber FaultyDisk::CreateNew(const std::string& path, FileHandle* handle) {
@@ -71,6 +84,36 @@ ErrorNumber FaultyDisk::Close(FileHandle handle) {
   std::optional<Fault> fault = Next(DiskCall::kClose);
   ErrorNumber closed = inner_.Close(handle);  // the handle is gone either way
   return fault.has_value() ? fault->error : closed;
+}
+
+ErrorNumber FaultyDisk::Sync(FileHandle handle) {
+  std::optional<Fault> fault = Next(DiskCall::kSync);
+  return fault.has_value() ? fault->error : inner_.Sync(handle);
+}
+
+ErrorNumber FaultyDisk::SyncDirectory(const std::string& dir) {
+  std::optional<Fault> fault = Next(DiskCall::kSyncDirectory);
+  return fault.has_value() ? fault->error : inner_.SyncDirectory(dir);
+}
+
+ErrorNumber FaultyDisk::Publish(const std::string& from, const std::string& to) {
+  std::optional<Fault> fault = Next(DiskCall::kPublish);
+  return fault.has_value() ? fault->error : inner_.Publish(from, to);
+}
+
+ErrorNumber FaultyDisk::Replace(const std::string& from, const std::string& to) {
+  std::optional<Fault> fault = Next(DiskCall::kReplace);
+  return fault.has_value() ? fault->error : inner_.Replace(from, to);
+}
+
+ErrorNumber FaultyDisk::Remove(const std::string& path) {
+  std::optional<Fault> fault = Next(DiskCall::kRemove);
+  return fault.has_value() ? fault->error : inner_.Remove(path);
+}
+
+ErrorNumber FaultyDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
+  std::optional<Fault> fault = Next(DiskCall::kSameFile);
+  return fault.has_value() ? fault->error : inner_.SameFile(handle, path, same);
 }
 
 ErrorNumber FaultyDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {

@@ -158,6 +158,22 @@ ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle)
   return Log(std::move(record));
 }
 
+ErrorNumber MemDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
+  Place place = Split(path);
+  DiskCallRecord record{DiskCall::kOpenForAppending, Join(place.dir, place.name)};
+  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
+    return Log(std::move(record));
+  }
+  const std::shared_ptr<Bytes>* file = FileAt(place);
+  if (file == nullptr) {
+    record.result = ErrorNumber::kFileNotFound;
+    return Log(std::move(record));
+  }
+  *handle = next_handle_++;
+  handles_[*handle] = OpenFile{record.path, *file, true, true};
+  return Log(std::move(record));
+}
+
 ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {
   Place place = Split(path);
   DiskCallRecord record{DiskCall::kCreate, Join(place.dir, place.name)};
@@ -221,6 +237,7 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
   }
   record.path = open->second.path;
   Bytes& file = *open->second.bytes;
+  if (open->second.appending) offset = file.size();
   std::size_t end = static_cast<std::size_t>(offset) + bytes.size();
   if (file.size() < end) file.resize(end, 0);  // a hole reads as zeros
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -248,6 +265,97 @@ ErrorNumber MemDisk::Close(FileHandle handle) {
   std::string path = open->second.path;
   handles_.erase(open);
   return Log({DiskCall::kClose, path});
+}
+
+ErrorNumber MemDisk::Sync(FileHandle handle) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kSync, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  return Log({DiskCall::kSync, open->second.path});
+}
+
+ErrorNumber MemDisk::SyncDirectory(const std::string& dir) {
+  std::string normal = NormalDir(dir);
+  DiskCallRecord record{DiskCall::kSyncDirectory, normal};
+  if (StateOf(normal) != DirState::kPresent) record.result = ErrorNumber::kDiskNotReady;
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::Publish(const std::string& from, const std::string& to) {
+  DiskCallRecord record{DiskCall::kPublish, NormalPath(from) + " -> " + NormalPath(to)};
+  const Place old_place = Split(from);
+  const Place new_place = Split(to);
+  if (old_place.dir != new_place.dir || !dirs_.contains(old_place.dir)) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  auto& files = dirs_.at(old_place.dir).files;
+  if (!files.contains(old_place.name)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (files.contains(new_place.name) || IsSubdirectory(new_place.dir, new_place.name)) {
+    record.result = ErrorNumber::kFileAlreadyExists;
+  } else {
+    files[new_place.name] = files.at(old_place.name);
+    files.erase(old_place.name);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::Replace(const std::string& from, const std::string& to) {
+  DiskCallRecord record{DiskCall::kReplace, NormalPath(from) + " -> " + NormalPath(to)};
+  const Place old_place = Split(from);
+  const Place new_place = Split(to);
+  if (old_place.dir != new_place.dir || !dirs_.contains(old_place.dir)) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  auto& files = dirs_.at(old_place.dir).files;
+  if (!files.contains(old_place.name)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (old_place.name != new_place.name) {
+    files[new_place.name] = files.at(old_place.name);
+    files.erase(old_place.name);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::Remove(const std::string& path) {
+  DiskCallRecord record{DiskCall::kRemove, NormalPath(path)};
+  const Place place = Split(path);
+  auto dir = dirs_.find(place.dir);
+  if (dir == dirs_.end() || !dir->second.files.contains(place.name)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else {
+    dir->second.files.erase(place.name);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
+  DiskCallRecord record{DiskCall::kSameFile, NormalPath(path)};
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  *same = file != nullptr && *file == open->second.bytes;
+  return Log(std::move(record));
+}
+
+bool MemDisk::AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  if (file == nullptr) return false;
+  (*file)->insert((*file)->end(), bytes.begin(), bytes.end());
+  return true;
+}
+
+bool MemDisk::ShrinkFile(const std::string& path, std::size_t length) {
+  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  if (file == nullptr) return false;
+  if ((*file)->size() > length) (*file)->resize(length);
+  return true;
 }
 
 ErrorNumber MemDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {

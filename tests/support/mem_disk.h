@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,14 +30,22 @@ enum class DiskCall : std::uint8_t {
   kTruncate,
   kClose,
   kSameDirectory,
+  kSync,
+  kSyncDirectory,
+  kPublish,
+  kReplace,
+  kRemove,
+  kSameFile,
+  kOpenForAppending,
 };
-inline constexpr int kDiskCallKinds = 9;
+inline constexpr int kDiskCallKinds = 16;
 
 // One call that a MemDisk answered.
 struct DiskCallRecord {
   DiskCall call;
-  // The path; the directory of a ListFiles; the two
-  // directories, joined by " = ", of a SameDirectory.
+  // The path; the directory of a ListFiles; the two directories, joined
+  // by " = ", of a SameDirectory; the directory of a SyncDirectory; the
+  // two paths, joined by " -> ", of a Publish or a Replace.
   std::string path;
   std::uint64_t offset = 0;  // reads and writes; the new length of a truncation
   std::size_t length = 0;    // reads and writes: bytes asked for
@@ -84,6 +93,7 @@ class MemDisk final : public Disk {
 
   ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
@@ -92,7 +102,22 @@ class MemDisk final : public Disk {
                       std::span<const std::uint8_t> bytes) override;
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   ErrorNumber Close(FileHandle handle) override;
+  // A handle that is not open gives kDiskMediaError.
+  ErrorNumber Sync(FileHandle handle) override;
+  // A missing directory gives kDiskNotReady.
+  ErrorNumber SyncDirectory(const std::string& dir) override;
+  // Renames within a directory (another directory gives kDiskMediaError).
+  ErrorNumber Publish(const std::string& from, const std::string& to) override;
+  ErrorNumber Replace(const std::string& from, const std::string& to) override;
+  ErrorNumber Remove(const std::string& path) override;
+  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
+  // Appends `bytes` to the file at `path` as another program would (the
+  // call is not logged). False when there is no such file.
+  bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
+  // Cuts the file at `path` to `length` bytes in place (not logged). False
+  // when there is no such file.
+  bool ShrinkFile(const std::string& path, std::size_t length);
 
  private:
   using Bytes = std::vector<std::uint8_t>;
@@ -105,6 +130,7 @@ class MemDisk final : public Disk {
     std::string path;
     std::shared_ptr<Bytes> bytes;
     bool writable;
+    bool appending = false;
   };
   struct Place {
     std::string dir;
@@ -146,12 +172,16 @@ class FaultyDisk final : public Disk {
   // has fewer) and then fails with `error`, as a disk that fills up in
   // the middle of a write does.
   void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
+  // Runs `action` just before the `nth` call of kind `call` is made (or
+  // fails), as another program acting on the files at that moment would.
+  void BeforeCall(DiskCall call, int nth, std::function<void()> action);
   // Calls of each kind made so far, and faults injected so far.
   int CallCount(DiskCall call) const { return counts_[Index(call)]; }
   int InjectedFaults() const { return injected_; }
 
   ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
@@ -160,6 +190,12 @@ class FaultyDisk final : public Disk {
                       std::span<const std::uint8_t> bytes) override;
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   ErrorNumber Close(FileHandle handle) override;
+  ErrorNumber Sync(FileHandle handle) override;
+  ErrorNumber SyncDirectory(const std::string& dir) override;
+  ErrorNumber Publish(const std::string& from, const std::string& to) override;
+  ErrorNumber Replace(const std::string& from, const std::string& to) override;
+  ErrorNumber Remove(const std::string& path) override;
+  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 
  private:
@@ -175,7 +211,13 @@ class FaultyDisk final : public Disk {
   std::optional<Fault> Next(DiskCall call);
 
   Disk& inner_;
+  struct Hook {
+    DiskCall call;
+    int nth;
+    std::function<void()> action;
+  };
   std::vector<Fault> faults_;
+  std::vector<Hook> hooks_;
   std::array<int, kDiskCallKinds> counts_{};
   int injected_ = 0;
 };

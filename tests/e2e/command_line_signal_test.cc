@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// A signal in the middle of the command-line form: the program is stopped
+// by a system-call tracer at an exact call (the read of the CALLERS file,
+// the write of the saved file's temporary, the write of callers.new's), a
+// SIGTERM is sent while it stands there, and it runs on untraced. It must
+// end by that signal, leaving no file but the CALLERS file.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "exit_status.h"
+#include "support/callers_log.h"
+#include "syscall_tracer.h"
+#include "temp_dir.h"
+
+namespace logsnip::e2e {
+namespace {
+
+using logsnip::testing::Bytes;
+using logsnip::testing::Call;
+using logsnip::testing::Join;
+
+enum class Stop { kReadingCallers, kWritingSaved, kWritingNewCallers };
+
+std::string StopName(Stop stop) {
+  switch (stop) {
+    case Stop::kReadingCallers: return "ReadingCallers";
+    case Stop::kWritingSaved: return "WritingSaved";
+    case Stop::kWritingNewCallers: return "WritingNewCallers";
+  }
+  return "?";
+}
+
+// Waits until process `pid` stands stopped; false after `timeout`.
+bool WaitUntilStopped(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class CommandLineSignalTest : public ::testing::TestWithParam<Stop> {
+ protected:
+  void SetUp() override {
+    if (std::optional<std::string> why = TracingRefused()) GTEST_SKIP() << *why;
+  }
+};
+
+TEST_P(CommandLineSignalTest, SigtermLeavesNothingButTheCallersFile) {
+  TempDir dir;
+  std::vector<std::string> log;
+  for (int i = 1; i <= 3000; ++i) log.push_back(Call(i <= 1000 ? "12-01-87" : "12-02-87"));
+  const Bytes callers = Join(log);
+  dir.WriteFile("callers", std::string(callers.begin(), callers.end()));
+
+  // A shell that stops itself, so that the tracer is in place before
+  // logsnip takes its place and starts.
+  LaunchSpec launch;
+  launch.program = "/bin/sh";
+  launch.arguments = {"-c", "kill -STOP $$; exec \"$0\" --date 12-01-87 --saved saved.log",
+                      LogsnipBinary()};
+  launch.working_directory = dir.Path();
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  const pid_t pid = LaunchChild(launch, {null_fd, null_fd, null_fd});
+  close(null_fd);
+  ASSERT_TRUE(WaitUntilStopped(pid, std::chrono::seconds(10)));
+  auto tracer = std::make_unique<SyscallTracer>(pid);
+  kill(pid, SIGCONT);
+  const std::filesystem::path temporary =
+      dir.PathOf(".logsnip-" + std::to_string(pid) + "-" +
+                 (GetParam() == Stop::kWritingNewCallers ? "2" : "1") + ".tmp");
+  bool stopped = false;
+  switch (GetParam()) {
+    case Stop::kReadingCallers:
+      stopped = tracer->RunUntil(
+          [&](const SystemCall& c) { return ReadsFrom(pid, c, dir.PathOf("callers")); },
+          "the read of the CALLERS file");
+      break;
+    case Stop::kWritingSaved:
+    case Stop::kWritingNewCallers:
+      stopped = tracer->RunUntil([&](const SystemCall& c) { return WritesTo(pid, c, temporary); },
+                                 "the write of a temporary output");
+      break;
+  }
+  EXPECT_TRUE(stopped);
+  kill(pid, SIGTERM);
+  tracer->Detach();
+  const std::optional<ExitStatus> status =
+      ReapBefore(pid, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, ExitStatus::Killed(SIGTERM));
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+  EXPECT_EQ(dir.ReadFile("callers"), std::string(callers.begin(), callers.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CommandLineSignalTest,
+                         ::testing::Values(Stop::kReadingCallers, Stop::kWritingSaved,
+                                           Stop::kWritingNewCallers),
+                         [](const auto& param_info) { return StopName(param_info.param); });
+
+}  // namespace
+}  // namespace logsnip::e2e

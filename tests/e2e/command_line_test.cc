@@ -1,0 +1,433 @@
+// SPDX-License-Identifier: MIT
+// The command-line form as a script meets it: the built logsnip run with
+// arguments, its standard streams on pipes, in a fresh folder. One row per
+// exit status with its messages and the files it leaves, --help and
+// --version, and the differential test: the same logs, dates and names
+// through the interactive run in a pseudo-terminal and through the command
+// line give byte-identical files and the same outcome.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "redirected_run.h"
+#include "run_fixture.h"
+#include "temp_dir.h"
+
+namespace logsnip::e2e {
+namespace {
+
+using logsnip::testing::Activity;
+using logsnip::testing::BlankFiller;
+using logsnip::testing::Call;
+using logsnip::testing::Join;
+using logsnip::testing::OutputFile;
+using logsnip::testing::Record;
+using logsnip::testing::TripleZero;
+using logsnip::testing::ZeroFiller;
+
+std::string Text(const Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// Runs logsnip with `arguments` in `dir`.
+RedirectedRunResult RunIn(const TempDir& dir, std::vector<std::string> arguments,
+                          std::vector<std::pair<std::string, std::string>> environment = {}) {
+  RedirectedRunOptions options;
+  options.arguments = std::move(arguments);
+  options.working_directory = dir.Path();
+  options.environment = std::move(environment);
+  return RunRedirected(options);
+}
+
+// A small log cut by 11-30-87 at record 3: saved records 1 to 3 (one
+// filler dropped), the rest in callers.new.
+const std::vector<std::string>& SmallLog() {
+  static const std::vector<std::string> log = {Call("11-29-87"), BlankFiller(), Call("11-30-87"),
+                                               Activity(), Call("12-01-87")};
+  return log;
+}
+
+struct StatusCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> files_before;  // besides callers, unless "callers" is ""
+  int status;
+  std::string output;
+  std::string error;
+  std::vector<std::string> files_after;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ExitStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatusTest, GivesItsStatusAndMessagesAndLeavesTheFilesItSays) {
+  const StatusCase& c = GetParam();
+  TempDir dir;
+  const Bytes callers = Join(SmallLog());
+  bool with_callers = true;
+  for (const auto& [name, bytes] : c.files_before) {
+    if (name == "callers") {
+      with_callers = false;
+      continue;
+    }
+    dir.WriteFile(name, bytes);
+  }
+  if (with_callers) dir.WriteFile("callers", Text(callers));
+  const RedirectedRunResult result = RunIn(dir, c.arguments);
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_EQ(dir.FileNames(), c.files_after);
+  if (with_callers) {
+    EXPECT_EQ(dir.ReadFile("callers"), Text(callers));
+  }
+  for (const auto& [name, bytes] : c.files_before) {
+    if (name != "callers") {
+      EXPECT_EQ(dir.ReadFile(name), bytes) << name << " changed";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ExitStatusTest,
+    ::testing::Values(
+        StatusCase{"Done",
+                   {"--date", "11-30-87", "--saved", "saved.log"},
+                   {},
+                   0,
+                   "saved.log: 2 records, 128 bytes\ncallers.new: 2 records, 128 bytes\n",
+                   "",
+                   {"callers", "callers.new", "saved.log"}},
+        StatusCase{"DateNotFound",
+                   {"--date", "01-01-99", "--saved", "saved.log"},
+                   {},
+                   1,
+                   "",
+                   "logsnip: callers: no record dated 01-01-99\n",
+                   {"callers"}},
+        StatusCase{"NoRecordOnOrBefore",
+                   {"--on-or-before", "01-01-70", "--saved", "saved.log"},
+                   {},
+                   1,
+                   "",
+                   "logsnip: callers: no record dated on or before 01-01-70\n",
+                   {"callers"}},
+        StatusCase{"UnknownOption",
+                   {"--date", "11-30-87", "--saved", "saved.log", "--force"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --force: unknown option (see logsnip --help)\n",
+                   {"callers"}},
+        StatusCase{"MissingSaved",
+                   {"--date", "11-30-87"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --saved: missing: give the name of the saved CALLERS file\n",
+                   {"callers"}},
+        StatusCase{"MissingDate",
+                   {"--saved", "saved.log"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --date: missing: give --date or --on-or-before\n",
+                   {"callers"}},
+        StatusCase{"RefusedDate",
+                   {"--date", "13-01-87", "--saved", "saved.log"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --date: \"13-01-87\" is not a date MM-DD-YY\n",
+                   {"callers"}},
+        StatusCase{"YearNotDigits",
+                   {"--on-or-before", "01-05-xy", "--saved", "saved.log"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --on-or-before: \"01-05-xy\" does not end in a two-digit year\n",
+                   {"callers"}},
+        StatusCase{"BadName",
+                   {"--date", "11-30-87", "--saved", "LPT1:"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: LPT1:: Bad file name (error 64)\n",
+                   {"callers"}},
+        StatusCase{"NameTheHostCannotHold",
+                   {"--date", "11-30-87", "--saved", "a/b"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: a/b: Bad file name (error 64)\n",
+                   {"callers"}},
+        StatusCase{"StrayArgument",
+                   {"--date", "11-30-87", "--saved", "saved.log", "now"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: now: unexpected argument (see logsnip --help)\n",
+                   {"callers"}},
+        StatusCase{"SavedExists",
+                   {"--date", "11-30-87", "--saved", "SAVED.LOG"},
+                   {{"saved.log", "an old log"}},
+                   3,
+                   "",
+                   "logsnip: SAVED.LOG: File already exists (error 58)\n",
+                   {"callers", "saved.log"}},
+        StatusCase{"SavedIsTheNewCallersFile",
+                   {"--date", "11-30-87", "--saved", "CALLERS.NEW"},
+                   {},
+                   3,
+                   "",
+                   "logsnip: CALLERS.NEW: is the name of the new CALLERS file\n",
+                   {"callers"}},
+        StatusCase{"NewCallersExists",
+                   {"--date", "11-30-87", "--saved", "saved.log"},
+                   {{"callers.new", "an earlier new log"}},
+                   3,
+                   "",
+                   "logsnip: callers.new: File already exists (error 58)\n",
+                   {"callers", "callers.new"}},
+        StatusCase{"NoCallers",
+                   {"--date", "11-30-87", "--saved", "saved.log"},
+                   {{"callers", ""}},
+                   4,
+                   "",
+                   "logsnip: callers: File not found (error 53)\n",
+                   {}},
+        StatusCase{"DriveNotReady",
+                   {"--date", "11-30-87", "--saved", "b:saved.log"},
+                   {},
+                   5,
+                   "",
+                   "logsnip: b:saved.log: Disk not Ready (error 71)\n",
+                   {"callers"}},
+        StatusCase{"NoSuchFolder",
+                   {"-C", "no-such-folder", "--date", "11-30-87", "--saved", "saved.log"},
+                   {},
+                   5,
+                   "",
+                   "logsnip: no-such-folder: Disk not Ready (error 71)\n",
+                   {"callers"}}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+TEST(CommandLineTest, HelpGoesToStandardOutputWithStatusZero) {
+  TempDir dir;
+  const RedirectedRunResult result = RunIn(dir, {"--date", "xx", "--help"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0));
+  EXPECT_TRUE(result.output.starts_with("Usage: logsnip\n  or:  logsnip (--date MM-DD-YY"))
+      << result.output;
+  for (const char* option : {"--on-or-before", "--saved", "--dry-run", "--replace", "-C DIR",
+                             "--help", "--version", "Exit status:"}) {
+    EXPECT_NE(result.output.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(dir.FileNames().empty());
+}
+
+TEST(CommandLineTest, VersionNamesTheVersionAndTheLicence) {
+  TempDir dir;
+  const RedirectedRunResult result = RunIn(dir, {"--version"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0));
+  EXPECT_TRUE(result.output.starts_with("logsnip 1.")) << result.output;
+  EXPECT_NE(result.output.find("License: MIT"), std::string::npos) << result.output;
+  EXPECT_EQ(result.error, "");
+}
+
+TEST(CommandLineTest, WorksInTheFolderOfDashC) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("bbs"));
+  dir.WriteFile("bbs/callers", Text(Join(SmallLog())));
+  const RedirectedRunResult result =
+      RunIn(dir, {"-C", "bbs", "--date", "11-30-87", "--saved", "dec87.log"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+  EXPECT_EQ(Text(OutputFile({SmallLog()[0], SmallLog()[2]})), dir.ReadFile("bbs/dec87.log"));
+  EXPECT_EQ(Text(OutputFile({SmallLog()[3], SmallLog()[4]})), dir.ReadFile("bbs/callers.new"));
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"bbs"});
+}
+
+TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {
+  TempDir dir;
+  std::vector<std::string> log = SmallLog();
+  const std::string cut = "ANN \x01\x1b[2J\\ \"X\" on at 11-30-87 10:00";
+  log[2] = Record(cut);
+  log.push_back(TripleZero());
+  dir.WriteFile("callers", Text(Join(log)));
+  const RedirectedRunResult result =
+      RunIn(dir, {"--date", "11-30-87", "--saved", "saved.log", "--dry-run"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+  EXPECT_EQ(result.output,
+            "callers: 6 records, 384 bytes\n"
+            "cut record 3: \"ANN \\x01\\x1b[2J\\\\ \\\"X\\\" on at 11-30-87 10:00" +
+                std::string(64 - cut.size(), ' ') +
+                "\"\n"
+                "saved.log: 2 records kept, 1 filler and 0 triple-zero records dropped, 128 bytes\n"
+                "callers.new: 2 records kept, 0 filler and 1 triple-zero records dropped, 128 "
+                "bytes\n"
+                "dry run: nothing created\n");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
+// ---------------------------------------------------------------------------
+// The differential test.
+
+// How a run ended, as the operator or the script sees it.
+enum class Outcome { kFound, kNotFound, kExists, kNoCallers, kBadName };
+
+const char* OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kFound: return "found";
+    case Outcome::kNotFound: return "not found";
+    case Outcome::kExists: return "exists";
+    case Outcome::kNoCallers: return "no CALLERS file";
+    case Outcome::kBadName: return "bad name";
+  }
+  return "?";
+}
+
+struct DifferentialCase {
+  std::string what;
+  std::optional<Bytes> callers;  // nothing: no CALLERS file
+  std::string date;
+  std::string name = "saved.log";
+  bool new_callers_present = false;
+};
+
+void PrintTo(const DifferentialCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+// A log of `count` records of calls over days from 11-01-87, with activity,
+// triple-zero records and fillers in between, from a fixed seed.
+Bytes OrdinaryLog(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> log;
+  int day = 1;
+  while (static_cast<int>(log.size()) < count) {
+    if (random() % 40 == 0 && day < 28) ++day;
+    const std::string date = "11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-87";
+    switch (random() % 8) {
+      case 0: log.push_back(TripleZero()); break;
+      case 1: log.push_back(BlankFiller()); break;
+      case 2: log.push_back(ZeroFiller()); break;
+      case 3:
+      case 4: log.push_back(Activity(static_cast<int>(random() % 10))); break;
+      default: log.push_back(Call(date, "CALLER " + std::to_string(log.size()))); break;
+    }
+  }
+  return Join(log);
+}
+
+// Records of any bytes, some holding "on at" and a date at any position,
+// "0  0  0", control bytes and bytes above 127.
+Bytes HostileLog(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string record(64, ' ');
+    for (char& c : record) c = static_cast<char>(random() % 256);
+    const std::size_t at = random() % 62;
+    if (random() % 2 == 0) record.replace(at, std::min<std::size_t>(14, 64 - at), "on at 11-30-87");
+    if (random() % 3 == 0) record.replace(random() % 57, 7, "0  0  0");
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
+std::vector<DifferentialCase> DifferentialCases() {
+  std::vector<DifferentialCase> cases;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const Bytes log = OrdinaryLog(300, seed);
+    cases.push_back(
+        {"ordinary " + std::to_string(seed), log, "11-0" + std::to_string(1 + seed % 4) + "-87"});
+  }
+  cases.push_back({"ordinary, date typed with a blank", OrdinaryLog(200, 9), " 1-02-87"});
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    cases.push_back({"hostile " + std::to_string(seed), HostileLog(150, seed), "11-30-87"});
+  }
+  Bytes partial = OrdinaryLog(101, 11);
+  partial.resize(partial.size() - 30);
+  cases.push_back({"partial last record", partial, "11-02-87"});
+  Bytes partial_call = Join({Call("11-01-87"), Call("11-02-87")});
+  partial_call.resize(64 + 40);
+  cases.push_back({"partial last record is the cut", partial_call, "11-02-87"});
+  cases.push_back({"32767 records", OrdinaryLog(32767, 17), "11-02-87"});
+  cases.push_back({"empty", Bytes{}, "11-02-87"});
+  cases.push_back({"not found", OrdinaryLog(120, 5), "12-25-87"});
+  cases.push_back({"no CALLERS file", std::nullopt, "11-02-87"});
+  DifferentialCase exists{"callers.new exists", OrdinaryLog(120, 6), "11-01-87"};
+  exists.new_callers_present = true;
+  cases.push_back(exists);
+  DifferentialCase bad{"bad name", OrdinaryLog(50, 7), "11-01-87", "A.B.X"};
+  cases.push_back(bad);
+  DifferentialCase drive_letter{"name with the @ drive", OrdinaryLog(60, 8), "11-01-87", "@:x.log"};
+  cases.push_back(drive_letter);
+  return cases;
+}
+
+class DifferentialTest : public RunTest, public ::testing::WithParamInterface<DifferentialCase> {
+ protected:
+  // The interactive run in the fixture's folder; its outcome.
+  Outcome RunInteractive(const DifferentialCase& c) {
+    if (c.callers) WriteLogBytes(*c.callers);
+    if (c.new_callers_present) dir_.WriteFile("callers.new", "an earlier new log");
+    ExpectSavedFileNamed(c.name.starts_with("@:") ? c.name.substr(2) : c.name);
+    EXPECT_TRUE(StartAndAnswer(c.date, c.name));
+    EXPECT_EQ(session().WaitForExit(), ExitStatus::Exited(0));
+    if (session().RowTrimmed(3).starts_with("Error number = 64")) return Outcome::kBadName;
+    if (session().ScreenDump().find("CALLERS.NEW already exists") != std::string::npos) {
+      return Outcome::kExists;
+    }
+    if (session().ScreenDump().find("CALLERS file not found") != std::string::npos) {
+      return Outcome::kNoCallers;
+    }
+    if (session().RowTrimmed(10).ends_with("DATE NOT FOUND")) return Outcome::kNotFound;
+    return Outcome::kFound;
+  }
+};
+
+TEST_P(DifferentialTest, TheCommandLineGivesTheFilesAndTheOutcomeOfTheInteractiveRun) {
+  const DifferentialCase& c = GetParam();
+  const Outcome interactive = RunInteractive(c);
+
+  TempDir other;
+  if (c.callers) other.WriteFile("callers", Text(*c.callers));
+  if (c.new_callers_present) other.WriteFile("callers.new", "an earlier new log");
+  const RedirectedRunResult result = RunIn(other, {"--date", c.date, "--saved", c.name});
+  const std::map<int, Outcome> kOutcomes = {{0, Outcome::kFound},
+                                            {1, Outcome::kNotFound},
+                                            {2, Outcome::kBadName},
+                                            {3, Outcome::kExists},
+                                            {4, Outcome::kNoCallers}};
+  ASSERT_TRUE(result.status.exited) << result.error;
+  ASSERT_TRUE(kOutcomes.contains(result.status.code)) << result.error;
+  const Outcome command_line = kOutcomes.at(result.status.code);
+  EXPECT_EQ(OutcomeName(command_line), std::string(OutcomeName(interactive))) << result.error;
+  EXPECT_EQ(other.FileNames(), dir_.FileNames());
+  for (const std::string& name : dir_.FileNames()) {
+    EXPECT_EQ(other.ReadFile(name), dir_.ReadFile(name)) << name << " differs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, DifferentialTest, ::testing::ValuesIn(DifferentialCases()),
+                         [](const auto& param_info) {
+                           std::string name;
+                           for (char ch : param_info.param.what) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace logsnip::e2e
