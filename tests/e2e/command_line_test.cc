@@ -7,7 +7,11 @@
 // line give byte-identical files and the same outcome.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -277,6 +281,65 @@ TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {
                 "dry run: nothing created\n");
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
+// The crontab line of the manual page's EXAMPLES, as cron runs it: the
+// line's command by /bin/sh with each "\\%" read as "%", logsnip found on
+// PATH, and the folder of -C replaced by a fresh one whose log holds calls
+// of the last 40 days. It keeps the calls up to yesterday's in the file
+// named after yesterday's month (on the 1st, the past month), and the rest
+// becomes callers.
+TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
+  std::ifstream page(LOGSNIP_MANUAL_PAGE);
+  std::string line;
+  std::string command;
+  while (std::getline(page, line)) {
+    if (line.starts_with("5 0 1 * * ")) command = line.substr(10);
+  }
+  ASSERT_FALSE(command.empty()) << "no crontab line in the manual page";
+  // Troff to text: "\-" is "-", "\e" is "\"; then cron's "\%" is "%".
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\\-", "-"}, {"\\e", "\\"}, {"\\%", "%"}}) {
+    for (std::size_t at; (at = command.find(from)) != std::string::npos;) {
+      command.replace(at, from.size(), to);
+    }
+  }
+  const std::string folder_option = "-C /srv/bbs";
+  ASSERT_NE(command.find(folder_option), std::string::npos) << command;
+
+  TempDir dir;
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  auto mm_dd_yy = [](std::chrono::sys_days day) {
+    const std::chrono::year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u-%02u-%02d", static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
+    return std::string(text);
+  };
+  std::vector<std::string> log;
+  for (int back = 40; back >= 0; --back) {
+    const std::chrono::sys_days day = today - std::chrono::days(back);
+    log.push_back(Call(mm_dd_yy(day), "CALLER " + std::to_string(back)));
+  }
+  dir.WriteFile("callers", Text(Join(log)));
+  command.replace(command.find(folder_option), folder_option.size(), "-C " + dir.Path().string());
+
+  RedirectedRunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", command};
+  options.environment = {
+      {"PATH", std::filesystem::path(LogsnipBinary()).parent_path().string() + ":/usr/bin:/bin"}};
+  const RedirectedRunResult result = RunRedirected(options);
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << command << "\n" << result.error;
+  const std::chrono::year_month_day yesterday(today - std::chrono::days(1));
+  char saved[16];
+  std::snprintf(saved, sizeof saved, "%04d%02u.log", static_cast<int>(yesterday.year()),
+                static_cast<unsigned>(yesterday.month()));
+  // Run on any day, the job cuts at yesterday's call, the last but one.
+  const auto cut = static_cast<std::ptrdiff_t>(log.size() - 1);
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{saved, "callers"}));
+  EXPECT_EQ(dir.ReadFile(saved), Text(OutputFile({log.begin(), log.begin() + cut})));
+  EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({log.begin() + cut, log.end()})));
 }
 
 // ---------------------------------------------------------------------------

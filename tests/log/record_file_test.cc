@@ -377,3 +377,87 @@ TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
 
 }  // namespace
 }  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+// Writes records 1 to `count` of Pattern into `file`, each through the
+// record buffer.
+void WriteRecords(RecordFile& file, int first, int count) {
+  const Bytes pattern = Pattern(static_cast<std::size_t>(first + count) * 64);
+  for (int number = first; number < first + count; ++number) {
+    file.buffer() = RecordOf(pattern, number);
+    file.Write(number);
+  }
+}
+
+TEST_F(RecordFileTest, AGatheringFileWritesItsRecordsInOnePieceWithTheSameBytes) {
+  for (int count : {0, 1, 4, 5, 2047}) {
+    SCOPED_TRACE(std::to_string(count) + " records");
+    disk_.ClearCalls();
+    const std::string each = "each" + std::to_string(count);
+    const std::string gathered = "gathered" + std::to_string(count);
+    {
+      RecordFile file = RecordFile::CreateNew(disk_, each);
+      WriteRecords(file, 1, count);
+    }
+    RecordFile file = RecordFile::CreateNew(disk_, gathered, WriteMode::kGathered);
+    WriteRecords(file, 1, count);
+    EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite, gathered).empty()) << "written before Flush";
+    EXPECT_EQ(file.length(), Written(each).size());
+    file.Sync();
+    EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
+    EXPECT_EQ(disk_.CallsOf(DiskCall::kSync, gathered).size(), 1u);
+    EXPECT_EQ(Written(gathered), Written(each));
+    file.Close();
+    EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
+  }
+}
+
+TEST_F(RecordFileTest, AGatheringFileGoesOnAfterAFlushIntoItsLastBlock) {
+  RecordFile each = RecordFile::CreateNew(disk_, "each");
+  WriteRecords(each, 1, 7);
+  RecordFile file = RecordFile::CreateNew(disk_, "gathered", WriteMode::kGathered);
+  WriteRecords(file, 1, 3);
+  file.Flush();
+  WriteRecords(file, 4, 4);  // record 4 shares the flushed block of record 3
+  file.Close();
+  EXPECT_EQ(Written("gathered"), Written("each"));
+  EXPECT_EQ(Written("gathered").size(), 512u);
+}
+
+TEST_F(RecordFileTest, AFailedFlushLeavesOnlyTheBlocksFlushedBefore) {
+  for (std::size_t stored : {std::size_t{0}, std::size_t{100}}) {
+    for (ErrorNumber error : {ErrorNumber::kDiskFull, ErrorNumber::kDiskMediaError}) {
+      SCOPED_TRACE(std::to_string(stored) + " bytes stored, error " + std::to_string(ToInt(error)));
+      MemDisk disk;
+      FaultyDisk faulty(disk);
+      // Write 1 flushes records 1 to 3; record 4 goes into their last
+      // block at once (write 2); write 3 is the flush of records 5 to 9.
+      faulty.FailWritePartWay(3, stored, error);
+      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
+      WriteRecords(file, 1, 3);
+      file.Flush();
+      WriteRecords(file, 4, 6);
+      EXPECT_EQ(ErrorOf([&] { file.Flush(); }), error);
+      EXPECT_EQ(disk.FileBytes("out")->size(), 256u);
+      EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
+    }
+  }
+}
+
+TEST_F(RecordFileTest, AReadFileSeesTheRecordsAppendedOnceItsLengthIsTakenAgain) {
+  RecordFile file = OpenCallers(2 * 64);
+  EXPECT_EQ(file.Read(3), LogRecord{});
+  disk_.AppendToFile("callers", Pattern(3 * 64));
+  EXPECT_EQ(file.RecordCount(), 2);
+  EXPECT_TRUE(file.IsAt("callers"));
+  file.RefreshLength();
+  EXPECT_EQ(file.RecordCount(), 5);
+  EXPECT_EQ(file.Read(3), RecordOf(Pattern(3 * 64), 1));
+  disk_.AddFile("callers", Pattern(64));
+  EXPECT_FALSE(file.IsAt("callers"));
+}
+
+}  // namespace
+}  // namespace logsnip
