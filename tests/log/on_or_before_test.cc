@@ -16,8 +16,8 @@ namespace logsnip {
 namespace {
 
 TEST(FullYearTest, FollowsThePosixRule) {
-  const std::vector<std::pair<int, int>> years = {
-      {0, 2000}, {1, 2001}, {68, 2068}, {69, 1969}, {87, 1987}, {99, 1999}};
+  const std::vector<std::pair<int, int>> years = {{0, 2000},  {1, 2001},  {68, 2068},
+                                                  {69, 1969}, {87, 1987}, {99, 1999}};
   for (const auto& [two_digits, full] : years) EXPECT_EQ(FullYear(two_digits), full) << two_digits;
 }
 
