@@ -99,8 +99,8 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       stopped_by = termination.signal_number;
     }
   }
-  std::fprintf(stderr, "logsnip: stopped by signal %d (%s); no file was written\n", stopped_by,
-               sigdescr_np(stopped_by));
+  std::fprintf(stderr, "logsnip: SIG%s: stopped by signal %d; no file was written\n",
+               sigabbrev_np(stopped_by), stopped_by);
   std::signal(stopped_by, SIG_DFL);
   std::raise(stopped_by);
   return 128 + stopped_by;
