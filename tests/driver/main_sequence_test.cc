@@ -178,6 +178,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     NameOfCase<KeepCase>);
 
+TEST_F(WholeRunTest, TheCursorStaysHiddenDuringTheSearchAndTheCopies) {
+  SetLog({Call("12-01-87"), Activity(), Call("12-01-87"), Call("12-02-87"), Activity(),
+          Call("12-02-87")});
+  // Every frame from the first that shows the search's heading on.
+  struct Frame {
+    std::string rows;  // rows 10, 12 and 14
+    bool cursor_visible;
+  };
+  std::vector<Frame> frames;
+  terminal_.WatchFrames([&frames](const Screen& screen) {
+    if (frames.empty() && !screen.RowText(10).starts_with("         Searching for date")) return;
+    frames.push_back({screen.RowText(10) + "|" + screen.RowText(12) + "|" + screen.RowText(14),
+                      screen.cursor_visible()});
+  });
+  Answer("12-01-87");
+  Run();
+  ASSERT_FALSE(frames.empty());
+  // Only the run's end shows the cursor again.
+  EXPECT_TRUE(frames.back().cursor_visible);
+  bool saved_shown = false;
+  bool new_shown = false;
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+    EXPECT_FALSE(frames[i].cursor_visible) << "frame " << i << ": " << frames[i].rows;
+    saved_shown = saved_shown || frames[i].rows.find("Writing saved") != std::string::npos;
+    new_shown = new_shown || frames[i].rows.find("Writing new") != std::string::npos;
+  }
+  EXPECT_TRUE(saved_shown && new_shown) << "frames of both copies were shown";
+}
+
 TEST_F(WholeRunTest, OddAndEvenKeptCountsGiveWholeBlocks) {
   SetLog({Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"),
           Call("12-02-87"), Call("12-02-87")});
@@ -418,6 +447,8 @@ TEST_F(WholeRunTest, ARefusedDateIsAskedForAgainAndTheTypedTextIsKept) {
   terminal_.Type("x");
   AnswerDate("13-01-87");
   AnswerDate("1-05-87");
+  AnswerDate("1--05-87");  // the first hyphen is the one at position 3
+  AnswerDate("01-1--87");  // and the next one after it at position 6
   AnswerDate(" 1-05-87");
   AnswerName("saved.log");
   Run();

@@ -117,7 +117,8 @@ TEST_F(DateEntryTest, ARefusedDateClearsRow15UpToColumn79AndIsAskedForAgainInSil
   EXPECT_EQ(session().RowTrimmed(16), "AAAA") << "the text on row 16 stays";
 
   // Refused by the ranges and by the form; each is shown, then cleared.
-  for (const char* refused : {"13-01-87", "01-32-87", "1-05-87", "01/05/87", "0-105-87"}) {
+  for (const char* refused :
+       {"13-01-87", "01-32-87", "1-05-87", "01/05/87", "0-105-87", "1--05-87", "01-1--87"}) {
     SCOPED_TRACE(refused);
     ASSERT_TRUE(Edit(refused, refused, 50 + static_cast<int>(std::string_view(refused).size())));
     session().Type(kEnterKey);

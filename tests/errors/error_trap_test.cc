@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string_view>
+
 namespace logsnip {
 namespace {
 
@@ -80,11 +83,34 @@ TEST(ErrorTrapStateTest, ResumingMakesTheTrapIdleSoItCanBeTakenAgain) {
 }
 
 TEST(ErrorMessageTest, NamesEveryNumberOfTheTableAndNoOther) {
-  EXPECT_EQ(ErrorMessage(ErrorNumber::kDiskNotReady), "Disk not Ready");
-  EXPECT_EQ(ErrorMessage(ErrorNumber::kDiskWriteProtect), "Disk Write Protect");
-  EXPECT_EQ(ErrorMessage(ErrorNumber::kIllegalFunctionCall), "Illegal function call");
-  EXPECT_EQ(ErrorMessage(ErrorNumber::kBadRecordNumber), "Unprintable error");
-  EXPECT_EQ(ErrorMessage(static_cast<ErrorNumber>(200)), "Unprintable error");
+  struct Case {
+    int number;
+    std::string_view message;
+  };
+  constexpr std::array<Case, 10> kTable = {{
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {53, "File not found"},
+      {58, "File already exists"},
+      {61, "Disk full"},
+      {64, "Bad file name"},
+      {67, "Too many files"},
+      {70, "Disk Write Protect"},
+      {71, "Disk not Ready"},
+      {72, "Disk Media Error"},
+  }};
+  for (int number = 0; number <= 255; ++number) {
+    std::string_view expected = "Unprintable error";
+    for (const Case& c : kTable) {
+      if (c.number == number) expected = c.message;
+    }
+    EXPECT_EQ(ErrorMessage(static_cast<ErrorNumber>(number)), expected) << "error " << number;
+  }
+  // The named numbers of the program's own that no operation raises.
+  for (ErrorNumber number : {ErrorNumber::kNone, ErrorNumber::kBadFileNumber,
+                             ErrorNumber::kFileAlreadyOpen, ErrorNumber::kBadRecordNumber}) {
+    EXPECT_EQ(ErrorMessage(number), "Unprintable error") << ToInt(number);
+  }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(DateCheckTest, RefusesMonthsAndDaysOutOfRange) {
 TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
   for (std::string_view typed : {
            "", "1-05-87", "01-05-87 ", "01/05/87", "0-105-87", "-1-05-87", "01--5-87",
-           "01-05/87", "01-0-587",
+           "01-05/87", "01-0-587", "1--05-87", "01-1--87",
        }) {
     EXPECT_FALSE(PassesTheDateCheck(typed)) << "\"" << typed << "\"";
   }

@@ -118,11 +118,8 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
 }
 
 TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
-  std::array<std::string, 26> directories;
-  directories[1] = "./";
-  directories[2] = "/drive/a/";
-  directories[3] = "/drive/a";
-  directories[4] = ".";
+  // Drives @ to D; the rest have no directory.
+  const std::array<std::string, 26> directories = {"", "./", "/drive/a/", "/drive/a", "."};
   Drives drives(disk_, directories);
   struct Case {
     const char* a;

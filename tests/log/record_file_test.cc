@@ -2,15 +2,20 @@
 #include "log/record_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "errors/error_number.h"
+#include "log/posix_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -112,6 +117,44 @@ TEST_F(RecordFileTest, ReadsPastTheEndAsZerosForOddAndEvenRecordCounts) {
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
 }
 
+// A CALLERS file of six records on the host's disk cut to `length` bytes
+// after it was opened and before any of it was read.
+class ShrunkFileTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "record_file_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  PosixDisk disk_;
+  std::filesystem::path dir_;
+};
+
+TEST_P(ShrunkFileTest, ReadsAsZerosPastItsNewEnd) {
+  const std::size_t length = GetParam();
+  const std::string path = (dir_ / "callers").string();
+  const Bytes bytes = Pattern(6 * 64);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  RecordFile file = RecordFile::OpenForReading(disk_, path);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);
+  const Bytes left(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  for (int number : {6, 1, 2, 3, 4, 5}) {
+    EXPECT_EQ(file.Read(number), RecordOf(left, number)) << "record " << number;
+  }
+  // The length and the count stay what they were at the opening.
+  EXPECT_EQ(file.length(), 6u * 64);
+  EXPECT_EQ(file.RecordCount(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShrunkFileTest, ::testing::Values(0, 100, 128, 200, 320),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param) + "Bytes";
+                         });
+
 TEST_F(RecordFileTest, ReadsALongFileCorrectlyAcrossItsReadWindows) {
   const std::size_t length = 3000 * 64 + 17;
   RecordFile file = OpenCallers(length);
@@ -123,35 +166,48 @@ TEST_F(RecordFileTest, ReadsALongFileCorrectlyAcrossItsReadWindows) {
   ASSERT_EQ(file.Read(3001), RecordOf(bytes, 3001));
 }
 
-TEST_F(RecordFileTest, WritingRecordsOneToThreeGives256BytesEndingInZeros) {
+// Records 1 to `records` written in turn, each filled with its own byte:
+// after each write the file ends with the record's block, and an odd count
+// leaves the last block's second half zero.
+struct WholeBlocksCase {
+  const char* what;
+  int records;
+  std::uint8_t first_fill;  // record n is filled with first_fill + n - 1
+  std::uint64_t length;     // the file's length after the last write
+};
+
+class WholeBlocksTest : public RecordFileTest,
+                        public ::testing::WithParamInterface<WholeBlocksCase> {};
+
+TEST_P(WholeBlocksTest, WritingRecordsFromOneGivesWholeBlocks) {
+  const WholeBlocksCase& c = GetParam();
   RecordFile file = RecordFile::CreateNew(disk_, "out");
-  for (int number = 1; number <= 3; ++number) {
-    file.buffer() = Filled(static_cast<std::uint8_t>('0' + number));
+  for (int number = 1; number <= c.records; ++number) {
+    file.buffer() = Filled(static_cast<std::uint8_t>(c.first_fill + number - 1));
     file.Write(number);
+    EXPECT_EQ(file.length(), static_cast<std::uint64_t>((number + 1) / 2 * 128))
+        << "after record " << number;
   }
-  EXPECT_EQ(file.length(), 256u);
-  EXPECT_EQ(file.RecordCount(), 4);
+  EXPECT_EQ(file.length(), c.length);
+  EXPECT_EQ(file.RecordCount(), static_cast<int>(c.length / 64));
   file.Close();
-  Bytes written = Written("out");
-  ASSERT_EQ(written.size(), 256u);
-  EXPECT_EQ(RecordOf(written, 1), Filled('1'));
-  EXPECT_EQ(RecordOf(written, 2), Filled('2'));
-  EXPECT_EQ(RecordOf(written, 3), Filled('3'));
-  EXPECT_EQ(RecordOf(written, 4), LogRecord{});
+  const Bytes written = Written("out");
+  ASSERT_EQ(written.size(), c.length);
+  for (int number = 1; number <= c.records; ++number) {
+    EXPECT_EQ(RecordOf(written, number),
+              Filled(static_cast<std::uint8_t>(c.first_fill + number - 1)))
+        << "record " << number;
+  }
+  if (c.records % 2 == 1) {
+    EXPECT_EQ(RecordOf(written, c.records + 1), LogRecord{});
+  }
 }
 
-TEST_F(RecordFileTest, WritingRecordsOneAndTwoGives128Bytes) {
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
-  file.buffer() = Filled('a');
-  file.Write(1);
-  EXPECT_EQ(file.length(), 128u);
-  file.buffer() = Filled('b');
-  file.Write(2);
-  file.Close();
-  Bytes expected(64, 'a');
-  expected.insert(expected.end(), 64, 'b');
-  EXPECT_EQ(Written("out"), expected);
-}
+INSTANTIATE_TEST_SUITE_P(Counts, WholeBlocksTest,
+                         ::testing::Values(WholeBlocksCase{"TwoRecordsGive128Bytes", 2, 'a', 128},
+                                           WholeBlocksCase{"ThreeRecordsGive256BytesEndingInZeros",
+                                                           3, '1', 256}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
   RecordFile file = RecordFile::CreateNew(disk_, "out");

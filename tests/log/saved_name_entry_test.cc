@@ -30,12 +30,7 @@ class NamesNewCallersFileTest : public ::testing::Test {
   NamesNewCallersFileTest() : drives_(disk_, Directories()) { disk_.AddDirectory("/elsewhere"); }
 
   static std::array<std::string, 26> Directories() {
-    std::array<std::string, 26> directories;
-    directories[1] = "./";
-    directories[2] = "/elsewhere";
-    directories[3] = ".";
-    directories[5] = "/nowhere";
-    return directories;
+    return {"", "./", "/elsewhere", ".", "", "/nowhere"};  // drives @ to E
   }
 
   MemDisk disk_;

@@ -24,6 +24,7 @@ void FakeTerminal::BreakAfterPolls(int polls) {
 }
 
 void FakeTerminal::Show(const Screen& screen, Refresh refresh) {
+  if (watcher_) watcher_(screen);
   last_screen_ = screen;
   if (refresh == Refresh::kNow) {
     ++frames_now_;

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/console/key.h"
@@ -46,7 +48,8 @@ class FakeTerminal : public Terminal {
   void BreakAfterPolls(int polls);
 
   int Width() const override { return width_; }
-  // Keeps a copy of `screen` and counts the frame by its kind.
+  // Hands `screen` to the frame watcher, keeps a copy and counts the frame
+  // by its kind.
   void Show(const Screen& screen, Refresh refresh) override;
   // The next scripted key, or nullopt when the script is empty or the next
   // entry still waits for polls.
@@ -60,6 +63,9 @@ class FakeTerminal : public Terminal {
   // Records the duration; returns at once.
   void Pause(std::chrono::milliseconds duration) override { pauses_.push_back(duration); }
 
+  // Calls `watcher` with every screen shown from now on; an empty function
+  // stops the watching.
+  void WatchFrames(std::function<void(const Screen&)> watcher) { watcher_ = std::move(watcher); }
   // The last screen shown (a blank screen before the first Show).
   const Screen& last_screen() const { return last_screen_; }
   // Frames shown with the given refresh kind.
@@ -85,6 +91,7 @@ class FakeTerminal : public Terminal {
   int width_;
   std::deque<Entry> script_;
   bool break_pending_ = false;
+  std::function<void(const Screen&)> watcher_;
   Screen last_screen_;
   int frames_now_ = 0;
   int frames_when_due_ = 0;
