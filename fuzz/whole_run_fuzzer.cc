@@ -9,7 +9,7 @@
 //   open;
 // - without a fault, the end, the output files and the progress rows are
 //   exactly what the rules of the search and the split give
-//   (whole_run_expected.h);
+//   (support/run_model.h);
 // - with a fault, the run reports that fault's error, and each output file
 //   holds the first of its records, whole.
 //
@@ -36,8 +36,9 @@
 #include "driver/main_sequence.h"
 #include "log/drives.h"
 #include "log/letter_case.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
-#include "whole_run_expected.h"
+#include "support/run_model.h"
 #include "whole_run_job.h"
 #include "whole_run_outcome.h"
 
@@ -88,9 +89,10 @@ std::string TwoDigits(int value) {
 // The final date: the date of one of the log's records (its sixth
 // character made a hyphen) when that is plainly valid, else the eight
 // input bytes when they are, else a valid date made from them.
-std::string ChooseDate(std::uint8_t choice, const Bytes& literal, const ExpectedSplit& log) {
-  if (choice < 224 && log.Count() > 0) {
-    std::string date = ExpectedSplit::DateOf(log.At(log.Count() - choice % log.Count()));
+std::string ChooseDate(std::uint8_t choice, const Bytes& literal, const testing::RunModel& log) {
+  if (choice < 224 && log.RecordCount() > 0) {
+    std::string date =
+        testing::RunModel::DateOf(log.RecordAt(log.RecordCount() - choice % log.RecordCount()));
     if (date.size() == 8) date[5] = '-';
     if (PlainlyValid(date)) return date;
   }
@@ -272,15 +274,15 @@ void RunAndCheck(const FuzzJob& job) {
                                   (failure_report.substr(message.size()) == " in line 480" ||
                                    failure_report.substr(message.size()) == " in line 64050");
     if (!reported && !failure_reported) Fail(job, screen, "the fault was not reported");
-    const ExpectedSplit log(job.callers);
-    const int cut = log.Cut(job.final_date);
+    const testing::RunModel log(job.callers);
+    const int cut = log.CutRecord(job.final_date);
     const Bytes full_saved = log.Output(1, cut);
-    const Bytes full_new = log.Output(cut + 1, log.Count());
-    if (saved && (cut == 0 || !IsWrittenPrefix(*saved, full_saved))) {
+    const Bytes full_new = log.Output(cut + 1, log.RecordCount());
+    if (saved && (cut == 0 || !testing::IsWrittenPrefix(*saved, full_saved))) {
       Fail(job, screen,
            "the saved file holds more than the whole records written before the fault");
     }
-    if (new_callers && !IsWrittenPrefix(*new_callers, full_new)) {
+    if (new_callers && !testing::IsWrittenPrefix(*new_callers, full_new)) {
       Fail(job, screen, "callers.new holds more than the whole records written before the fault");
     }
     if (new_callers && !new_callers->empty() && saved != full_saved) {
@@ -368,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < repeat; ++i)
     job.callers.insert(job.callers.end(), tail.begin(), tail.end());
   job.callers.resize(std::min<std::size_t>(job.callers.size(), 64u * 32767u));
-  job.final_date = ChooseDate(date_choice, date_bytes, ExpectedSplit(job.callers));
+  job.final_date = ChooseDate(date_choice, date_bytes, testing::RunModel(job.callers));
   RunAndCheck(job);
   return 0;
 }

@@ -20,9 +20,11 @@
 #include "driver/console/screen.h"
 #include "driver/console/terminal.h"
 #include "support/mem_disk.h"
-#include "whole_run_expected.h"
+#include "support/run_model.h"
 
 namespace logsnip::fuzz {
+
+using testing::Bytes;
 
 // The disk call that fails, which one of its kind, and how; `stored` bytes
 // of a failing write reach the disk first.

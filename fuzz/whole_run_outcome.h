@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/console/screen.h"
-#include "whole_run_expected.h"
+#include "support/run_model.h"
 #include "whole_run_job.h"
 
 namespace logsnip::fuzz {
@@ -67,9 +67,9 @@ inline Outcome Predict(const FuzzJob& job, const NameOutcome& name) {
     return EndsWith(End::kReport, name.error, 610);
   }
   if (!job.callers_present) return EndsWith(End::kCallersMissing);
-  const ExpectedSplit log(job.callers);
-  const int count = log.Count();
-  const int cut = log.Cut(job.final_date);
+  const testing::RunModel log(job.callers);
+  const int count = log.RecordCount();
+  const int cut = log.CutRecord(job.final_date);
   // The poll that takes the first Ctrl-C: each key takes its empty polls
   // and then one more.
   int ctrl_c = INT_MAX;

@@ -27,6 +27,7 @@
 #include "support/callers_log.h"
 #include "support/disk_op_lines.h"
 #include "support/fake_terminal.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 #include "support/run_model.h"
 
@@ -37,7 +38,6 @@ using testing::Activity;
 using testing::BlankFiller;
 using testing::Bytes;
 using testing::Call;
-using testing::CallName;
 using testing::FirstRecordsOf;
 using testing::RunModel;
 using testing::SweptOp;

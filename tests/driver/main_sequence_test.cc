@@ -14,6 +14,7 @@
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/fake_terminal.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

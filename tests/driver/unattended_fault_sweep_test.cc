@@ -27,6 +27,7 @@
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/disk_op_lines.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -36,7 +37,6 @@ using testing::Activity;
 using testing::BlankFiller;
 using testing::Bytes;
 using testing::Call;
-using testing::CallName;
 using testing::Join;
 using testing::TripleZero;
 using testing::ZeroFiller;

@@ -16,6 +16,7 @@
 #include "driver/unattended_run.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

@@ -11,6 +11,7 @@
 
 #include "errors/error_number.h"
 #include "log/name_field.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

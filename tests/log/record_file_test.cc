@@ -16,6 +16,7 @@
 
 #include "errors/error_number.h"
 #include "log/posix_disk.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

@@ -9,6 +9,7 @@
 
 #include "errors/error_number.h"
 #include "log/drives.h"
+#include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

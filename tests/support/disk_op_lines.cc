@@ -25,15 +25,6 @@ bool IsLastListingBeforeOpen(const std::vector<DiskCallRecord>& calls, std::size
 
 }  // namespace
 
-std::string_view CallName(DiskCall call) {
-  constexpr std::array<std::string_view, kDiskCallKinds> kNames = {
-      "list-files",     "open",   "create",         "size",
-      "read",           "write",  "truncate",       "close",
-      "same-directory", "sync",   "sync-directory", "publish",
-      "replace",        "remove", "same-file",      "open-for-appending"};
-  return kNames[static_cast<std::size_t>(call)];
-}
-
 std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
                                   const std::vector<RecordRead>& reads,
                                   std::uint64_t callers_length, std::string_view saved,

@@ -26,9 +26,6 @@ struct SweptOp {
   int line;  // 0 when it fits no step
 };
 
-// The name of a kind of disk call, for messages.
-std::string_view CallName(DiskCall call);
-
 // Gives each call of a fault-free run's log the line of its step: the
 // name entry's look-ups (610), the look-up and opening of "callers" (200), the probe
 // of "callers.new" and the two creations (300, 310, 320), the writes (390,

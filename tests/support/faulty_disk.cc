@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "support/faulty_disk.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "support/mem_disk.h"
 
 namespace logsnip {
 

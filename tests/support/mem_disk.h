@@ -2,7 +2,6 @@
 #ifndef LOGSNIP_TESTS_SUPPORT_MEM_DISK_H_
 #define LOGSNIP_TESTS_SUPPORT_MEM_DISK_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,29 +15,9 @@
 
 #include "errors/error_number.h"
 #include "log/disk.h"
+#include "support/disk_call.h"
 
 namespace logsnip {
-
-// The kinds of Disk calls, for call logs and fault switches.
-enum class DiskCall : std::uint8_t {
-  kListFiles,
-  kOpen,
-  kCreate,
-  kSize,
-  kRead,
-  kWrite,
-  kTruncate,
-  kClose,
-  kSameDirectory,
-  kSync,
-  kSyncDirectory,
-  kPublish,
-  kReplace,
-  kRemove,
-  kSameFile,
-  kOpenForAppending,
-};
-inline constexpr int kDiskCallKinds = 16;
 
 // One call that a MemDisk answered.
 struct DiskCallRecord {
@@ -154,72 +133,6 @@ class MemDisk final : public Disk {
   std::map<FileHandle, OpenFile> handles_;
   FileHandle next_handle_ = 3;
   std::vector<DiskCallRecord> calls_;
-};
-
-// Wraps another Disk and forwards every call, failing chosen calls with
-// chosen error numbers instead. A failed call is not forwarded (a failed
-// write stores nothing, a failed creation creates nothing), except Close,
-// which closes the handle underneath and then reports the failure, and a
-// write chosen to fail part way, which stores its first bytes first.
-class FaultyDisk final : public Disk {
- public:
-  explicit FaultyDisk(Disk& inner) : inner_(inner) {}
-
-  // The `nth` call (from 1, counted from the start) of kind `call` fails
-  // with `error`; with `and_after` every later call of that kind too.
-  void FailAt(DiskCall call, int nth, ErrorNumber error, bool and_after = false);
-  // The `nth` write stores its first `stored` bytes (all of them when it
-  // has fewer) and then fails with `error`, as a disk that fills up in
-  // the middle of a write does.
-  void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
-  // Runs `action` just before the `nth` call of kind `call` is made (or
-  // fails), as another program acting on the files at that moment would.
-  void BeforeCall(DiskCall call, int nth, std::function<void()> action);
-  // Calls of each kind made so far, and faults injected so far.
-  int CallCount(DiskCall call) const { return counts_[Index(call)]; }
-  int InjectedFaults() const { return injected_; }
-
-  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
-  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
-  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
-  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                     std::size_t* count) override;
-  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
-  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
-  ErrorNumber Close(FileHandle handle) override;
-  ErrorNumber Sync(FileHandle handle) override;
-  ErrorNumber SyncDirectory(const std::string& dir) override;
-  ErrorNumber Publish(const std::string& from, const std::string& to) override;
-  ErrorNumber Replace(const std::string& from, const std::string& to) override;
-  ErrorNumber Remove(const std::string& path) override;
-  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
-  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
-
- private:
-  struct Fault {
-    DiskCall call;
-    int nth;
-    ErrorNumber error;
-    bool and_after;
-    std::size_t stored = 0;  // writes: bytes forwarded before failing
-  };
-  static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
-  // Counts the call; the fault to inject, or nothing to forward it.
-  std::optional<Fault> Next(DiskCall call);
-
-  Disk& inner_;
-  struct Hook {
-    DiskCall call;
-    int nth;
-    std::function<void()> action;
-  };
-  std::vector<Fault> faults_;
-  std::vector<Hook> hooks_;
-  std::array<int, kDiskCallKinds> counts_{};
-  int injected_ = 0;
 };
 
 }  // namespace logsnip

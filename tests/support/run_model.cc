@@ -15,21 +15,19 @@ bool IsFiller(const std::string& record) {
          std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
 }
 
-// Up to 8 characters from six positions after the first "on at" (from
-// position 6 without one).
-std::string DateOf(const std::string& record) {
-  std::size_t on_at = record.find("on at");
-  std::size_t start = on_at == std::string::npos ? 5 : on_at + 6;  // 0-based
-  if (start >= record.size()) return "";
-  return record.substr(start, 8);
-}
-
 std::string KeyOf(std::string_view text) {
   std::string_view last_two = text.substr(text.size() < 2 ? 0 : text.size() - 2);
   return std::string(last_two) + std::string(text.substr(0, 5));
 }
 
 }  // namespace
+
+std::string RunModel::DateOf(const std::string& record) {
+  std::size_t on_at = record.find("on at");
+  std::size_t start = on_at == std::string::npos ? 5 : on_at + 6;  // 0-based
+  if (start >= record.size()) return "";
+  return record.substr(start, 8);
+}
 
 int RunModel::RecordCount() const {
   return static_cast<int>((callers_.size() + kRecordBytes - 1) / kRecordBytes);
@@ -66,12 +64,22 @@ std::vector<std::string> RunModel::KeptRecords(int first, int last) const {
   return kept;
 }
 
+int RunModel::KeptCount(int first, int last) const {
+  int kept = 0;
+  for (int number = first; number <= last; ++number) kept += Keeps(number) ? 1 : 0;
+  return kept;
+}
+
+Bytes RunModel::Output(int first, int last) const {
+  return OutputFile(KeptRecords(first, last));
+}
+
 Bytes RunModel::SavedFile(int cut) const {
-  return OutputFile(KeptRecords(1, cut));
+  return Output(1, cut);
 }
 
 Bytes RunModel::NewCallersFile(int cut) const {
-  return OutputFile(KeptRecords(cut + 1, RecordCount()));
+  return Output(cut + 1, RecordCount());
 }
 
 std::vector<RecordRead> RunModel::RecordReads(int cut) const {
@@ -98,6 +106,17 @@ Bytes FirstRecordsOf(const Bytes& output, std::size_t records) {
                                                    output.size(), records * kRecordBytes)));
   if (records % 2 == 1) first.resize(first.size() + kRecordBytes, 0);
   return first;
+}
+
+bool IsWrittenPrefix(const Bytes& actual, const Bytes& full) {
+  if (actual.size() % (2 * kRecordBytes) != 0 || actual.size() > full.size()) return false;
+  const std::size_t whole = actual.size() / kRecordBytes;
+  for (std::size_t records : {whole, whole == 0 ? 0 : whole - 1}) {
+    Bytes prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(records * kRecordBytes));
+    prefix.resize(actual.size(), 0);
+    if (prefix == actual) return true;
+  }
+  return false;
 }
 
 }  // namespace logsnip::testing

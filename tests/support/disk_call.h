@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_TESTS_SUPPORT_DISK_CALL_H_
+#define LOGSNIP_TESTS_SUPPORT_DISK_CALL_H_
+
+// The kinds of Disk calls, for call logs and fault switches, kept in step
+// with the Disk interface by the compiler (see disk_call.cc).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/disk.h"
+
+// Every virtual call of Disk, one line each: the kind's enumerator, its name
+// in messages, the member function, its parameters, and the arguments that
+// pass them on, in the order of the kinds' numbers (which the fuzz corpus
+// uses: a new call goes at the end). Adding a call to Disk means adding its
+// line here.
+#define LOGSNIP_DISK_CALLS(X)                                                                      \
+  X(kListFiles, "list-files", ListFiles,                                                           \
+    (const std::string& dir, std::vector<std::string>* names), (dir, names))                       \
+  X(kOpen, "open", OpenForReading, (const std::string& path, FileHandle* handle), (path, handle))  \
+  X(kCreate, "create", CreateNew, (const std::string& path, FileHandle* handle), (path, handle))   \
+  X(kSize, "size", Size, (FileHandle handle, std::uint64_t * size), (handle, size))                \
+  X(kRead, "read", ReadAt,                                                                         \
+    (FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes, std::size_t * count), \
+    (handle, offset, bytes, count))                                                                \
+  X(kWrite, "write", WriteAt,                                                                      \
+    (FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes),                \
+    (handle, offset, bytes))                                                                       \
+  X(kTruncate, "truncate", Truncate, (FileHandle handle, std::uint64_t length), (handle, length))  \
+  X(kClose, "close", Close, (FileHandle handle), (handle))                                         \
+  X(kSameDirectory, "same-directory", SameDirectory,                                               \
+    (const std::string& a, const std::string& b, bool* same), (a, b, same))                        \
+  X(kSync, "sync", Sync, (FileHandle handle), (handle))                                            \
+  X(kSyncDirectory, "sync-directory", SyncDirectory, (const std::string& dir), (dir))              \
+  X(kPublish, "publish", Publish, (const std::string& from, const std::string& to), (from, to))    \
+  X(kReplace, "replace", Replace, (const std::string& from, const std::string& to), (from, to))    \
+  X(kRemove, "remove", Remove, (const std::string& path), (path))                                  \
+  X(kSameFile, "same-file", SameFile, (FileHandle handle, const std::string& path, bool* same),    \
+    (handle, path, same))                                                                          \
+  X(kOpenForAppending, "open-for-appending", OpenForAppending,                                     \
+    (const std::string& path, FileHandle* handle), (path, handle))
+
+// Declares, in a class derived from Disk, the override of one listed call:
+// write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.
+#define LOGSNIP_DISK_CALL_OVERRIDE(kind, name, method, parameters, arguments) \
+  ErrorNumber method parameters override;
+
+namespace logsnip {
+
+// One enumerator per line of LOGSNIP_DISK_CALLS, in its order.
+enum class DiskCall : std::uint8_t {
+#define LOGSNIP_DISK_CALL_KIND(kind, name, method, parameters, arguments) kind,
+  LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_KIND)
+#undef LOGSNIP_DISK_CALL_KIND
+};
+
+// How many kinds there are.
+inline constexpr int kDiskCallKinds = 0
+#define LOGSNIP_DISK_CALL_ONE(kind, name, method, parameters, arguments) +1
+    LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_ONE)
+#undef LOGSNIP_DISK_CALL_ONE
+    ;
+
+// The name of a kind of disk call, for messages ("find", "write", ...).
+constexpr std::string_view CallName(DiskCall call) {
+  constexpr std::array<std::string_view, kDiskCallKinds> kNames = {
+#define LOGSNIP_DISK_CALL_NAME(kind, name, method, parameters, arguments) name,
+      LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_NAME)
+#undef LOGSNIP_DISK_CALL_NAME
+  };
+  return kNames[static_cast<std::size_t>(call)];
+}
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_TESTS_SUPPORT_DISK_CALL_H_

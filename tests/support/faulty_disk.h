@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_TESTS_SUPPORT_FAULTY_DISK_H_
+#define LOGSNIP_TESTS_SUPPORT_FAULTY_DISK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "errors/error_number.h"
+#include "log/disk.h"
+#include "support/disk_call.h"
+
+namespace logsnip {
+
+// Wraps another Disk and forwards every call, failing chosen calls with
+// chosen error numbers instead. A failed call is not forwarded (a failed
+// write stores nothing, a failed creation creates nothing), except Close,
+// which closes the handle underneath and then reports the failure, and a
+// write chosen to fail part way, which stores its first bytes first.
+class FaultyDisk final : public Disk {
+ public:
+  explicit FaultyDisk(Disk& inner) : inner_(inner) {}
+
+  // The `nth` call (from 1, counted from the start) of kind `call` fails
+  // with `error`; with `and_after` every later call of that kind too.
+  void FailAt(DiskCall call, int nth, ErrorNumber error, bool and_after = false);
+  // The `nth` write stores its first `stored` bytes (all of them when it
+  // has fewer) and then fails with `error`, as a disk that fills up in
+  // the middle of a write does.
+  void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
+  // Runs `action` just before the `nth` call of kind `call` is made (or
+  // fails), as another program acting on the files at that moment would.
+  void BeforeCall(DiskCall call, int nth, std::function<void()> action);
+  // Calls of each kind made so far, and faults injected so far.
+  int CallCount(DiskCall call) const { return counts_[Index(call)]; }
+  int InjectedFaults() const { return injected_; }
+
+  // Every Disk call: counted, then failed or forwarded.
+  LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE)
+
+ private:
+  struct Fault {
+    DiskCall call;
+    int nth;
+    ErrorNumber error;
+    bool and_after;
+    std::size_t stored = 0;  // writes: bytes forwarded before failing
+  };
+  static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
+  // Counts the call; the fault to inject, or nothing to forward it.
+  std::optional<Fault> Next(DiskCall call);
+
+  struct Hook {
+    DiskCall call;
+    int nth;
+    std::function<void()> action;
+  };
+
+  Disk& inner_;
+  std::vector<Fault> faults_;
+  std::vector<Hook> hooks_;
+  std::array<int, kDiskCallKinds> counts_{};
+  int injected_ = 0;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_TESTS_SUPPORT_FAULTY_DISK_H_
