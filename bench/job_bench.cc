@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "bench_log.h"
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
 #include "errors/step_runner.h"
@@ -21,6 +20,7 @@
 #include "log/log_split.h"
 #include "log/open_files.h"
 #include "log/record_file.h"
+#include "support/callers_log.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -69,7 +69,7 @@ class BenchFailures final : public FailureHandler {
   bool failed_ = false;
 };
 
-void AddLog(MemDisk& disk, const bench::BenchLog& log) {
+void AddLog(MemDisk& disk, const testing::RealisticLog& log) {
   disk.AddFile("callers", log.bytes);
 }
 
@@ -89,7 +89,7 @@ void ReportPerRecord(benchmark::State& state, int records_per_run) {
 
 // The search from the last record back to the cut near the middle.
 void SearchToTheMiddle(benchmark::State& state) {
-  const bench::BenchLog log = bench::MakeBenchLog(static_cast<int>(state.range(0)));
+  const testing::RealisticLog log = testing::MakeRealisticLog(static_cast<int>(state.range(0)));
   MemDisk disk;
   AddLog(disk, log);
   SilentTerminal terminal;
@@ -110,7 +110,7 @@ void SearchToTheMiddle(benchmark::State& state) {
 
 // Both copies of the split at the cut near the middle: every record read.
 void SplitAtTheMiddle(benchmark::State& state) {
-  const bench::BenchLog log = bench::MakeBenchLog(static_cast<int>(state.range(0)));
+  const testing::RealisticLog log = testing::MakeRealisticLog(static_cast<int>(state.range(0)));
   MemDisk disk;
   AddLog(disk, log);
   Drives drives(disk, {});
@@ -138,7 +138,7 @@ void SplitAtTheMiddle(benchmark::State& state) {
 // The whole run from the banner to the program end, the entries answered
 // at once: the search to the middle and the split.
 void WholeRunToTheMiddle(benchmark::State& state) {
-  const bench::BenchLog log = bench::MakeBenchLog(static_cast<int>(state.range(0)));
+  const testing::RealisticLog log = testing::MakeRealisticLog(static_cast<int>(state.range(0)));
   MemDisk disk;
   AddLog(disk, log);
   const std::string answers = "x" + log.final_date + "\r" + std::string(kSavedName) + "\r";

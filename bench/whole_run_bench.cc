@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "driver/console/console.h"
 #include "driver/main_sequence.h"
@@ -21,6 +22,7 @@
 #include "driver/terminal/terminfo.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
+#include "support/callers_log.h"
 #include "sync_free_disk.h"
 
 namespace logsnip {
@@ -31,14 +33,12 @@ constexpr int kRecords = 32767;
 // A log of kRecords records: a call of 01-01-87 first, then calls of
 // 01-02-87, so that the search runs through the whole log and the split
 // copies one record into the saved file and the rest into the new one.
-std::string LogBytes() {
-  std::string bytes;
+testing::Bytes LogBytes() {
+  std::vector<std::string> records;
   for (int i = 0; i < kRecords; ++i) {
-    std::string record = i == 0 ? "A CALLER on at 01-01-87 10:00" : "A CALLER on at 01-02-87 10:00";
-    record.resize(64, ' ');
-    bytes += record;
+    records.push_back(testing::Call(i == 0 ? "01-01-87" : "01-02-87", "A CALLER", "10:00"));
   }
-  return bytes;
+  return testing::Join(records);
 }
 
 // The current directory moved to a fresh temporary one holding "callers".
@@ -48,9 +48,10 @@ class LogDirectory {
     std::string pattern = (std::filesystem::temp_directory_path() / "run_bench_XXXXXX").string();
     path_ = mkdtemp(pattern.data());
     std::filesystem::current_path(path_);
-    const std::string bytes = LogBytes();
+    const testing::Bytes bytes = LogBytes();
     std::ofstream("callers", std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   LogDirectory(const LogDirectory&) = delete;
   LogDirectory& operator=(const LogDirectory&) = delete;
