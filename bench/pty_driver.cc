@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // logsnip_pty_driver: runs logsnip on a fresh 25 x 80 pseudo-terminal as an
-// operator would and times the job. It answers the instruction screen, the
+// operator would (through the tests' pseudo-terminal driver) and times the
+// job. It answers the instruction screen, the
 // final date and the saved file name as their screens come (read through
 // libvterm), notes the moment it sends the Enter that ends the name entry,
 // and from then on counts the bytes the terminal receives until the program
@@ -22,152 +23,89 @@
 // waits for its "floor waiting", sends Enter, and times it the same way,
 // from the Enter to its end; it prints "job_us=T" and the floor's own line.
 
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/pty_driver.h"
+
 namespace {
 
+using logsnip::e2e::ExitStatus;
+using logsnip::e2e::Position;
+using logsnip::e2e::PtyDriver;
+using logsnip::e2e::PtyOptions;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr auto kScreenTimeout = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kScreenTimeout{30000};
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "logsnip_pty_driver: %s\n", what.c_str());
   std::exit(1);
 }
 
-class Session {
- public:
-  Session(const char* directory, char** program) {
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) Fail("forkpty failed");
-    if (pid_ == 0) {
-      if (chdir(directory) != 0) _exit(126);
-      setenv("LOGSNIP_PAUSE_MS", "0", 1);
-      setenv("TERM", "xterm", 1);
-      execvp(program[0], program);
-      _exit(127);
-    }
-    vterm_ = vterm_new(kRows, kColumns);
-    vterm_set_utf8(vterm_, 1);
-    screen_ = vterm_obtain_screen(vterm_);
-    vterm_screen_reset(screen_, 1);
+// `program` as a path: as given when it holds a "/", else the first
+// executable of that name on PATH.
+std::string ProgramPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return std::filesystem::absolute(program).string();
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path == nullptr ? "/usr/bin:/bin" : path;
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(0, colon)) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
   }
-  ~Session() { vterm_free(vterm_); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  Fail("no program " + program + " on PATH");
+}
 
-  // Reads and draws output until `holds()`; fails after kScreenTimeout.
-  void WaitFor(const std::function<bool()>& holds, const std::string& what) {
-    const Clock::time_point deadline = Clock::now() + kScreenTimeout;
-    while (!holds()) {
-      if (Clock::now() > deadline) Fail("no " + what + " on the screen");
-      if (!ReadOutput(100)) Fail("the program ended before " + what);
-    }
-  }
+// Starts `program` (argv-like, ending at argc) in `directory` on a fresh
+// 25 x 80 pseudo-terminal, without pauses.
+PtyOptions OptionsFor(const char* directory, char** program, char** end) {
+  PtyOptions options;
+  options.program = ProgramPath(program[0]);
+  options.arguments.assign(program + 1, end);
+  options.working_directory = directory;
+  options.environment = {{"LOGSNIP_PAUSE_MS", "0"}, {"TERM", "xterm"}};
+  options.columns = 80;
+  options.rows = 25;
+  options.timeout = kScreenTimeout;
+  return options;
+}
 
-  // Writes `bytes` as typed.
-  void Type(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(master_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Fail("cannot type");
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+// Waits for `holds`; ends the driver when it does not come.
+void WaitFor(PtyDriver& driver, const std::function<bool()>& holds, const std::string& what) {
+  if (!driver.WaitFor(holds, what)) Fail("no " + what + " on the screen");
+}
 
-  // Reads what arrives within `wait_ms`; false once the terminal is closed.
-  bool ReadOutput(int wait_ms) {
-    pollfd output{master_, POLLIN, 0};
-    const int ready = poll(&output, 1, wait_ms);
-    if (ready < 0 && errno == EINTR) return true;
-    if (ready <= 0) return ready == 0;
-    char buffer[65536];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return n < 0 && errno == EINTR;  // EIO: every slave side closed
-    bytes_ += static_cast<std::size_t>(n);
-    text_.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  // Reads until the program has closed the terminal, then reaps it.
-  int WaitForEnd(rusage& usage) {
-    while (ReadOutput(1000)) {
-    }
-    int status = 0;
-    if (wait4(pid_, &status, 0, &usage) != pid_) Fail("wait4 failed");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string Row(int row) const {
-    std::string text;
-    for (int column = 0; column < kColumns; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{.row = row - 1, .col = column}, &cell);
-      const uint32_t c = cell.chars[0];
-      text += c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  bool RowStartsWith(int row, std::string_view text) const { return Row(row).starts_with(text); }
-  bool CursorAt(int row, int column) const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-    return position.row == row - 1 && position.col == column - 1;
-  }
-
-  std::size_t bytes() const { return bytes_; }
-  // Every byte received since the last reset.
-  const std::string& text() const { return text_; }
-  void ResetBytes() {
-    bytes_ = 0;
-    text_.clear();
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  std::size_t bytes_ = 0;
-  std::string text_;
-};
+// The exit status as a shell gives it.
+int ShellStatus(const ExitStatus& status) {
+  return status.exited ? status.code : 128 + status.signal;
+}
 
 // Times the floor program from an Enter to its end.
-int RunFloor(char** argv) {
-  Session session(argv[0], argv + 1);
-  session.WaitFor([&] { return session.text().find("floor waiting") != std::string::npos; },
-                  "floor waiting");
-  session.ResetBytes();
+int RunFloor(int argc, char** argv) {
+  PtyDriver driver(OptionsFor(argv[0], argv + 1, argv + argc));
+  WaitFor(
+      driver, [&] { return driver.Transcript().find("floor waiting") != std::string::npos; },
+      "floor waiting");
+  const std::size_t before = driver.Transcript().size();
   const Clock::time_point enter = Clock::now();
-  session.Type("\r");
-  rusage usage{};
-  const int status = session.WaitForEnd(usage);
+  driver.Type("\r");
+  const ExitStatus status = driver.WaitForExit();
   const auto job = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - enter);
-  const std::size_t at = session.text().find("floor_us=");
-  if (status != 0 || at == std::string::npos) Fail("the floor failed: " + session.text());
-  std::string floor_line = session.text().substr(at);
+  const std::string text = driver.Transcript().substr(before);
+  const std::size_t at = text.find("floor_us=");
+  if (ShellStatus(status) != 0 || at == std::string::npos) Fail("the floor failed: " + text);
+  std::string floor_line = text.substr(at);
   floor_line.erase(floor_line.find_last_not_of("\r\n") + 1);
   std::printf("job_us=%lld %s\n", static_cast<long long>(job.count()), floor_line.c_str());
   return 0;
@@ -177,43 +115,55 @@ int RunFloor(char** argv) {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  if (argc >= 4 && std::string_view(argv[1]) == "--floor") return RunFloor(argv + 2);
-  if (argc < 5) {
-    std::fputs("usage: logsnip_pty_driver DIRECTORY FINAL-DATE SAVED-NAME PROGRAM [ARG...]\n",
-               stderr);
-    return 2;
+  try {
+    if (argc >= 4 && std::string_view(argv[1]) == "--floor") return RunFloor(argc - 2, argv + 2);
+    if (argc < 5) {
+      std::fputs("usage: logsnip_pty_driver DIRECTORY FINAL-DATE SAVED-NAME PROGRAM [ARG...]\n",
+                 stderr);
+      return 2;
+    }
+    const std::string date = argv[2];
+    const std::string name = argv[3];
+    PtyDriver driver(OptionsFor(argv[1], argv + 4, argv + argc));
+
+    WaitFor(
+        driver, [&] { return driver.Row(3).find("press any key") != std::string::npos; },
+        "instruction screen");
+    driver.Type("x");
+    WaitFor(
+        driver,
+        [&] {
+          return driver.Row(15).starts_with("Enter the final date") &&
+                 driver.Cursor() == Position{15, 50};
+        },
+        "date prompt");
+    driver.Type(date + "\r");
+    WaitFor(
+        driver,
+        [&] {
+          return driver.Row(17).starts_with("Enter name of the saved CALLERS file:") &&
+                 driver.Cursor() == Position{17, 39};
+        },
+        "name prompt");
+    driver.Type(name);
+    WaitFor(
+        driver, [&] { return driver.RowTrimmed(17).ends_with(": " + name); }, "typed name");
+
+    const std::size_t before = driver.BytesRead();
+    const Clock::time_point enter = Clock::now();
+    driver.Type("\r");
+    const ExitStatus status = driver.WaitForExit();
+    const auto job = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - enter);
+    const long max_rss = driver.Usage() ? driver.Usage()->ru_maxrss : 0;
+
+    std::printf(
+        "job_us=%lld terminal_bytes=%zu max_rss_kb=%ld status=%d row10=\"%s\" row12=\"%s\" "
+        "row14=\"%s\"\n",
+        static_cast<long long>(job.count()), driver.BytesRead() - before, max_rss,
+        ShellStatus(status), driver.RowTrimmed(10).c_str(), driver.RowTrimmed(12).c_str(),
+        driver.RowTrimmed(14).c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    Fail(error.what());
   }
-  const std::string date = argv[2];
-  const std::string name = argv[3];
-  Session session(argv[1], argv + 4);
-
-  session.WaitFor([&] { return session.Row(3).find("press any key") != std::string::npos; },
-                  "instruction screen");
-  session.Type("x");
-  session.WaitFor(
-      [&] { return session.RowStartsWith(15, "Enter the final date") && session.CursorAt(15, 50); },
-      "date prompt");
-  session.Type(date + "\r");
-  session.WaitFor(
-      [&] {
-        return session.RowStartsWith(17, "Enter name of the saved CALLERS file:") &&
-               session.CursorAt(17, 39);
-      },
-      "name prompt");
-  session.Type(name);
-  session.WaitFor([&] { return session.Row(17).ends_with(": " + name); }, "typed name");
-
-  session.ResetBytes();
-  const Clock::time_point enter = Clock::now();
-  session.Type("\r");
-  rusage usage{};
-  const int status = session.WaitForEnd(usage);
-  const auto job = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - enter);
-
-  std::printf(
-      "job_us=%lld terminal_bytes=%zu max_rss_kb=%ld status=%d row10=\"%s\" row12=\"%s\" "
-      "row14=\"%s\"\n",
-      static_cast<long long>(job.count()), session.bytes(), usage.ru_maxrss, status,
-      session.Row(10).c_str(), session.Row(12).c_str(), session.Row(14).c_str());
-  return 0;
 }

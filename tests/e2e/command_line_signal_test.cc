@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "exit_status.h"
 #include "support/callers_log.h"
+#include "support/child_process.h"
+#include "support/exit_status.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
 

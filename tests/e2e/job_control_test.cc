@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "exit_status.h"
 #include "run_fixture.h"
+#include "support/exit_status.h"
+#include "support/terminal_settings.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
-#include "terminal_settings.h"
 
 namespace logsnip::e2e {
 namespace {

@@ -8,11 +8,11 @@
 #include <csignal>
 #include <filesystem>
 
-#include "exit_status.h"
-#include "pty_session.h"
 #include "redirected_run.h"
+#include "support/exit_status.h"
+#include "support/pty_session.h"
+#include "support/terminal_settings.h"
 #include "temp_dir.h"
-#include "terminal_settings.h"
 
 namespace logsnip::e2e {
 namespace {

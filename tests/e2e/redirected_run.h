@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
-#include "exit_status.h"
+#include "support/child_process.h"
+#include "support/exit_status.h"
 
 namespace logsnip::e2e {
 

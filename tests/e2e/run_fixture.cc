@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "exit_status.h"
-#include "terminal_settings.h"
+#include "support/exit_status.h"
+#include "support/terminal_settings.h"
 
 namespace logsnip::e2e {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "pty_session.h"
 #include "support/callers_log.h"
+#include "support/pty_session.h"
 #include "temp_dir.h"
 
 namespace logsnip::e2e {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
-#include "pty_session.h"
 #include "run_fixture.h"
+#include "support/exit_status.h"
+#include "support/pty_session.h"
+#include "support/terminal_settings.h"
 #include "temp_dir.h"
-#include "terminal_settings.h"
 
 namespace logsnip::e2e {
 namespace {

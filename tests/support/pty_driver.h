@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The program under test in a pseudo-terminal, its output read by a libvterm
-// screen that tests inspect cell by cell.
-#ifndef LOGSNIP_TESTS_E2E_PTY_SESSION_H_
-#define LOGSNIP_TESTS_E2E_PTY_SESSION_H_
+// A program in a pseudo-terminal, its output read by a libvterm screen that
+// tests and benchmarks inspect cell by cell. No GoogleTest here: the tests
+// use PtySession (pty_session.h), which reports failures to GoogleTest.
+#ifndef LOGSNIP_TESTS_SUPPORT_PTY_DRIVER_H_
+#define LOGSNIP_TESTS_SUPPORT_PTY_DRIVER_H_
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -18,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
-#include "emulated_screen.h"
-#include "exit_status.h"
+#include "support/child_process.h"
+#include "support/emulated_screen.h"
+#include "support/exit_status.h"
 
 namespace logsnip::e2e {
 
 // How the session starts. Fields in declaration order, for designated
-// initializers: PtySession session({.working_directory = dir.Path()}).
+// initializers: PtyDriver driver({.working_directory = dir.Path()}).
 struct PtyOptions {
   // Program to run (a path) and its arguments; logsnip with none by default.
   std::string program = LogsnipBinary();
@@ -46,8 +47,8 @@ struct PtyOptions {
   // Settings the terminal starts with; the pty defaults (a cooked terminal
   // with echo and signals) when absent.
   std::optional<termios> initial_termios{};
-  // How long a wait may take before the test fails. Generous on purpose:
-  // waits end as soon as their condition holds.
+  // How long a wait may take before it fails. Generous on purpose: waits
+  // end as soon as their condition holds.
   std::chrono::milliseconds timeout{10000};
 };
 
@@ -59,18 +60,18 @@ struct PtyOptions {
 // which its condition holds, so a screen that is shown only for a moment is
 // still seen; bytes after that stay queued for the next wait.
 //
-// Failures of a wait are reported with ADD_FAILURE and a screen dump and the
-// wait returns false: write ASSERT_TRUE(session.WaitForText(...)). Failures
-// to set the session up throw std::runtime_error.
-class PtySession {
+// Failures of a wait are handed to ReportFailure with a screen dump and the
+// wait returns false. Failures to set the session up throw
+// std::runtime_error.
+class PtyDriver {
  public:
   // Opens the pty, starts the program, and sets up the screen. Throws
   // std::runtime_error when the pty cannot be opened or the program started.
-  explicit PtySession(PtyOptions options = {});
+  explicit PtyDriver(PtyOptions options = {});
   // Kills the program with SIGKILL if it still runs, and reaps it.
-  ~PtySession();
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  virtual ~PtyDriver();
+  PtyDriver(const PtyDriver&) = delete;
+  PtyDriver& operator=(const PtyDriver&) = delete;
 
   // Writes `bytes` to the terminal as if typed (all at once; Ctrl-C is "\x03").
   // Reads pending output meanwhile so that a full pipe cannot block; fails the
@@ -135,6 +136,8 @@ class PtySession {
 
   // Every byte drawn on the screen so far, in order.
   const std::string& Transcript() const;
+  // How many bytes have been read from the terminal so far, drawn or not.
+  std::size_t BytesRead() const { return transcript_.size() + pending_.size() - pending_offset_; }
   // The program's state, the cursor and the rows, for failure messages.
   std::string ScreenDump() const;
   // Draws `bytes` on the screen as if the program had written them (to spoil
@@ -157,6 +160,11 @@ class PtySession {
   // Throws std::runtime_error when the terminal cannot be opened.
   int InputWaiting() const;
 
+ protected:
+  // Reports a failed wait or typing: `message` and the screen dump. Writes
+  // them to stderr; PtySession makes them test failures.
+  virtual void ReportFailure(const std::string& message) const;
+
  private:
   // Reads what the terminal has within `wait_ms` into pending_; notes end of
   // file. Returns whether anything was read.
@@ -172,7 +180,7 @@ class PtySession {
   void SendReplies();
   // Writes `bytes` to the terminal; false when it cannot before `deadline`.
   bool WriteInput(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
-  // Fails the current test with `message` and the screen dump.
+  // ReportFailure(`message` and the screen dump).
   void Fail(std::string_view message) const;
 
   PtyOptions options_;
@@ -192,4 +200,4 @@ class PtySession {
 
 }  // namespace logsnip::e2e
 
-#endif  // LOGSNIP_TESTS_E2E_PTY_SESSION_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_PTY_DRIVER_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal_settings.h"
+#include "support/terminal_settings.h"
 
 #include <cerrno>
 #include <cstdio>

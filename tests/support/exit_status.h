@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How a child process ended, in a form that tests compare and print.
-#ifndef LOGSNIP_TESTS_E2E_EXIT_STATUS_H_
-#define LOGSNIP_TESTS_E2E_EXIT_STATUS_H_
+#ifndef LOGSNIP_TESTS_SUPPORT_EXIT_STATUS_H_
+#define LOGSNIP_TESTS_SUPPORT_EXIT_STATUS_H_
 
 #include <ostream>
 #include <string>
@@ -34,4 +34,4 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 }  // namespace logsnip::e2e
 
-#endif  // LOGSNIP_TESTS_E2E_EXIT_STATUS_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_EXIT_STATUS_H_

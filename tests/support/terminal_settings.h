@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading and comparing termios settings of a terminal.
-#ifndef LOGSNIP_TESTS_E2E_TERMINAL_SETTINGS_H_
-#define LOGSNIP_TESTS_E2E_TERMINAL_SETTINGS_H_
+#ifndef LOGSNIP_TESTS_SUPPORT_TERMINAL_SETTINGS_H_
+#define LOGSNIP_TESTS_SUPPORT_TERMINAL_SETTINGS_H_
 
 #include <termios.h>
 
@@ -20,4 +20,4 @@ std::string TermiosDifference(const termios& before, const termios& after);
 
 }  // namespace logsnip::e2e
 
-#endif  // LOGSNIP_TESTS_E2E_TERMINAL_SETTINGS_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_TERMINAL_SETTINGS_H_

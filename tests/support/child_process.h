@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Starting and reaping the program under test as a child process.
-#ifndef LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
-#define LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
+#ifndef LOGSNIP_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define LOGSNIP_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "exit_status.h"
+#include "support/exit_status.h"
 
 namespace logsnip::e2e {
 
@@ -75,4 +75,4 @@ ExitStatus KillAndReap(pid_t pid);
 
 }  // namespace logsnip::e2e
 
-#endif  // LOGSNIP_TESTS_E2E_CHILD_PROCESS_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_CHILD_PROCESS_H_

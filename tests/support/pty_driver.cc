@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "pty_session.h"
+#include "support/pty_driver.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -11,10 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "terminal_settings.h"
+#include "support/terminal_settings.h"
 
 namespace logsnip::e2e {
 namespace {
@@ -31,7 +31,7 @@ int MillisecondsUntil(Clock::time_point deadline, int at_most) {
 
 }  // namespace
 
-PtySession::PtySession(PtyOptions options)
+PtyDriver::PtyDriver(PtyOptions options)
     : options_(std::move(options)), screen_(options_.rows, options_.columns) {
   winsize window{};
   window.ws_row = static_cast<unsigned short>(options_.rows);
@@ -69,18 +69,18 @@ PtySession::PtySession(PtyOptions options)
   close(slave);
 }
 
-PtySession::~PtySession() {
+PtyDriver::~PtyDriver() {
   if (!status_) KillAndReap(pid_);
   if (master_ >= 0) close(master_);
 }
 
-void PtySession::Type(std::string_view bytes) {
+void PtyDriver::Type(std::string_view bytes) {
   if (!WriteInput(bytes, Clock::now() + options_.timeout)) {
     Fail("could not type " + std::to_string(bytes.size()) + " bytes to the program");
   }
 }
 
-void PtySession::Signal(int signal_number) {
+void PtyDriver::Signal(int signal_number) {
   if (status_) {
     Fail("cannot send signal " + std::to_string(signal_number) + ": the program has ended");
     return;
@@ -88,7 +88,7 @@ void PtySession::Signal(int signal_number) {
   kill(pid_, signal_number);
 }
 
-void PtySession::Resize(int rows, int columns) {
+void PtyDriver::Resize(int rows, int columns) {
   FeedAll();
   winsize window{};
   window.ws_row = static_cast<unsigned short>(rows);
@@ -97,7 +97,7 @@ void PtySession::Resize(int rows, int columns) {
   screen_.Resize(rows, columns);
 }
 
-void PtySession::CloseTerminal() {
+void PtyDriver::CloseTerminal() {
   if (master_ < 0) return;
   FeedAll();
   close(master_);
@@ -105,12 +105,12 @@ void PtySession::CloseTerminal() {
   end_of_output_ = true;
 }
 
-bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view what) {
+bool PtyDriver::WaitFor(const std::function<bool()>& holds, std::string_view what) {
   return WaitFor(holds, what, options_.timeout);
 }
 
-bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view what,
-                         std::chrono::milliseconds timeout) {
+bool PtyDriver::WaitFor(const std::function<bool()>& holds, std::string_view what,
+                        std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   if (holds()) return true;
   for (;;) {
@@ -130,22 +130,25 @@ bool PtySession::WaitFor(const std::function<bool()>& holds, std::string_view wh
   }
 }
 
-bool PtySession::WaitForText(int row, int column, std::string_view text) {
+bool PtyDriver::WaitForText(int row, int column, std::string_view text) {
   return WaitForText(row, column, text, options_.timeout);
 }
 
-bool PtySession::WaitForText(int row, int column, std::string_view text,
-                             std::chrono::milliseconds timeout) {
-  std::string what = "\"" + std::string(text) + "\" at row " + std::to_string(row) + ", column " +
-                     std::to_string(column);
+bool PtyDriver::WaitForText(int row, int column, std::string_view text,
+                            std::chrono::milliseconds timeout) {
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) at -O3 on
+  // a chain of operator+ that starts with a literal.
+  std::string what = "\"";
+  what.append(text).append("\" at row ").append(std::to_string(row));
+  what.append(", column ").append(std::to_string(column));
   return WaitFor([&] { return TextAt(row, column, text); }, what, timeout);
 }
 
-ExitStatus PtySession::WaitForExit() {
+ExitStatus PtyDriver::WaitForExit() {
   return WaitForExit(options_.timeout);
 }
 
-ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
+ExitStatus PtyDriver::WaitForExit(std::chrono::milliseconds timeout) {
   if (status_ && end_of_output_) {
     FeedAll();
     return *status_;
@@ -170,35 +173,35 @@ ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
   return *status_;
 }
 
-const std::string& PtySession::Transcript() const {
+const std::string& PtyDriver::Transcript() const {
   return transcript_;
 }
 
-std::string PtySession::ScreenDump() const {
+std::string PtyDriver::ScreenDump() const {
   return "program " + (status_ ? status_->Describe() : std::string("running")) + ", " +
          std::to_string(pending_.size() - pending_offset_) + " bytes read but not yet drawn, " +
          screen_.Dump();
 }
 
-void PtySession::InjectOutput(std::string_view bytes) {
+void PtyDriver::InjectOutput(std::string_view bytes) {
   FeedAll();
   screen_.Write(bytes);
   SendReplies();
 }
 
-pid_t PtySession::Pid() const {
+pid_t PtyDriver::Pid() const {
   return pid_;
 }
 
-const std::optional<ExitStatus>& PtySession::Status() const {
+const std::optional<ExitStatus>& PtyDriver::Status() const {
   return status_;
 }
 
-const termios& PtySession::TermiosBefore() const {
+const termios& PtyDriver::TermiosBefore() const {
   return termios_before_;
 }
 
-termios PtySession::TermiosNow() const {
+termios PtyDriver::TermiosNow() const {
   int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     throw std::runtime_error("cannot open " + slave_name_ + ": " + strerror(errno));
@@ -213,14 +216,14 @@ termios PtySession::TermiosNow() const {
   }
 }
 
-std::optional<ExitStatus> PtySession::Reap(Clock::time_point deadline) {
+std::optional<ExitStatus> PtyDriver::Reap(Clock::time_point deadline) {
   rusage usage{};
   std::optional<ExitStatus> status = ReapBefore(pid_, deadline, &usage);
   if (status) usage_ = usage;
   return status;
 }
 
-int PtySession::InputWaiting() const {
+int PtyDriver::InputWaiting() const {
   int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     throw std::runtime_error("cannot open " + slave_name_ + ": " + strerror(errno));
@@ -232,7 +235,7 @@ int PtySession::InputWaiting() const {
   return count;
 }
 
-bool PtySession::ReadOutput(int wait_ms) {
+bool PtyDriver::ReadOutput(int wait_ms) {
   if (end_of_output_) return false;
   pollfd ready{.fd = master_, .events = POLLIN, .revents = 0};
   int events = poll(&ready, 1, wait_ms);
@@ -260,7 +263,7 @@ bool PtySession::ReadOutput(int wait_ms) {
   return any;
 }
 
-bool PtySession::FeedUntil(const std::function<bool()>& holds) {
+bool PtyDriver::FeedUntil(const std::function<bool()>& holds) {
   bool held = false;
   while (pending_offset_ < pending_.size() && !held) {
     char byte = pending_[pending_offset_++];
@@ -275,7 +278,7 @@ bool PtySession::FeedUntil(const std::function<bool()>& holds) {
   return held;
 }
 
-void PtySession::FeedAll() {
+void PtyDriver::FeedAll() {
   std::string_view rest(pending_);
   rest.remove_prefix(pending_offset_);
   screen_.Write(rest);
@@ -285,13 +288,13 @@ void PtySession::FeedAll() {
   SendReplies();
 }
 
-void PtySession::SendReplies() {
+void PtyDriver::SendReplies() {
   std::string replies = screen_.TakeReplies();
   if (replies.empty() || end_of_output_) return;
   WriteInput(replies, Clock::now() + options_.timeout);
 }
 
-bool PtySession::WriteInput(std::string_view bytes, Clock::time_point deadline) {
+bool PtyDriver::WriteInput(std::string_view bytes, Clock::time_point deadline) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
@@ -309,8 +312,14 @@ bool PtySession::WriteInput(std::string_view bytes, Clock::time_point deadline) 
   return true;
 }
 
-void PtySession::Fail(std::string_view message) const {
-  ADD_FAILURE() << message << "\n" << ScreenDump();
+void PtyDriver::Fail(std::string_view message) const {
+  std::string report(message);
+  report.append("\n").append(ScreenDump());
+  ReportFailure(report);
+}
+
+void PtyDriver::ReportFailure(const std::string& message) const {
+  std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 }  // namespace logsnip::e2e

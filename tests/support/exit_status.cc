@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "exit_status.h"
+#include "support/exit_status.h"
 
 #include <sys/wait.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "emulated_screen.h"
+#include "support/emulated_screen.h"
 
 #include <vterm.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A terminal screen emulated by libvterm: bytes in, cells and cursor out.
-#ifndef LOGSNIP_TESTS_E2E_EMULATED_SCREEN_H_
-#define LOGSNIP_TESTS_E2E_EMULATED_SCREEN_H_
+#ifndef LOGSNIP_TESTS_SUPPORT_EMULATED_SCREEN_H_
+#define LOGSNIP_TESTS_SUPPORT_EMULATED_SCREEN_H_
 
 #include <optional>
 #include <ostream>
@@ -102,4 +102,4 @@ class EmulatedScreen {
 
 }  // namespace logsnip::e2e
 
-#endif  // LOGSNIP_TESTS_E2E_EMULATED_SCREEN_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_EMULATED_SCREEN_H_
