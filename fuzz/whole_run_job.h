@@ -130,12 +130,14 @@ inline FuzzName ChooseName(std::uint8_t choice, const Bytes& bytes) {
       for (std::size_t i = 0; i < extension; ++i) name.text += letter(8 + i);
     }
     name.kind = NameKind::kFile;
-    name.dir = ".";
+    name.dir = std::string(".");  // built, then moved: g++ 12 warns falsely on = "."
     name.designated = name.text;
   } else if (pick <= 4) {
     const Table& entry = kTable[(choice / 8u + (pick - 3) * 32u) % kTable.size()];
-    name = {std::string(entry.text), entry.kind, std::string(entry.dir),
-            std::string(entry.designated)};
+    name.text = entry.text;
+    name.kind = entry.kind;
+    name.dir = entry.dir;
+    name.designated = entry.designated;
   } else {
     for (std::uint8_t byte : bytes) {
       name.text += static_cast<char>(byte < 32 ? byte + 64 : byte == 127 ? '~' : byte);

@@ -15,6 +15,7 @@
 #include "support/callers_log.h"
 #include "support/fake_terminal.h"
 #include "support/faulty_disk.h"
+#include "support/keep_rule_cases.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -121,63 +122,22 @@ TEST_F(WholeRunTest, SplitsAMixedLogAtTheLastRecordOfTheFinalDate) {
   EXPECT_EQ(console_.screen().column(), 1);
 }
 
-struct KeepCase {
-  const char* what;
-  std::vector<std::string> log;  // cut at the last record of 12-01-87
-  std::vector<int> saved;        // 0-based indexes of the records kept
-  std::vector<int> new_callers;
-};
-
-class KeepRuleTest : public WholeRunTest, public ::testing::WithParamInterface<KeepCase> {};
+class KeepRuleTest : public WholeRunTest,
+                     public ::testing::WithParamInterface<testing::KeepCase> {};
 
 TEST_P(KeepRuleTest, KeepsTheRightRecords) {
-  const KeepCase& c = GetParam();
+  const testing::KeepCase& c = GetParam();
   SetLog(c.log);
   Answer("12-01-87");
   Run();
-  std::vector<std::string> saved, new_callers;
-  for (int i : c.saved) saved.push_back(c.log[static_cast<std::size_t>(i)]);
-  for (int i : c.new_callers) new_callers.push_back(c.log[static_cast<std::size_t>(i)]);
-  EXPECT_EQ(File("saved.log"), OutputFile(saved));
-  EXPECT_EQ(File("callers.new"), OutputFile(new_callers));
+  EXPECT_EQ(File("saved.log"), OutputFile(testing::Pick(c.log, c.saved)));
+  EXPECT_EQ(File("callers.new"), OutputFile(testing::Pick(c.log, c.new_callers)));
+  EXPECT_EQ(Row(10),
+            "         Searching for date. Reading record number " + std::to_string(c.cut + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, KeepRuleTest,
-    ::testing::Values(
-        KeepCase{"triple zero then a call, on both sides of the cut",
-                 {Call("12-01-87"), TripleZero(), Call("12-01-87"), TripleZero(), Call("12-02-87")},
-                 {0, 1, 2},
-                 {3, 4}},
-        KeepCase{"triple zero then fillers of blanks and of zeros",
-                 {Call("12-01-87"), TripleZero(), BlankFiller(), TripleZero(), ZeroFiller(),
-                  Call("12-02-87")},
-                 {0},
-                 {5}},
-        KeepCase{"triple zero then triple zero",
-                 {Call("12-01-87"), TripleZero(), TripleZero(), Call("12-02-87")},
-                 {0},
-                 {2, 3}},
-        KeepCase{"triple zero as the last record",
-                 {Call("12-01-87"), Activity(), Call("12-02-87"), TripleZero()},
-                 {0},
-                 {1, 2}},
-        KeepCase{"the cut record is triple zero and a call follows",
-                 {Call("12-01-87"), Record("12345 on at 12-01-87   0  0  0"), Call("12-02-87")},
-                 {0, 1},
-                 {2}},
-        KeepCase{
-            "a triple-zero record that is also a call is a triple-zero record",
-            {Call("12-01-87"), Call("12-02-87"), Record("X on at 12-09-87 0  0  0"), Activity()},
-            {0},
-            {1, 3}},
-        KeepCase{
-            "cut at record 1", {Call("12-01-87"), Call("12-02-87"), Call("12-03-87")}, {0}, {1, 2}},
-        KeepCase{"cut at the last record: callers.new stays empty",
-                 {Call("11-30-87"), Activity(), Call("12-01-87")},
-                 {0, 1, 2},
-                 {}}),
-    NameOfCase<KeepCase>);
+INSTANTIATE_TEST_SUITE_P(Records, KeepRuleTest, ::testing::ValuesIn(testing::KeepRuleCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(WholeRunTest, TheCursorStaysHiddenDuringTheSearchAndTheCopies) {
   SetLog({Call("12-01-87"), Activity(), Call("12-01-87"), Call("12-02-87"), Activity(),
@@ -206,15 +166,6 @@ TEST_F(WholeRunTest, TheCursorStaysHiddenDuringTheSearchAndTheCopies) {
     new_shown = new_shown || frames[i].rows.find("Writing new") != std::string::npos;
   }
   EXPECT_TRUE(saved_shown && new_shown) << "frames of both copies were shown";
-}
-
-TEST_F(WholeRunTest, OddAndEvenKeptCountsGiveWholeBlocks) {
-  SetLog({Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"), Call("12-01-87"),
-          Call("12-02-87"), Call("12-02-87")});
-  Answer("12-01-87");
-  Run();
-  EXPECT_EQ(File("saved.log").size(), 384u);  // five records and 64 zero bytes
-  EXPECT_EQ(File("callers.new").size(), 128u);
 }
 
 TEST_F(WholeRunTest, TheHighestMatchingRecordIsTheCutAndOnlyRecordsAboveItAreRead) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "support/keep_rule_cases.h"
 
 namespace logsnip::e2e {
 namespace {
@@ -67,27 +68,11 @@ TEST_F(SplitTest, SplitsARealisticLogInTheMiddle) {
   EXPECT_EQ(session().Cursor(), (Position{15, 1}));
 }
 
-// A log cut at the final date 12-01-87, and the 0-based indexes of the
-// records that each output file must hold.
-struct KeepCase {
-  const char* what;
-  std::vector<std::string> log;
-  int cut;  // 0-based index of the cut record
-  std::vector<int> saved;
-  std::vector<int> new_callers;
-};
-
-void PrintTo(const KeepCase& c, std::ostream* out) {
-  *out << c.what;
-}
+using logsnip::testing::KeepCase;
+using logsnip::testing::Pick;
 
 class SplitKeepTest : public SplitTest, public ::testing::WithParamInterface<KeepCase> {
  protected:
-  std::vector<std::string> Pick(const std::vector<int>& indexes) const {
-    std::vector<std::string> records;
-    for (int index : indexes) records.push_back(GetParam().log[static_cast<std::size_t>(index)]);
-    return records;
-  }
   // The number a copy shows last: one more than the records it wrote before
   // the last source record of its range (`last`).
   static int LastNumberShown(const std::vector<int>& kept, int last) {
@@ -105,8 +90,8 @@ TEST_P(SplitKeepTest, WritesTheKeptRecordsInWholeBlocks) {
 
   const Bytes saved = FileBytes("saved.log");
   const Bytes new_callers = FileBytes("callers.new");
-  EXPECT_EQ(saved, OutputFile(Pick(c.saved)));
-  EXPECT_EQ(new_callers, OutputFile(Pick(c.new_callers)));
+  EXPECT_EQ(saved, OutputFile(Pick(c.log, c.saved)));
+  EXPECT_EQ(new_callers, OutputFile(Pick(c.log, c.new_callers)));
   for (const Bytes* file : {&saved, &new_callers}) {
     EXPECT_EQ(file->size() % 128, 0u);
   }
@@ -125,92 +110,9 @@ TEST_P(SplitKeepTest, WritesTheKeptRecordsInWholeBlocks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Logs, SplitKeepTest,
-    ::testing::Values(
-        KeepCase{"FillersOfBlanksAndOfZerosAreDropped",
-                 {Call("12-01-87"), BlankFiller(), ZeroFiller(), Call("12-01-87"), BlankFiller(),
-                  Call("12-02-87"), ZeroFiller(), Activity()},
-                 3,
-                 {0, 3},
-                 {5, 7}},
-        KeepCase{"ATripleZeroRecordBeforeACallIsKept",
-                 {Call("12-01-87"), TripleZero(), Call("12-01-87"), TripleZero(), Call("12-02-87")},
-                 2,
-                 {0, 1, 2},
-                 {3, 4}},
-        KeepCase{"ATripleZeroRecordBeforeAFillerIsDropped",
-                 {Call("12-01-87"), TripleZero(), BlankFiller(), TripleZero(), ZeroFiller(),
-                  Call("12-01-87"), TripleZero(), BlankFiller(), Call("12-02-87")},
-                 5,
-                 {0, 5},
-                 {8}},
-        KeepCase{"ATripleZeroRecordBeforeAnotherIsDropped",
-                 {Call("12-01-87"), TripleZero(), TripleZero(), Call("12-01-87"), Call("12-02-87"),
-                  TripleZero(), TripleZero(), TripleZero(), Activity()},
-                 3,
-                 {0, 2, 3},
-                 {4, 8}},
-        KeepCase{"ATripleZeroRecordBeforeAnOrdinaryRecordIsDropped",
-                 {Call("12-01-87"), TripleZero(), Activity(), Call("12-01-87"), Call("12-02-87")},
-                 3,
-                 {0, 2, 3},
-                 {4}},
-        KeepCase{"ATripleZeroRecordAsTheLastRecordIsDropped",
-                 {Call("12-01-87"), Activity(), Call("12-02-87"), TripleZero()},
-                 0,
-                 {0},
-                 {1, 2}},
-        KeepCase{"ATripleZeroCutRecordLooksAheadIntoTheNewFilesRange",
-                 {Call("12-01-87"), Record("12345 on at 12-01-87   0  0  0"), Call("12-02-87")},
-                 1,
-                 {0, 1},
-                 {2}},
-        KeepCase{"ATripleZeroCutRecordBeforeAnOrdinaryRecordIsDropped",
-                 {Call("12-01-87"), Record("12345 on at 12-01-87   0  0  0"), Activity(),
-                  Call("12-02-87")},
-                 1,
-                 {0},
-                 {2, 3}},
-        KeepCase{"CutAtTheLastRecordLeavesTheNewFileEmpty",
-                 {Call("11-30-87"), Activity(), Call("12-01-87")},
-                 2,
-                 {0, 1, 2},
-                 {}},
-        KeepCase{"CutAtRecord1",
-                 {Call("12-01-87"), Call("12-02-87"), Activity(), Call("12-03-87")},
-                 0,
-                 {0},
-                 {1, 2, 3}},
-        KeepCase{"FiveKeptAndFourKept",
-                 {Call("12-01-87"), Activity(), Call("12-01-87"), Activity(), Call("12-01-87"),
-                  Call("12-02-87"), Activity(), Call("12-02-87"), Activity()},
-                 4,
-                 {0, 1, 2, 3, 4},
-                 {5, 6, 7, 8}},
-        KeepCase{"FourKeptAndThreeKept",
-                 {Call("12-01-87"), Activity(), Activity(5), Call("12-01-87"), Call("12-02-87"),
-                  Activity(), Call("12-02-87")},
-                 3,
-                 {0, 1, 2, 3},
-                 {4, 5, 6}}),
-    [](const auto& param_info) { return std::string(param_info.param.what); });
-
-TEST_F(SplitTest, AnOddKeptCountEndsInAZeroRecordAndAnEvenOneDoesNot) {
-  const std::vector<std::string> log = {Call("12-01-87"), Activity(), Call("12-01-87"),
-                                        Call("12-02-87"), Activity(), Call("12-02-87"),
-                                        Activity()};
-  WriteLog(log);
-  ASSERT_TRUE(StartAndAnswer("12-01-87"));
-  ExpectCleanExit();
-  const Bytes saved = FileBytes("saved.log");
-  const Bytes new_callers = FileBytes("callers.new");
-  ASSERT_EQ(saved.size(), 256u);
-  EXPECT_EQ(Bytes(saved.end() - 64, saved.end()), Bytes(64, 0));
-  EXPECT_EQ(Bytes(saved.begin() + 128, saved.begin() + 192), BytesOf(log[2]));
-  ASSERT_EQ(new_callers.size(), 256u);
-  EXPECT_EQ(Bytes(new_callers.end() - 64, new_callers.end()), BytesOf(log[6]));
-}
+INSTANTIATE_TEST_SUITE_P(Logs, SplitKeepTest,
+                         ::testing::ValuesIn(logsnip::testing::KeepRuleCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // A typed saved name and the file that it designates.
 struct SavedNameCase {

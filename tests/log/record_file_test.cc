@@ -281,8 +281,8 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
   EXPECT_EQ(faulty.InjectedFaults(), 1);
-  Bytes expected(64, 'a');
-  expected.resize(128, 0);
+  Bytes expected(128, 0);  // record 1, then the zeros of the failed write's half
+  std::fill_n(expected.begin(), 64, 'a');
   EXPECT_EQ(Written("out"), expected);
   EXPECT_NO_THROW(file.Close());  // already closed: nothing happens
   EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
