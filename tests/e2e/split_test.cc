@@ -114,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(Logs, SplitKeepTest,
                          ::testing::ValuesIn(logsnip::testing::KeepRuleCases()),
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
+TEST_F(SplitTest, TheCursorStaysHiddenFromTheSearchToTheEnd) {
+  // A long run, so that frames fall due while the copies run (the whole-run
+  // unit test over the fake terminal sees every frame of the search too).
+  std::vector<std::string> log(32767, Call("12-02-87"));
+  log[0] = Call("12-01-87");
+  WriteLog(log);
+  ASSERT_TRUE(StartAndAnswer("12-01-87"));
+  // Every screen the terminal goes through is looked at, byte by byte: from
+  // the first that shows the search's heading, the cursor may show only at
+  // the end, on row 15 below the last line.
+  bool searching = false;
+  std::string shown_at;
+  ASSERT_TRUE(session().WaitFor(
+      [&] {
+        searching = searching || session().Row(10).starts_with("         Searching for date");
+        if (!searching || !session().CursorVisible()) return false;
+        if (session().Cursor() == Position{15, 1}) return true;
+        if (shown_at.empty()) shown_at = session().ScreenDump();
+        return false;
+      },
+      "the cursor shown at row 15 after the search and the copies"));
+  EXPECT_EQ(shown_at, "") << "the cursor was shown during the search or the copies";
+  ExpectCleanExit();
+  ExpectSplitScreen(1, 1, 32766);
+}
+
 // A typed saved name and the file that it designates.
 struct SavedNameCase {
   const char* what;
