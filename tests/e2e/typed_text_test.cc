@@ -25,13 +25,18 @@ class TypedTextTest : public RunTest {
 
   // Waits for row 15 to hold the prompt and `text`, the cursor at `column`.
   bool WaitForField(std::string_view text, int column) {
+    std::string row(kDatePrompt);
+    row.append(text);
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) at -O3 on
+    // a chain of operator+ that starts with a literal.
+    std::string what = "\"";
+    what.append(text).append("\" in the date field, the cursor at column ");
+    what.append(std::to_string(column));
     return session().WaitFor(
         [&] {
-          return session().RowTrimmed(15) == std::string(kDatePrompt) + std::string(text) &&
-                 session().Cursor() == Position{15, column};
+          return session().RowTrimmed(15) == row && session().Cursor() == Position{15, column};
         },
-        "\"" + std::string(text) + "\" in the date field, the cursor at column " +
-            std::to_string(column));
+        what);
   }
 
   // Ends the run at the date prompt with Ctrl-C.
