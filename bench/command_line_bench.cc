@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_log.h"
+#include "support/callers_log.h"
 
 extern char** environ;
 
@@ -32,7 +32,7 @@ constexpr int kRecords = 32767;
 class CommandLineFolder {
  public:
   CommandLineFolder()
-      : previous_(std::filesystem::current_path()), log_(bench::MakeBenchLog(kRecords)) {
+      : previous_(std::filesystem::current_path()), log_(testing::MakeRealisticLog(kRecords)) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "command_line_bench_XXXXXX").string();
     path_ = mkdtemp(pattern.data());
@@ -56,7 +56,7 @@ class CommandLineFolder {
  private:
   std::filesystem::path previous_;
   std::filesystem::path path_;
-  bench::BenchLog log_;
+  testing::RealisticLog log_;
 };
 
 // Runs `arguments` as a process and waits for it; false when it failed.
