@@ -142,6 +142,17 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
         "the third record written to the saved file");
   }
 
+  // Lets the stopped program run on to its next frame and stops it there.
+  // It is held stopped for longer than a frame first: a frame is then due
+  // at its very next progress step, which comes long before the end of the
+  // run. Otherwise frames are coalesced, and when the rest of the run takes
+  // less than a frame interval the next frame is the run's last: a second
+  // resize then comes after the last frame and no full redraw follows it.
+  bool RunToTheNextFrame() {
+    std::this_thread::sleep_for(kLongerThanAFrame);
+    return tracer_->RunUntil(IsFrame, "the next frame");
+  }
+
   std::vector<std::string> log_;
   std::unique_ptr<SyscallTracer> tracer_;
 };
@@ -198,7 +209,7 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
 
   session().Resize(kSmallRows, kSmallColumns);
   if (traced) {
-    ASSERT_TRUE(tracer_->RunUntil(IsFrame, "the next frame"));
+    ASSERT_TRUE(RunToTheNextFrame());
     // The run goes on in the small window: its first rows stay the same.
     ASSERT_TRUE(session().WaitFor(
         [&] {
@@ -221,7 +232,7 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
 
   session().Resize(25, 80);
   if (traced) {
-    ASSERT_TRUE(tracer_->RunUntil(IsFrame, "the next frame"));
+    ASSERT_TRUE(RunToTheNextFrame());
     ASSERT_TRUE(session().WaitFor(
         [&] { return session().TextAt(10, 10, kSearchHeading) && RowsBlank(15, 25); },
         "the whole screen again"));
