@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "driver/console/key.h"
 #include "driver/console/screen.h"
@@ -25,10 +27,31 @@
 namespace logsnip {
 namespace {
 
+// Holds SIGIO back for its lifetime; what came meanwhile is delivered at
+// the end.
+class HeldInputSignal {
+ public:
+  HeldInputSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGIO);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~HeldInputSignal() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldInputSignal(const HeldInputSignal&) = delete;
+  HeldInputSignal& operator=(const HeldInputSignal&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 // A pseudo-terminal pair: the program's side (`terminal`) and the side a
 // terminal emulator would hold (`emulator`).
 class Pty {
  public:
+  // How long typed bytes and their SIGIO may take to arrive.
+  static constexpr std::chrono::seconds kInputTimeout{10};
+
   explicit Pty(unsigned short columns = 80) {
     winsize size{};
     size.ws_row = 25;
@@ -49,15 +72,31 @@ class Pty {
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(emulator_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Waits until the typed bytes have reached the program's side (the SIGIO
-  // that announces them may end a wait early: wait again).
-  void AwaitInput() const {
-    pollfd input{terminal_, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = poll(&input, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    ASSERT_EQ(ready, 1);
+  // Types `bytes` and waits until all of them can be read on the program's
+  // side and, when that side is watched by SIGIO, until the SIGIO that
+  // announces them has been handled. The kernel makes the bytes readable
+  // a moment before it sends the signal, so the signal is held back
+  // meanwhile and let in at the end; a SIGIO the caller holds back stays
+  // held (pending). Fails the test when either takes longer than
+  // kInputTimeout.
+  void TypeAndAwaitInput(std::string_view bytes) {
+    const HeldInputSignal held;
+    Type(bytes);
+    const auto deadline = std::chrono::steady_clock::now() + kInputTimeout;
+    int waiting = 0;
+    while (ioctl(terminal_, FIONREAD, &waiting) == 0 &&
+           static_cast<std::size_t>(waiting) < bytes.size()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the typed bytes never came";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if ((fcntl(terminal_, F_GETFL) & O_ASYNC) == 0) return;
+    for (;;) {
+      sigset_t pending;
+      sigpending(&pending);
+      if (sigismember(&pending, SIGIO) == 1) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no SIGIO told of the typed bytes";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   // What the program has written so far and nobody read yet.
   std::string Output() {
@@ -129,34 +168,14 @@ TEST_F(PosixTerminalTest, PollKeyNeverWaitsAndLeavesTheRestQueued) {
   PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
                          {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
-  pty_.Type("xy");
-  pty_.AwaitInput();
+  pty_.TypeAndAwaitInput("xy");
   EXPECT_EQ(terminal.PollKey(), CharKey('x'));
   EXPECT_EQ(terminal.PollKey(), CharKey('y'));
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
 }
 
-// Holds SIGIO back for its lifetime; what came meanwhile is delivered at
-// the end.
-class HeldInputSignal {
- public:
-  HeldInputSignal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGIO);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~HeldInputSignal() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldInputSignal(const HeldInputSignal&) = delete;
-  HeldInputSignal& operator=(const HeldInputSignal&) = delete;
-
- private:
-  sigset_t previous_{};
-};
-
 TEST_F(PosixTerminalTest, PollKeyReadsKeysTypedAheadOfIt) {
-  pty_.Type("ab");
-  pty_.AwaitInput();
+  pty_.TypeAndAwaitInput("ab");
   PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
                          {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), CharKey('a'));
@@ -170,8 +189,7 @@ TEST_F(PosixTerminalTest, PollKeyLooksAtTheInputOnlyOnceSigioHasToldOfIt) {
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   {
     const HeldInputSignal held;
-    pty_.Type("k");
-    pty_.AwaitInput();
+    pty_.TypeAndAwaitInput("k");
     // The byte is there, but no SIGIO has told of it: the polls do not look.
     for (int n = 0; n < 100; ++n) ASSERT_EQ(terminal.PollKey(), std::nullopt);
   }
@@ -184,8 +202,7 @@ TEST_F(PosixTerminalTest, PollKeySeesACtrlCTypedWhileItPolls) {
   PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
                          {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
-  pty_.Type("\x03");
-  pty_.AwaitInput();
+  pty_.TypeAndAwaitInput("\x03");
   EXPECT_EQ(terminal.PollKey(), CharKey(3));
 }
 
@@ -195,8 +212,7 @@ TEST_F(PosixTerminalTest, PollKeyReadsMoreBytesThanOneReadTakes) {
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
   // One burst, one SIGIO: the bytes past the first read must still come.
   constexpr int kBytes = 1000;
-  pty_.Type(std::string(kBytes - 1, 'a') + "z");
-  pty_.AwaitInput();
+  pty_.TypeAndAwaitInput(std::string(kBytes - 1, 'a') + "z");
   int keys = 0;
   std::optional<Key> key;
   while ((key = terminal.PollKey()) && *key != CharKey('z')) ++keys;
@@ -208,8 +224,7 @@ TEST_F(PosixTerminalTest, PollKeyTurnsALoneEscapeIntoTheEscKeyWithNoMoreInput) {
   PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
                          {.sequences = testing::VtSequences()});
   EXPECT_EQ(terminal.PollKey(), std::nullopt);
-  pty_.Type("\x1b");
-  pty_.AwaitInput();
+  pty_.TypeAndAwaitInput("\x1b");
   const auto typed = std::chrono::steady_clock::now();
   std::optional<Key> key;
   while (!key && std::chrono::steady_clock::now() - typed < std::chrono::seconds(10)) {
