@@ -30,6 +30,15 @@ using logsnip::testing::Join;
 
 constexpr int kLogRecords = 20000;
 constexpr int kAppended = 3000;
+// The logger appends in bursts with a pause between them, as calls come.
+// logsnip catches up in rounds until a look finds callers unchanged, and a
+// round rereads the log (a fraction of a millisecond here, more under load
+// or a sanitizer): a steady stream faster than a round would outrun it and
+// be refused, rightly, as a log that kept growing. The pause is many
+// rounds long, so that a quiet look comes while the logger still runs.
+constexpr int kBurst = 10;
+constexpr useconds_t kBetweenRecordsUs = 100;
+constexpr useconds_t kBetweenBurstsUs = 5000;
 
 std::string AppendedRecord(int n) {
   return Call("12-02-87", "LATE CALLER " + std::to_string(n));
@@ -61,7 +70,7 @@ TEST(CommandLineReplaceTest, RecordsAppendedWhileItRunsEndInSavedOrCallersOnce) 
       const int fd = open(callers_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd < 0 || write(fd, record.data(), record.size()) != 64) _exit(1);
       close(fd);
-      usleep(100);
+      usleep(n % kBurst == 0 ? kBetweenBurstsUs : kBetweenRecordsUs);
     }
     _exit(0);
   }
