@@ -40,6 +40,8 @@ extern "C" void OnForeground(int /*signal_number*/) {
 extern "C" void OnBackground(int /*signal_number*/) {
   g_background = 1;
 }
+// Only ends the wait: the job's state is then looked at.
+extern "C" void OnChild(int /*signal_number*/) {}
 
 void Report(const char* path, const std::string& line) {
   if (path == nullptr) return;
@@ -84,12 +86,27 @@ int main() {
   setpgid(job, job);
   tcsetpgrp(STDIN_FILENO, job);
   Report(report, "job " + std::to_string(job));
+  // The signals it acts on are let in only while it waits for one, so that
+  // none can come between a look and the wait and be left unanswered (a
+  // fg asked just after a stop was reported, say).
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal_number : {SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGCONT, SIGUSR1, SIGCHLD}) {
+    sigaddset(&handled, signal_number);
+  }
+  sigset_t waiting_mask;
+  sigprocmask(SIG_BLOCK, &handled, &waiting_mask);
   for (int signal_number : {SIGTSTP, SIGINT, SIGTERM, SIGHUP}) Handle(signal_number, OnForward);
   Handle(SIGCONT, OnForeground);
   Handle(SIGUSR1, OnBackground);
+  Handle(SIGCHLD, OnChild);
   for (;;) {
     int status = 0;
-    const pid_t waited = waitpid(job, &status, WUNTRACED);
+    const pid_t waited = waitpid(job, &status, WUNTRACED | WNOHANG);
+    if (waited == 0 && g_forward == 0 && g_foreground == 0 && g_background == 0) {
+      sigsuspend(&waiting_mask);
+      continue;
+    }
     if (const int forward = g_forward; forward != 0) {
       g_forward = 0;
       kill(job, forward);
@@ -116,6 +133,7 @@ int main() {
     Report(report, "ended");
     if (WIFSIGNALED(status)) {
       std::signal(WTERMSIG(status), SIG_DFL);
+      sigprocmask(SIG_SETMASK, &waiting_mask, nullptr);
       kill(getpid(), WTERMSIG(status));
       return 128 + WTERMSIG(status);
     }
