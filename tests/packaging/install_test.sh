@@ -5,11 +5,12 @@
 # for byte, executable) and share/man/man1/logsnip.1 (its .TH line carrying
 # the version and a date), and nothing else. Then removes the two files as
 # the README's uninstall does and checks that no file is left.
-# Usage: install_test.sh build-dir built-program version
+# Usage: install_test.sh build-dir built-program version [cmake]
 set -euo pipefail
 build_dir=$1
 program=$2
 version=$3
+cmake=${4:-cmake}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -50,10 +51,10 @@ check_tree() {
   [ -z "$got" ] || fail "after the uninstall under $root: $got"
 }
 
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+"$cmake" --install "$build_dir" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix" ""
 
-DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >/dev/null
+DESTDIR="$work/stage" "$cmake" --install "$build_dir" --prefix /usr >/dev/null
 check_tree "$work/stage" usr
 
 if ((failures)); then exit 1; fi
