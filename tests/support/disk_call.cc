@@ -4,7 +4,9 @@
 #include <type_traits>
 
 namespace logsnip {
-namespace {
+// A named namespace, not an anonymous one: its calls are declared and never
+// defined, which clang refuses for functions of internal linkage.
+namespace disk_call_check {
 
 // A Disk that overrides exactly the listed calls. It does not compile when
 // the list names a call that Disk lacks (or with other parameters), and it
@@ -17,5 +19,5 @@ class EveryListedCall final : public Disk {
 static_assert(!std::is_abstract_v<EveryListedCall>,
               "a virtual call of Disk is missing from LOGSNIP_DISK_CALLS");
 
-}  // namespace
+}  // namespace disk_call_check
 }  // namespace logsnip
