@@ -35,7 +35,6 @@ using logsnip::testing::OutputFile;
 constexpr int kRecords = 600;
 constexpr int kCut = 300;  // the last record of 12-01-87
 constexpr std::string_view kCtrlZKey = "\x1a";
-constexpr std::chrono::milliseconds kLongerThanAFrame{200};
 // The emulator's cursor shape before anyone sets one: a block.
 constexpr int kDefaultShape = 1;
 
@@ -68,12 +67,6 @@ ScreenState StateOf(const PtySession& session) {
   state.cursor_visible = session.CursorVisible();
   state.cursor_shape = session.CursorShape();
   return state;
-}
-
-// A frame written to the terminal (standard output).
-bool IsFrame(const SystemCall& call) {
-  return (call.number == SYS_write || call.number == SYS_writev) && call.arguments[0] == 1 &&
-         call.result > 0;
 }
 
 class JobControlTest : public RunTest {
@@ -191,20 +184,9 @@ class JobControlTest : public RunTest {
     tracer_ = std::make_unique<SyscallTracer>(job);
     session().Type(kEnterKey);
     if (phase == Phase::kSearch) {
-      const std::filesystem::path callers = dir_.PathOf("callers");
-      bool read = false;
-      return tracer_->RunUntil(
-          [&](const SystemCall& c) {
-            read = read || ReadsFrom(job, c, callers);
-            return read && IsFrame(c);
-          },
-          "the first frame of the search");
+      return RunToTheSearchsFirstFrame(*tracer_, job, dir_.PathOf("callers"));
     }
-    const std::filesystem::path saved = dir_.PathOf("saved.log");
-    int count = 0;
-    return tracer_->RunUntil(
-        [&](const SystemCall& c) { return WritesTo(job, c, saved) && ++count == 3; },
-        "the third record written to the saved file");
+    return RunToTheThirdRecordWritten(*tracer_, job, dir_.PathOf("saved.log"));
   }
 
   bool AnswerDateAndTypeName() {

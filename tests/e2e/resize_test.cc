@@ -26,7 +26,6 @@ constexpr int kCut = 300;
 constexpr int kSmallRows = 20;
 constexpr int kSmallColumns = 60;
 constexpr std::string_view kNotice = "logsnip needs a window of 80 x 25";
-constexpr std::chrono::milliseconds kLongerThanAFrame{200};
 
 enum class Phase { kInstructions, kDateEntry, kNameEntry, kSearch, kSplit };
 
@@ -39,11 +38,6 @@ const char* PhaseName(Phase phase) {
     case Phase::kSplit: return "Split";
   }
   return "?";
-}
-
-bool IsFrame(const SystemCall& call) {
-  return (call.number == SYS_write || call.number == SYS_writev) && call.arguments[0] == 1 &&
-         call.result > 0;
 }
 
 // The rows, the cursor and its visibility.
@@ -126,20 +120,9 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
     tracer_ = std::make_unique<SyscallTracer>(pid);
     session().Type(kEnterKey);
     if (phase == Phase::kSearch) {
-      const std::filesystem::path callers = dir_.PathOf("callers");
-      bool read = false;
-      return tracer_->RunUntil(
-          [&](const SystemCall& c) {
-            read = read || ReadsFrom(pid, c, callers);
-            return read && IsFrame(c);
-          },
-          "the first frame of the search");
+      return RunToTheSearchsFirstFrame(*tracer_, pid, dir_.PathOf("callers"));
     }
-    const std::filesystem::path saved = dir_.PathOf("saved.log");
-    int count = 0;
-    return tracer_->RunUntil(
-        [&](const SystemCall& c) { return WritesTo(pid, c, saved) && ++count == 3; },
-        "the third record written to the saved file");
+    return RunToTheThirdRecordWritten(*tracer_, pid, dir_.PathOf("saved.log"));
   }
 
   // Lets the stopped program run on to its next frame and stops it there.

@@ -32,9 +32,6 @@ constexpr int kCut = 300;  // the last record of 12-01-87
 // Where the program is stopped in the copies.
 constexpr int kSavedWrites = 3;       // records 1 to 3 of the saved file
 constexpr int kNewCallersWrites = 5;  // records 1 to 5 of "callers.new"
-// Longer than the program's frame interval: a frame is due at the first
-// poll of the search when the name took at least this long to type.
-constexpr std::chrono::milliseconds kLongerThanAFrame{200};
 // A sanity bound on the CPU time of a program whose terminal was closed:
 // far above what a run takes, far below what a spinning one burns before
 // the generous wait for its end runs out.
@@ -55,12 +52,6 @@ const char* PhaseName(Phase phase) {
 long CpuMicroseconds(const rusage& usage) {
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000L + usage.ru_utime.tv_usec +
          usage.ru_stime.tv_usec;
-}
-
-// A frame written to the terminal (standard output).
-bool IsFrame(const SystemCall& call) {
-  return (call.number == SYS_write || call.number == SYS_writev) && call.arguments[0] == 1 &&
-         call.result > 0;
 }
 
 class SignalTest : public RunTest {
@@ -116,14 +107,7 @@ class SignalTest : public RunTest {
       case Phase::kSearch: {
         // The search's first poll, after the first record was read and its
         // number shown, draws the first frame since the name was typed.
-        const std::filesystem::path callers = dir_.PathOf("callers");
-        bool read = false;
-        return tracer_->RunUntil(
-            [&](const SystemCall& c) {
-              read = read || ReadsFrom(pid, c, callers);
-              return read && IsFrame(c);
-            },
-            "the first frame of the search");
+        return RunToTheSearchsFirstFrame(*tracer_, pid, dir_.PathOf("callers"));
       }
       case Phase::kFirstCopy: {
         const std::filesystem::path saved = dir_.PathOf("saved.log");
