@@ -4,10 +4,10 @@
 // after it arrives.
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,34 +27,44 @@ TEST_F(PerformanceTest, ACtrlCTypedDuringALongSplitStopsItAtTheNextRecord) {
   // 32767 records of one day: the search stops at the last one and the
   // first copy writes every record, one block write each.
   constexpr int kRecords = 32767;
+  constexpr int kHeldAt = 1000;
   std::vector<std::string> log;
   for (int i = 0; i < kRecords; ++i) {
     log.push_back(i % 2 == 0 ? Call("12-01-87", "CALLER " + std::to_string(i)) : Activity(i % 9));
   }
   WriteLog(log);
   const std::uintmax_t whole_copy = OutputFile(log).size();
-  ASSERT_TRUE(StartAndAnswer("12-01-87"));
-  ASSERT_TRUE(session().WaitForText(12, 10, kSavedHeading));
+  if (std::optional<std::string> why = TracingRefused()) GTEST_SKIP() << *why;
+  Start();
+  ASSERT_TRUE(ReachDatePrompt());
+  TypeDate("12-01-87");
+  ASSERT_TRUE(session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt"));
+  session().Type("saved.log");
+  ASSERT_TRUE(session().WaitFor(
+      [&] { return session().RowTrimmed(17) == std::string(kNamePrompt) + "saved.log"; },
+      "the name typed at row 17"));
 
-  // Hold the program still, type Ctrl-C, and let it go on: it must stop at
-  // its next key poll, so that at most one more record is written.
+  // Hold the program still in the middle of the first copy, type Ctrl-C,
+  // and let it go on: it must stop at its next key poll, so that at most
+  // one more record is written. The tracer, attached before the Enter,
+  // stops it at a known record however fast or slow the machine is.
   const pid_t pid = session().Pid();
-  ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  siginfo_t info{};
-  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT), 0);
-  if (info.si_code != CLD_STOPPED) GTEST_SKIP() << "the split ended before it could be held";
-  const std::uintmax_t written_when_held = std::filesystem::file_size(dir_.PathOf("saved.log"));
-  if (written_when_held == whole_copy) {
-    kill(pid, SIGCONT);
-    GTEST_SKIP() << "the first copy ended before it could be held";
-  }
+  const std::filesystem::path saved_path = dir_.PathOf("saved.log");
+  SyscallTracer tracer(pid);
+  session().Type(kEnterKey);
+  int writes = 0;
+  ASSERT_TRUE(tracer.RunUntil(
+      [&](const SystemCall& c) { return WritesTo(pid, c, saved_path) && ++writes == kHeldAt; },
+      "the record written to the saved file at which the copy is held"));
+  const std::uintmax_t written_when_held = std::filesystem::file_size(saved_path);
+  ASSERT_LT(written_when_held, whole_copy);
   session().Type(kCtrlCKey);
   // The pseudo-terminal hands typed bytes on asynchronously, and the SIGIO
   // may come a moment after the byte: let go only once both are there.
   ASSERT_TRUE(
       session().WaitFor([&] { return session().InputWaiting() > 0 && SignalPending(pid, SIGIO); },
                         "Ctrl-C in the program's input and its SIGIO pending"));
-  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  tracer.Detach();
   ExpectCleanExit();
 
   const Bytes saved = FileBytes("saved.log");
