@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console/console.h"
-#include "driver/main_sequence.h"
-#include "driver/terminal/posix_terminal.h"
-#include "driver/terminal/renderer.h"
-#include "driver/terminal/terminfo.h"
+#include "console/console.h"
+#include "interactive/line_entry.h"
+#include "interactive/main_sequence.h"
 #include "log/drives.h"
-#include "log/line_entry.h"
 #include "support/mem_disk.h"
+#include "terminal/posix_terminal.h"
+#include "terminal/renderer.h"
+#include "terminal/terminfo.h"
 
 namespace logsnip {
 namespace {

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/console.h"
-#include "driver/main_sequence.h"
+#include "console/console.h"
 #include "errors/step_runner.h"
+#include "interactive/console_search.h"
+#include "interactive/console_split.h"
+#include "interactive/main_sequence.h"
 #include "log/callers_names.h"
 #include "log/date_search.h"
 #include "log/drives.h"

@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console/console.h"
-#include "driver/main_sequence.h"
-#include "driver/terminal/posix_terminal.h"
-#include "driver/terminal/terminfo.h"
+#include "console/console.h"
+#include "interactive/main_sequence.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
 #include "support/callers_log.h"
 #include "sync_free_disk.h"
+#include "terminal/posix_terminal.h"
+#include "terminal/terminfo.h"
 
 namespace logsnip {
 namespace {

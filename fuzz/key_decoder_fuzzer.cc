@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/key.h"
-#include "driver/console/key_decoder.h"
+#include "console/key.h"
+#include "console/key_decoder.h"
 
 namespace {
 

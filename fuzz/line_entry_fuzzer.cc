@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/console/console.h"
-#include "driver/console/key.h"
-#include "driver/console/screen.h"
+#include "console/console.h"
+#include "console/key.h"
+#include "console/screen.h"
 #include "errors/run_end.h"
-#include "log/line_entry.h"
+#include "interactive/line_entry.h"
 #include "support/fake_terminal.h"
 
 namespace {

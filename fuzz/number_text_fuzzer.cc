@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/number_text.h"
+#include "console/number_text.h"
 #include "log/numeric_value.h"
 
 namespace {

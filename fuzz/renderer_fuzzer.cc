@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/cp437.h"
-#include "driver/console/screen.h"
-#include "driver/terminal/renderer.h"
-#include "driver/terminal/terminfo.h"
+#include "codepage/cp437.h"
+#include "console/screen.h"
+#include "terminal/renderer.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

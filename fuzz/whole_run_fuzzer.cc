@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/console.h"
-#include "driver/main_sequence.h"
+#include "console/console.h"
+#include "interactive/main_sequence.h"
 #include "log/drives.h"
 #include "log/letter_case.h"
 #include "support/faulty_disk.h"

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/key.h"
-#include "driver/console/screen.h"
-#include "driver/console/terminal.h"
+#include "console/key.h"
+#include "console/screen.h"
+#include "console/terminal.h"
 #include "support/mem_disk.h"
 #include "support/run_model.h"
 

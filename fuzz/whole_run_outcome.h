@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console/screen.h"
+#include "console/screen.h"
 #include "support/run_model.h"
 #include "whole_run_job.h"
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/key.h"
-#include "driver/console/key_decoder.h"
-#include "driver/terminal/posix_terminal.h"
-#include "driver/terminal/terminal_guard.h"
+#include "console/key.h"
+#include "console/key_decoder.h"
+#include "terminal/posix_terminal.h"
+#include "terminal/terminal_guard.h"
 
 namespace {
 

@@ -4,12 +4,20 @@
 
 #include <string_view>
 
+#include "log/drives.h"
+
 namespace logsnip {
 
 // The CALLERS file that the run splits, on the default drive.
 inline constexpr std::string_view kCallersName = "callers";
 // The new CALLERS file that takes the records after the cut.
 inline constexpr std::string_view kNewCallersName = "callers.new";
+
+// True when `text` names the new CALLERS file in the current directory,
+// in any letter case and through any drive whose directory is the current
+// one. Raises kBadFileName for a bad name, and for the new CALLERS file's
+// name on a drive that is not ready, kDiskNotReady or the disk's error.
+bool NamesNewCallersFile(Drives& drives, std::string_view text);
 
 }  // namespace logsnip
 

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "log/date_search.h"
 
-#include "log/console_progress.h"
-#include "log/date_match.h"
-
 namespace logsnip {
 
 SearchResult FindCutRecord(SplitProgress& progress, StepRunner& steps, RecordFile& callers,
@@ -23,14 +20,6 @@ SearchResult FindCutRecord(SplitProgress& progress, StepRunner& steps, RecordFil
   }
   steps.Run(Line::k260, [&] { progress.SearchFoundNothing(); });
   return {SearchResult::Outcome::kNotFound};
-}
-
-SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& callers,
-                           int record_count, std::string_view final_date) {
-  ConsoleProgress progress(console);
-  return FindCutRecord(progress, steps, callers, record_count, [&](const LogRecord& record) {
-    return RecordHasFinalDate(steps, record, final_date);
-  });
 }
 
 }  // namespace logsnip

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string_view>
 
-#include "driver/console/console.h"
 #include "errors/step_runner.h"
 #include "log/log_record.h"
 #include "log/record_file.h"
@@ -34,12 +33,6 @@ using CutTest = std::function<bool(const LogRecord& record)>;
 // record that passes is the cut record. Failures go to `steps`.
 SearchResult FindCutRecord(SplitProgress& progress, StepRunner& steps, RecordFile& callers,
                            int record_count, const CutTest& is_cut);
-
-// The interactive search: the search screen, the key polls, and the date
-// test against the final date. Failures go to the error trap through
-// `steps`.
-SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& callers,
-                           int record_count, std::string_view final_date);
 
 }  // namespace logsnip
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/console/cp437.h"
+#include "codepage/cp437.h"
 #include "errors/error_number.h"
 
 namespace logsnip {

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "log/log_split.h"
 
-#include "log/callers_names.h"
-#include "log/console_progress.h"
 #include "log/log_record.h"
-#include "log/name_field.h"
-#include "log/rename_probe.h"
 
 namespace logsnip {
 namespace {
@@ -79,28 +75,6 @@ bool CopyBoth(SplitProgress& progress, StepRunner& steps, RecordFile& source, Re
   steps.Run(Line::k410, [&] { progress.CopyStarted(Copy::kNewCallers); });
   CopyRange second{Copy::kNewCallers, job.cut_record + 1, job.record_count};
   return CopyRecords(progress, steps, source, new_callers, second, new_tally);
-}
-
-void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& files,
-              const SplitJob& job) {
-  // The probe always raises: the trap carries on at line 310 when
-  // "callers.new" is absent and ends the run when it exists.
-  steps.Run(Line::k300, [&] { RenameProbe(drives, kNewCallersName); });
-  steps.Run(Line::k310, [&] {
-    files.Put(
-        OpenFiles::kSaved,
-        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(job.saved_name))));
-  });
-  steps.Run(Line::k320, [&] {
-    files.Put(
-        OpenFiles::kNewCallers,
-        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(kNewCallersName))));
-  });
-  ConsoleProgress progress(console);
-  CopyTally saved_tally;
-  CopyTally new_tally;
-  CopyBoth(progress, steps, files.Get(OpenFiles::kCallers), &files.Get(OpenFiles::kSaved),
-           &files.Get(OpenFiles::kNewCallers), job, saved_tally, new_tally);
 }
 
 }  // namespace logsnip

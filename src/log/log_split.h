@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "driver/console/console.h"
 #include "errors/step_runner.h"
 #include "log/drives.h"
 #include "log/open_files.h"
@@ -56,16 +55,6 @@ bool CopyRecords(SplitProgress& progress, StepRunner& steps, RecordFile& source,
 bool CopyBoth(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* saved,
               RecordFile* new_callers, const SplitJob& job, CopyTally& saved_tally,
               CopyTally& new_tally);
-
-// The log split: probes "callers.new", creates the saved CALLERS file
-// (file 2) and "callers.new" (file 3), then copies records 1 to the cut
-// record into the first and the rest into the second, dropping filler
-// records and triple-zero records not followed by an on-at record, and
-// numbering kept records from 1. Returns when both copies are done or the
-// operator pressed Ctrl-C; the caller closes all files. Failures go to the
-// error trap through `steps`.
-void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& files,
-              const SplitJob& job);
 
 }  // namespace logsnip
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "driver/console/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "driver/console/key.h"
+#include "console/key.h"
 #include "errors/run_end.h"
 #include "support/fake_terminal.h"
 

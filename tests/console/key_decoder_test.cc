@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/console/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console/cp437.h"
-#include "driver/console/key.h"
+#include "codepage/cp437.h"
+#include "console/key.h"
 
 namespace logsnip {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/console/number_text.h"
+#include "console/number_text.h"
 
 #include <gtest/gtest.h>
 

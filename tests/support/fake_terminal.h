@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console/key.h"
-#include "driver/console/screen.h"
-#include "driver/console/terminal.h"
+#include "console/key.h"
+#include "console/screen.h"
+#include "console/terminal.h"
 
 namespace logsnip {
 

@@ -4,7 +4,7 @@
 #ifndef LOGSNIP_TESTS_SUPPORT_VT_SEQUENCES_H_
 #define LOGSNIP_TESTS_SUPPORT_VT_SEQUENCES_H_
 
-#include "driver/terminal/control_sequences.h"
+#include "terminal/control_sequences.h"
 
 namespace logsnip::testing {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "driver/terminal/locale_codec.h"
+#include "terminal/locale_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/console/cp437.h"
-#include "driver/terminal/posix_terminal.h"
+#include "codepage/cp437.h"
+#include "terminal/posix_terminal.h"
 
 namespace logsnip {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/terminal/posix_terminal.h"
+#include "terminal/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,11 +18,11 @@
 #include <string>
 #include <thread>
 
-#include "driver/console/key.h"
-#include "driver/console/screen.h"
-#include "driver/terminal/terminal_guard.h"
+#include "console/key.h"
+#include "console/screen.h"
 #include "errors/run_end.h"
 #include "support/vt_sequences.h"
+#include "terminal/terminal_guard.h"
 
 namespace logsnip {
 namespace {

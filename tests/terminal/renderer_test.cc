@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/terminal/renderer.h"
+#include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/cp437.h"
-#include "driver/console/screen.h"
+#include "codepage/cp437.h"
+#include "console/screen.h"
 #include "support/vt_sequences.h"
 
 namespace logsnip {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/terminal/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "driver/terminal/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "driver/terminal/control_sequences.h"
+#include "terminal/control_sequences.h"
 
 namespace logsnip {
 namespace {

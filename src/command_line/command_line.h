@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_COMMAND_LINE_H_
+#define LOGSNIP_COMMAND_LINE_COMMAND_LINE_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace logsnip {
+
+// The exit statuses of the command-line form; a signal N ends it with
+// 128 + N.
+enum class ExitStatus : int {
+  kDone = 0,
+  kDateNotFound = 1,  // no cut record; nothing created
+  kUsage = 2,         // unknown or missing option, a refused date, a bad name
+  kExists = 3,        // an output exists, or the saved name is the new file's
+  kNoCallers = 4,     // no CALLERS file
+  kFailure = 5,       // any other failure; temporary files removed
+};
+
+// The exit status as a whole number.
+constexpr int ToInt(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+// What the options ask for the split.
+struct UnattendedOptions {
+  std::string date;           // as given: the final date, or the last day
+  bool on_or_before = false;  // cut at the last record on or before `date`
+  std::string saved;          // the saved CALLERS file's name as given
+  bool dry_run = false;       // decide and report, create nothing
+  bool replace = false;       // then put callers.new in place of callers
+  std::string directory;      // work there; empty: the current directory
+};
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action : std::uint8_t {
+    kRun,      // the split of `options`
+    kHelp,     // the usage on standard output
+    kVersion,  // the version and licence lines
+    kUsage,    // bad usage: `error` says why
+  };
+  Action action = Action::kRun;
+  UnattendedOptions options;
+  std::string error;  // "<what>: <message>" for kUsage
+};
+
+// Reads the arguments after the program name. --help and --version win
+// wherever they stand; otherwise exactly one of --date and --on-or-before
+// and one --saved are needed, the date must pass the date check (and, for
+// --on-or-before, end in a two-digit year), and the saved name must pass
+// the name rules. Does not fail: bad usage comes back as kUsage.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The GNU-style usage that --help prints, ending in a line end.
+std::string UsageText();
+// "logsnip <version>" and a short licence line, each ending in a line end.
+std::string VersionText();
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_COMMAND_LINE_H_

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_STDERR_PROGRESS_H_
+#define LOGSNIP_COMMAND_LINE_STDERR_PROGRESS_H_
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "log/split_progress.h"
+
+namespace logsnip {
+
+// The progress of the command-line form: one line on standard error,
+// "logsnip: searching: record N" or "logsnip: writing NAME: record N",
+// rewritten in place at most ten times a second, and only when `shown`
+// (standard error is a terminal). Stopping is asked of `pending_signal`:
+// a signal that has arrived throws TerminationRequested, so that the job
+// unwinds and removes its temporary files. Writes to the stream raise
+// nothing; a failed write just shows nothing.
+class StderrProgress final : public SplitProgress {
+ public:
+  StderrProgress(std::FILE* stream, bool shown, std::string saved_name,
+                 std::function<int()> pending_signal);
+  // Clears the line if anything was shown.
+  ~StderrProgress() override;
+  StderrProgress(const StderrProgress&) = delete;
+  StderrProgress& operator=(const StderrProgress&) = delete;
+
+  void SearchStarted() override;
+  void SearchRead(int number) override;
+  bool StopRequested() override;
+  void SearchFoundNothing() override;
+  void CopyStarted(Copy copy) override;
+  void CopyRead(Copy copy, int next_output_number) override;
+
+  // Throws TerminationRequested when a signal has arrived.
+  void CheckSignals() const;
+  // Clears the progress line, so that a message can follow.
+  void Clear();
+
+ private:
+  void Show(const std::string& what, int number);
+
+  std::FILE* stream_;
+  bool shown_;
+  std::string saved_name_;
+  std::function<int()> pending_signal_;
+  std::chrono::steady_clock::time_point last_shown_{};
+  std::size_t line_length_ = 0;  // of the line on the terminal now
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_STDERR_PROGRESS_H_

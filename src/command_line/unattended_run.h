@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_UNATTENDED_RUN_H_
+#define LOGSNIP_COMMAND_LINE_UNATTENDED_RUN_H_
+
+#include <chrono>
+#include <string>
+
+#include "command_line/command_line.h"
+#include "command_line/stderr_progress.h"
+#include "log/drives.h"
+
+namespace logsnip {
+
+// How the command-line job ended.
+struct UnattendedResult {
+  ExitStatus status = ExitStatus::kDone;
+  std::string report;   // for standard output: a line per file written
+                        // (or, for a dry run, what would be)
+  std::string message;  // for standard error: "logsnip: <what>: <message>"
+                        // lines, empty when there is nothing to tell
+};
+
+// The split of the command-line form, with the rules of the interactive
+// run: the saved name's checks (the name rules, the new CALLERS file's
+// name, an existing file in any letter case), the CALLERS file, the search
+// for the final date (or the last day on or before it), "callers.new",
+// then both copies. Each output is written under a temporary name beside
+// its final one (created exclusively) in as few writes as it can, synced,
+// and published without replacing anything, then its folder is synced;
+// on any failure or signal every temporary file (and an output already
+// published by this run) is removed. With `replace`, callers.new then
+// takes the place of callers, after the records appended to callers
+// meanwhile have been caught up; a writer that opened callers just before
+// the rename is given `settle_time`, and what it wrote to the old file is
+// appended to the new one. Failures come back in the result; a
+// signal reported by `progress` throws TerminationRequested once the
+// temporary files are gone.
+UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
+                               StderrProgress& progress, std::chrono::milliseconds settle_time);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_UNATTENDED_RUN_H_

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_CONSOLE_NUMBER_TEXT_H_
+#define LOGSNIP_CONSOLE_NUMBER_TEXT_H_
+
+#include <string>
+
+namespace logsnip {
+
+// The form in which a number reaches the screen: "-" or a blank, the digits,
+// one trailing blank. 5 gives " 5 ", -1 gives "-1 ".
+std::string NumberText(int value);
+// A single-precision real: at most 7 significant digits, rounded half up,
+// trailing zeros dropped, no 0 before the point, and the exponent form
+// ("1.234568E+07") when the plain form would need more than 7 digits before
+// or after the point.
+std::string NumberText(float value);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_CONSOLE_NUMBER_TEXT_H_

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// logsnip: splits the CALLERS log of the current directory at a final date.
+// Without arguments it asks at the terminal (standard input and output);
+// with them it does the same split unattended (see logsnip --help).
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line/command_line.h"
+#include "command_line/stderr_progress.h"
+#include "command_line/unattended_run.h"
+#include "console/console.h"
+#include "errors/run_end.h"
+#include "interactive/main_sequence.h"
+#include "log/drives.h"
+#include "log/posix_disk.h"
+#include "terminal/terminal_guard.h"
+#include "terminal/terminal_session.h"
+#include "terminal/terminal_signals.h"
+#include "terminal/terminfo.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultPause{1000};
+// What a logger that opened callers just before --replace renamed it is
+// given to write its record there.
+constexpr std::chrono::milliseconds kSettleTime{100};
+
+// LOGSNIP_PAUSE_MS: the banner's pause in milliseconds, digits only.
+std::optional<std::chrono::milliseconds> PauseFromEnvironment() {
+  const char* text = std::getenv("LOGSNIP_PAUSE_MS");
+  if (text == nullptr) return kDefaultPause;
+  const std::string_view digits(text);
+  if (digits.empty() || digits.size() > 7) return std::nullopt;
+  long milliseconds = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    milliseconds = milliseconds * 10 + (c - '0');
+  }
+  return std::chrono::milliseconds(milliseconds);
+}
+
+// The command-line form: the options, then the job with no terminal.
+int CommandLineForm(const std::vector<std::string_view>& arguments) {
+  const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments);
+  switch (line.action) {
+    case logsnip::CommandLine::Action::kHelp:
+      std::fputs(logsnip::UsageText().c_str(), stdout);
+      return 0;
+    case logsnip::CommandLine::Action::kVersion:
+      std::fputs(logsnip::VersionText().c_str(), stdout);
+      return 0;
+    case logsnip::CommandLine::Action::kUsage:
+      std::fprintf(stderr, "logsnip: %s\n", line.error.c_str());
+      return ToInt(logsnip::ExitStatus::kUsage);
+    case logsnip::CommandLine::Action::kRun: break;
+  }
+  const logsnip::UnattendedOptions& options = line.options;
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+    const logsnip::ErrorNumber error =
+        logsnip::ErrorNumberFromErrno(errno, logsnip::ErrnoSubject::kDirectory);
+    std::fprintf(stderr, "logsnip: %s: %s (error %d)\n", options.directory.c_str(),
+                 std::string(logsnip::ErrorMessage(error)).c_str(), ToInt(error));
+    return ToInt(logsnip::ExitStatus::kFailure);
+  }
+  // A reader of standard output that went away costs the report, not the job.
+  std::signal(SIGPIPE, SIG_IGN);
+  int stopped_by = 0;
+  {
+    // Termination signals and SIGINT only set flags, which the job reads.
+    logsnip::TerminalSignals signals;
+    logsnip::StderrProgress progress(stderr, isatty(STDERR_FILENO) == 1, options.saved, [&] {
+      if (int signal_number = signals.termination_signal(); signal_number != 0) {
+        return signal_number;
+      }
+      return signals.break_requested() ? SIGINT : 0;
+    });
+    try {
+      logsnip::PosixDisk disk;
+      logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
+      const logsnip::UnattendedResult result =
+          logsnip::RunUnattended(options, drives, progress, kSettleTime);
+      std::fputs(result.report.c_str(), stdout);
+      std::fflush(stdout);
+      std::fputs(result.message.c_str(), stderr);
+      return ToInt(result.status);
+    } catch (const logsnip::TerminationRequested& termination) {
+      progress.Clear();
+      stopped_by = termination.signal_number;
+    }
+  }
+  std::fprintf(stderr, "logsnip: SIG%s: stopped by signal %d; no file was written\n",
+               sigabbrev_np(stopped_by), stopped_by);
+  std::signal(stopped_by, SIG_DFL);
+  std::raise(stopped_by);
+  return 128 + stopped_by;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    try {
+      return CommandLineForm(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "logsnip: %s\n", error.what());
+      return ToInt(logsnip::ExitStatus::kFailure);
+    }
+  }
+  if (!logsnip::StandardStreamsAreTerminals()) {
+    std::fputs("logsnip: standard input and output must be a terminal\n", stderr);
+    return 2;
+  }
+  const std::optional<std::chrono::milliseconds> pause = PauseFromEnvironment();
+  if (!pause) {
+    std::fputs("logsnip: LOGSNIP_PAUSE_MS must be a whole number of milliseconds below 10000000\n",
+               stderr);
+    return 2;
+  }
+  if (const std::optional<std::string> refusal = logsnip::TerminalTypeRefusal()) {
+    std::fprintf(stderr, "logsnip: %s\n", refusal->c_str());
+    return 2;
+  }
+  try {
+    logsnip::TerminalSession session;
+    logsnip::Console console(session.terminal());
+    logsnip::PosixDisk disk;
+    logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
+    logsnip::MainSequence(console, drives, *pause).Run();
+  } catch (const logsnip::TerminationRequested& termination) {
+    // The terminal is restored by now; end by the same signal.
+    std::signal(termination.signal_number, SIG_DFL);
+    std::raise(termination.signal_number);
+    return 128 + termination.signal_number;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "logsnip: %s\n", error.what());
+    return 1;
+  } catch (...) {
+    std::fputs("logsnip: unexpected failure\n", stderr);
+    return 1;
+  }
+  return 0;
+}
