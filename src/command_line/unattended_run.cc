@@ -275,7 +275,7 @@ int AppendLateRecords(StepRunner& steps, Split& split, std::chrono::milliseconds
       error != ErrorNumber::kNone) {
     Raise(error);
   }
-  ErrorNumber error = disk.WriteAt(handle, 0, bytes);
+  ErrorNumber error = disk.Append(handle, bytes);
   if (error == ErrorNumber::kNone) error = disk.Sync(handle);
   const ErrorNumber closed = disk.Close(handle);
   if (error == ErrorNumber::kNone) error = closed;

@@ -36,10 +36,10 @@ class Disk {
   virtual ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
   // Opens an existing ordinary file for reading only.
   virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
-  // Opens an existing ordinary file for writing at its end: every write
-  // through the handle goes to the end of the file as it is then, whatever
-  // the offset, so that writers of the same file never overwrite each
-  // other's records.
+  // Opens an existing ordinary file for writing at its end, so that
+  // writers of the same file never overwrite each other's records. Writes
+  // through the handle go through Append: where WriteAt would put them
+  // differs between hosts (POSIX at the offset, Linux at the end).
   virtual ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) = 0;
   // Creates a new empty file for reading and writing. Never opens what
   // exists (kFileAlreadyExists) and never follows a final symbolic link.
@@ -54,6 +54,12 @@ class Disk {
   // write may have stored some of the bytes.
   virtual ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                               std::span<const std::uint8_t> bytes) = 0;
+  // Writes all of `bytes` at the end of a file open through
+  // OpenForAppending: at the end as it is when they are written, after
+  // whatever another writer added since the file was opened. A failed
+  // append may have stored some of the bytes. A handle opened for reading
+  // refuses it.
+  virtual ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
   // Sets the length of a file open for writing: bytes past `length` are
   // dropped, a longer file reads as zeros up to it. Fails, changing
   // nothing, on a handle opened for reading.

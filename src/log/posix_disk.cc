@@ -79,6 +79,54 @@ bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
   return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// Opens the existing ordinary file at `path` with `access` (O_RDONLY, or
+// O_WRONLY with O_APPEND); anything else of that name (a directory, a
+// device, a pipe) is kFileNotFound.
+ErrorNumber OpenOrdinaryFile(const std::string& path, int access, FileHandle* handle) {
+  // Non-blocking, so that a pipe of that name does not hang the open.
+  int fd = open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return LastError();
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ErrorNumber error = LastError();
+    close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return ErrorNumber::kFileNotFound;
+  }
+  // Reads and writes block as usual from here on; a descriptor whose flags
+  // cannot be set back is given up with the error of that.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ErrorNumber error = LastError();
+    close(fd);
+    return error;
+  }
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
+// Writes all of `bytes` by calls of `write_some(rest, done)`, which writes
+// from `rest`, the bytes after the first `done`, and returns what write(2)
+// does: interrupted calls are retried, short writes finished, and a write
+// that takes nothing is a full disk.
+template <typename WriteSome>
+ErrorNumber WriteFully(std::span<const std::uint8_t> bytes, WriteSome write_some) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write_some(bytes.subspan(done), done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return ErrorNumber::kDiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return ErrorNumber::kNone;
+}
+
 }  // namespace
 
 ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
@@ -105,42 +153,11 @@ ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string
 }
 
 ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  // Non-blocking, so that a pipe of that name does not hang the open.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return LastError();
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    ErrorNumber error = LastError();
-    close(fd);
-    return error;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return ErrorNumber::kFileNotFound;
-  }
-  // Reads block as usual from here on; a descriptor whose flags cannot be
-  // set back is given up with the error of that.
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ErrorNumber error = LastError();
-    close(fd);
-    return error;
-  }
-  *handle = fd;
-  return ErrorNumber::kNone;
+  return OpenOrdinaryFile(path, O_RDONLY, handle);
 }
 
 ErrorNumber PosixDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return LastError();
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ErrorNumber error = S_ISREG(st.st_mode) ? LastError() : ErrorNumber::kFileNotFound;
-    close(fd);
-    return error;
-  }
-  *handle = fd;
-  return ErrorNumber::kNone;
+  return OpenOrdinaryFile(path, O_WRONLY | O_APPEND, handle);
 }
 
 ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
@@ -177,19 +194,20 @@ ErrorNumber PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
 
 ErrorNumber PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
                                std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
+  return WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t done) -> ssize_t {
     std::optional<off_t> at = ToOffset(offset + done);
-    if (!at.has_value()) return ErrorNumber::kDiskFull;
-    ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, *at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
+    if (!at.has_value()) {
+      errno = EFBIG;  // past the largest offset the host can address
+      return -1;
     }
-    if (n == 0) return ErrorNumber::kDiskFull;
-    done += static_cast<std::size_t>(n);
-  }
-  return ErrorNumber::kNone;
+    return pwrite(handle, rest.data(), rest.size(), *at);
+  });
+}
+
+ErrorNumber PosixDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  return WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t /*done*/) {
+    return write(handle, rest.data(), rest.size());
+  });
 }
 
 ErrorNumber PosixDisk::Truncate(FileHandle handle, std::uint64_t length) {

@@ -27,6 +27,8 @@ class PosixDisk final : public Disk {
   // a pipe) is kFileNotFound.
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
   // O_WRONLY | O_APPEND; anything but an ordinary file is kFileNotFound.
+  // A file that cannot be examined once open gives the number of that
+  // failure.
   ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   // Creates exclusively with mode 0666 less the umask, never following a
   // final symbolic link: anything present at `path` is kFileAlreadyExists.
@@ -40,6 +42,10 @@ class PosixDisk final : public Disk {
   // writes before the failure stored stays in the file.
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  // write(2), which on a descriptor opened with O_APPEND puts each write
+  // at the end of the file as it is then; short writes are finished (the
+  // rest at the end as it is then) and interrupted ones retried.
+  ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   // ftruncate, retried when interrupted. A descriptor opened for reading
   // gives the number of EINVAL.
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;

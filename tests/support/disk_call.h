@@ -44,7 +44,9 @@
   X(kSameFile, "same-file", SameFile, (FileHandle handle, const std::string& path, bool* same),    \
     (handle, path, same))                                                                          \
   X(kOpenForAppending, "open-for-appending", OpenForAppending,                                     \
-    (const std::string& path, FileHandle* handle), (path, handle))
+    (const std::string& path, FileHandle* handle), (path, handle))                                 \
+  X(kAppend, "append", Append, (FileHandle handle, std::span<const std::uint8_t> bytes),           \
+    (handle, bytes))
 
 // Declares, in a class derived from Disk, the override of one listed call:
 // write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.

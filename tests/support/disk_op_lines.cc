@@ -74,7 +74,8 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kReplace:
       case DiskCall::kRemove:
       case DiskCall::kSameFile:
-      case DiskCall::kOpenForAppending: break;
+      case DiskCall::kOpenForAppending:
+      case DiskCall::kAppend: break;
       case DiskCall::kRead: {
         while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
         if (call.path != "callers" || next_read == reads.size()) break;

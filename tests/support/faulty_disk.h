@@ -13,6 +13,7 @@
 
 #include "errors/error_number.h"
 #include "log/disk.h"
+#include "log/disk_wrapper.h"
 #include "support/disk_call.h"
 
 namespace logsnip {
@@ -22,9 +23,9 @@ namespace logsnip {
 // write stores nothing, a failed creation creates nothing), except Close,
 // which closes the handle underneath and then reports the failure, and a
 // write chosen to fail part way, which stores its first bytes first.
-class FaultyDisk final : public Disk {
+class FaultyDisk final : public DiskWrapper {
  public:
-  explicit FaultyDisk(Disk& inner) : inner_(inner) {}
+  explicit FaultyDisk(Disk& inner) : DiskWrapper(inner) {}
 
   // The `nth` call (from 1, counted from the start) of kind `call` fails
   // with `error`; with `and_after` every later call of that kind too.
@@ -54,6 +55,10 @@ class FaultyDisk final : public Disk {
   static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
   // Counts the call; the fault to inject, or nothing to forward it.
   std::optional<Fault> Next(DiskCall call);
+  // Counts a call of kind `call`: its fault's error, or else what
+  // `forward` (the call passed on) returns.
+  template <typename Forward>
+  ErrorNumber FailOr(DiskCall call, Forward forward);
 
   struct Hook {
     DiskCall call;
@@ -61,7 +66,6 @@ class FaultyDisk final : public Disk {
     std::function<void()> action;
   };
 
-  Disk& inner_;
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::array<int, kDiskCallKinds> counts_{};

@@ -229,7 +229,7 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
                              std::span<const std::uint8_t> bytes) {
   DiskCallRecord record{DiskCall::kWrite, "", offset, bytes.size()};
   auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.writable) {
+  if (open == handles_.end() || !open->second.writable || open->second.appending) {
     // A handle opened for reading refuses writes, as a read-only descriptor does.
     if (open != handles_.end()) record.path = open->second.path;
     record.result = ErrorNumber::kDiskMediaError;
@@ -237,10 +237,24 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
   }
   record.path = open->second.path;
   Bytes& file = *open->second.bytes;
-  if (open->second.appending) offset = file.size();
   std::size_t end = static_cast<std::size_t>(offset) + bytes.size();
   if (file.size() < end) file.resize(end, 0);  // a hole reads as zeros
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  DiskCallRecord record{DiskCall::kAppend, "", 0, bytes.size()};
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.appending) {
+    if (open != handles_.end()) record.path = open->second.path;
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  record.path = open->second.path;
+  Bytes& file = *open->second.bytes;
+  record.offset = file.size();
+  file.insert(file.end(), bytes.begin(), bytes.end());
   return Log(std::move(record));
 }
 

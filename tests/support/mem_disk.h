@@ -26,8 +26,9 @@ struct DiskCallRecord {
   // by " = ", of a SameDirectory; the directory of a SyncDirectory; the
   // two paths, joined by " -> ", of a Publish or a Replace.
   std::string path;
-  std::uint64_t offset = 0;  // reads and writes; the new length of a truncation
-  std::size_t length = 0;    // reads and writes: bytes asked for
+  // Reads and writes; where an append landed; the new length of a truncation.
+  std::uint64_t offset = 0;
+  std::size_t length = 0;  // reads, writes and appends: bytes asked for
   ErrorNumber result = ErrorNumber::kNone;
 };
 
@@ -77,8 +78,14 @@ class MemDisk final : public Disk {
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
                      std::size_t* count) override;
+  // A handle opened for reading or for appending refuses it with
+  // kDiskMediaError (where a write at an offset through an appending
+  // handle lands differs between hosts, so nothing may rely on it).
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  // Logged with the offset the bytes landed at. Any handle but one of
+  // OpenForAppending refuses it with kDiskMediaError.
+  ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   ErrorNumber Close(FileHandle handle) override;
   // A handle that is not open gives kDiskMediaError.

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_LOG_DISK_WRAPPER_H_
+#define LOGSNIP_LOG_DISK_WRAPPER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "errors/error_number.h"
+#include "log/disk.h"
+
+namespace logsnip {
+
+// A Disk that passes every call on to another Disk, unchanged. A disk that
+// changes a few calls of another (fails some, leaves out durability)
+// derives from it and overrides only those; a call added to Disk is
+// forwarded here once for all of them.
+class DiskWrapper : public Disk {
+ public:
+  // Forwards to `target`, which must outlive the wrapper.
+  explicit DiskWrapper(Disk& target) : target_(target) {}
+
+  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
+  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
+  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
+  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
+  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
+  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                     std::size_t* count) override;
+  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
+  ErrorNumber Close(FileHandle handle) override;
+  ErrorNumber Sync(FileHandle handle) override;
+  ErrorNumber SyncDirectory(const std::string& dir) override;
+  ErrorNumber Publish(const std::string& from, const std::string& to) override;
+  ErrorNumber Replace(const std::string& from, const std::string& to) override;
+  ErrorNumber Remove(const std::string& path) override;
+  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
+  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
+
+  // The disk the calls go to.
+  Disk& target() { return target_; }
+
+ private:
+  Disk& target_;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_LOG_DISK_WRAPPER_H_
