@@ -42,9 +42,6 @@ class DiskWrapper : public Disk {
   ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 
-  // The disk the calls go to.
-  Disk& target() { return target_; }
-
  private:
   Disk& target_;
 };

@@ -85,7 +85,10 @@ bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
 ErrorNumber OpenOrdinaryFile(const std::string& path, int access, FileHandle* handle) {
   // Non-blocking, so that a pipe of that name does not hang the open.
   int fd = open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return LastError();
+  if (fd < 0) {
+    // A directory refuses to open for writing.
+    return errno == EISDIR ? ErrorNumber::kFileNotFound : LastError();
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     ErrorNumber error = LastError();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // One suite of contracts that every Disk keeps: the host's PosixDisk in a
-// fresh temporary directory, and the MemDisk that the other tests use.
+// fresh temporary directory, the MemDisk that the other tests use, and a
+// DiskWrapper over a MemDisk, which must pass each call on unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "log/disk.h"
+#include "log/disk_wrapper.h"
 #include "log/posix_disk.h"
 #include "support/mem_disk.h"
 
@@ -32,6 +35,8 @@ class DiskWorld {
   virtual void PutFile(const std::string& name, const Bytes& bytes) = 0;
   virtual std::optional<Bytes> FileBytes(const std::string& name) const = 0;
   virtual void MakeSubdirectory(const std::string& name) = 0;
+  // Adds `bytes` to the end of a file as another program would.
+  virtual void GrowFile(const std::string& name, const Bytes& bytes) = 0;
   std::string Path(const std::string& name) const { return dir() + "/" + name; }
 };
 
@@ -58,6 +63,11 @@ class PosixWorld final : public DiskWorld {
   void MakeSubdirectory(const std::string& name) override {
     std::filesystem::create_directory(Path(name));
   }
+  void GrowFile(const std::string& name, const Bytes& bytes) override {
+    std::ofstream out(Path(name), std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
 
  private:
   PosixDisk disk_;
@@ -66,8 +76,9 @@ class PosixWorld final : public DiskWorld {
 
 class MemWorld final : public DiskWorld {
  public:
-  MemWorld() { disk_.AddDirectory("work"); }
-  Disk& disk() override { return disk_; }
+  // With `wrapped`, the calls go through a DiskWrapper.
+  explicit MemWorld(bool wrapped) : wrapped_(wrapped) { disk_.AddDirectory("work"); }
+  Disk& disk() override { return wrapped_ ? static_cast<Disk&>(wrapper_) : disk_; }
   std::string dir() const override { return "work"; }
   void PutFile(const std::string& name, const Bytes& bytes) override {
     disk_.AddFile(Path(name), bytes);
@@ -76,9 +87,14 @@ class MemWorld final : public DiskWorld {
     return disk_.FileBytes(Path(name));
   }
   void MakeSubdirectory(const std::string& name) override { disk_.AddDirectory(Path(name)); }
+  void GrowFile(const std::string& name, const Bytes& bytes) override {
+    ASSERT_TRUE(disk_.AppendToFile(Path(name), bytes)) << name;
+  }
 
  private:
   MemDisk disk_;
+  DiskWrapper wrapper_{disk_};
+  bool wrapped_;
 };
 
 struct WorldMaker {
@@ -324,10 +340,175 @@ TEST_P(DiskContractTest, SyncingAMissingDirectoryGivesDiskNotReady) {
   EXPECT_EQ(disk().SyncDirectory(Path("absent")), ErrorNumber::kDiskNotReady);
 }
 
+TEST_P(DiskContractTest, ListFilesNamesTheOrdinaryFilesOfADirectory) {
+  world_->PutFile("one", kTen);
+  world_->PutFile("two", {});
+  world_->MakeSubdirectory("sub");
+  std::vector<std::string> names = {"stale"};
+  ASSERT_EQ(disk().ListFiles(world_->dir(), &names), ErrorNumber::kNone);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
+  ASSERT_EQ(disk().ListFiles(Path("sub"), &names), ErrorNumber::kNone);
+  EXPECT_TRUE(names.empty());
+  for (const std::string& bad : {Path("missing"), Path("one"), Path("one/under")}) {
+    EXPECT_EQ(disk().ListFiles(bad, &names), ErrorNumber::kDiskNotReady) << bad;
+  }
+}
+
+TEST_P(DiskContractTest, OpeningForAppendingNeedsAnExistingOrdinaryFile) {
+  world_->PutFile("plain", kTen);
+  world_->MakeSubdirectory("sub");
+  struct Case {
+    std::string name;
+    ErrorNumber result;
+  };
+  const std::vector<Case> cases = {
+      {"absent", ErrorNumber::kFileNotFound},
+      {"nodir/absent", ErrorNumber::kFileNotFound},
+      {"sub", ErrorNumber::kFileNotFound},
+      {"plain/x", ErrorNumber::kDiskNotReady},
+  };
+  for (const Case& c : cases) {
+    FileHandle handle = -1;
+    EXPECT_EQ(disk().OpenForAppending(Path(c.name), &handle), c.result) << c.name;
+  }
+  EXPECT_EQ(world_->FileBytes("plain"), kTen);
+}
+
+TEST_P(DiskContractTest, AnAppendLandsAtTheEndAsItIsThen) {
+  world_->PutFile("log", {1, 2});
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().OpenForAppending(Path("log"), &handle), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(handle, Bytes{3}), ErrorNumber::kNone);
+  world_->GrowFile("log", {4, 5});  // another writer, after the file was opened
+  EXPECT_EQ(disk().Append(handle, Bytes{6, 7}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(handle, Bytes{}), ErrorNumber::kNone);
+  std::uint64_t size = 0;
+  EXPECT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(disk().Sync(handle), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_P(DiskContractTest, TwoAppendersOfOneFileNeverOverwriteEachOther) {
+  world_->PutFile("log", {});
+  FileHandle first = -1;
+  FileHandle second = -1;
+  ASSERT_EQ(disk().OpenForAppending(Path("log"), &first), ErrorNumber::kNone);
+  ASSERT_EQ(disk().OpenForAppending(Path("log"), &second), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(first, Bytes{1, 1}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(second, Bytes{2}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(first, Bytes{3}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(first), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(second), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 1, 2, 3}));
+}
+
+TEST_P(DiskContractTest, AppendingThroughAReadingOrAClosedHandleFails) {
+  world_->PutFile("ten", kTen);
+  FileHandle reading = OpenOrFail("ten");
+  EXPECT_EQ(disk().Append(reading, Bytes{0}), ErrorNumber::kDiskMediaError);
+  disk().Close(reading);
+  FileHandle appending = -1;
+  ASSERT_EQ(disk().OpenForAppending(Path("ten"), &appending), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Close(appending), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Append(appending, Bytes{0}), ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(world_->FileBytes("ten"), kTen);
+}
+
+TEST_P(DiskContractTest, PublishGivesAFileItsNameAndNeverReplacesOne) {
+  world_->PutFile("temp", kTen);
+  world_->PutFile("taken", {9});
+  world_->MakeSubdirectory("sub");
+  for (const char* taken : {"taken", "sub"}) {
+    EXPECT_EQ(disk().Publish(Path("temp"), Path(taken)), ErrorNumber::kFileAlreadyExists) << taken;
+  }
+  EXPECT_EQ(world_->FileBytes("temp"), kTen);
+  EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
+  ASSERT_EQ(disk().Publish(Path("temp"), Path("final")), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("final"), kTen);
+  EXPECT_EQ(world_->FileBytes("temp"), std::nullopt);
+  EXPECT_EQ(disk().Publish(Path("temp"), Path("other")), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(world_->FileBytes("other"), std::nullopt);
+}
+
+TEST_P(DiskContractTest, ReplacePutsAFileInPlaceOfWhatHasTheName) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> files;  // each holding its name's first byte
+    std::string from;
+    std::string to;
+    ErrorNumber result;
+    std::vector<std::string> left;  // the files after, in byte order
+    Bytes to_bytes;                 // what `to` holds after
+  };
+  const std::vector<Case> cases = {
+      {"over another file", {"new", "old"}, "new", "old", ErrorNumber::kNone, {"old"}, {'n'}},
+      {"to a free name", {"new"}, "new", "old", ErrorNumber::kNone, {"old"}, {'n'}},
+      {"a missing file", {"old"}, "new", "old", ErrorNumber::kFileNotFound, {"old"}, {'o'}},
+      {"a file by itself", {"old"}, "old", "old", ErrorNumber::kNone, {"old"}, {'o'}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<DiskWorld> world = GetParam().make();
+    for (const std::string& file : c.files) {
+      world->PutFile(file, {static_cast<std::uint8_t>(file[0])});
+    }
+    EXPECT_EQ(world->disk().Replace(world->Path(c.from), world->Path(c.to)), c.result) << c.what;
+    std::vector<std::string> left;
+    ASSERT_EQ(world->disk().ListFiles(world->dir(), &left), ErrorNumber::kNone);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(world->FileBytes(c.to), c.to_bytes) << c.what;
+  }
+}
+
+TEST_P(DiskContractTest, RemoveTakesTheNameAndAnOpenHandleKeepsTheBytes) {
+  world_->PutFile("ten", kTen);
+  FileHandle handle = OpenOrFail("ten");
+  ASSERT_EQ(disk().Remove(Path("ten")), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("ten"), std::nullopt);
+  Bytes back(10, 0);
+  std::size_t count = 0;
+  EXPECT_EQ(disk().ReadAt(handle, 0, back, &count), ErrorNumber::kNone);
+  EXPECT_EQ(back, kTen);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  for (const char* missing : {"ten", "never", "nodir/x"}) {
+    EXPECT_EQ(disk().Remove(Path(missing)), ErrorNumber::kFileNotFound) << missing;
+  }
+}
+
+TEST_P(DiskContractTest, SameFileFollowsTheOpenFileNotItsName) {
+  world_->PutFile("log", kTen);
+  world_->PutFile("twin", kTen);  // the same bytes, another file
+  FileHandle handle = OpenOrFail("log");
+  struct Look {
+    std::string path;
+    bool same;
+  };
+  auto look = [&](const std::string& when, const std::vector<Look>& looks) {
+    for (const Look& l : looks) {
+      bool same = !l.same;
+      EXPECT_EQ(disk().SameFile(handle, Path(l.path), &same), ErrorNumber::kNone)
+          << when << ": " << l.path;
+      EXPECT_EQ(same, l.same) << when << ": " << l.path;
+    }
+  };
+  look("at the start", {{"log", true}, {"twin", false}, {"absent", false}, {"nodir/log", false}});
+  ASSERT_EQ(disk().Publish(Path("log"), Path("moved")), ErrorNumber::kNone);
+  look("renamed", {{"moved", true}, {"log", false}});
+  ASSERT_EQ(disk().Replace(Path("twin"), Path("moved")), ErrorNumber::kNone);
+  look("with another file put in its place", {{"moved", false}, {"twin", false}});
+  ASSERT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  bool same = false;
+  EXPECT_EQ(disk().SameFile(handle, Path("moved"), &same), ErrorNumber::kDiskMediaError);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskContractTest,
     ::testing::Values(WorldMaker{"PosixDisk", [] { return std::make_unique<PosixWorld>(); }},
-                      WorldMaker{"MemDisk", [] { return std::make_unique<MemWorld>(); }}),
+                      WorldMaker{"MemDisk", [] { return std::make_unique<MemWorld>(false); }},
+                      WorldMaker{"DiskWrapper", [] { return std::make_unique<MemWorld>(true); }}),
     [](const ::testing::TestParamInfo<WorldMaker>& param_info) { return param_info.param.name; });
 
 }  // namespace

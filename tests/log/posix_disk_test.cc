@@ -125,9 +125,13 @@ TEST_F(PosixDiskTest, ANewFileTakesTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// How the bytes go to the file.
+enum class WriteKind : std::uint8_t { kAtAnOffset, kAppended };
+
 // Runs in a child process: writes 2000 bytes under a file size limit of
-// 1000 and exits with the error number of the write.
-[[noreturn]] void WriteBeyondAFileSizeLimit(const std::string& path) {
+// 1000 and exits with the error number of the write. The first write(2)
+// stores the bytes up to the limit; the next, for the rest, fails.
+[[noreturn]] void WriteBeyondAFileSizeLimit(const std::string& path, WriteKind kind) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   limit.rlim_cur = 1000;
@@ -137,15 +141,21 @@ TEST_F(PosixDiskTest, ANewFileTakesTheUmask) {
   FileHandle handle = -1;
   if (disk.CreateNew(path, &handle) != ErrorNumber::kNone) std::_Exit(1);
   std::vector<std::uint8_t> bytes(2000, 'x');
-  std::_Exit(ToInt(disk.WriteAt(handle, 0, bytes)));
+  if (kind == WriteKind::kAtAnOffset) std::_Exit(ToInt(disk.WriteAt(handle, 0, bytes)));
+  if (disk.Close(handle) != ErrorNumber::kNone) std::_Exit(1);
+  if (disk.OpenForAppending(path, &handle) != ErrorNumber::kNone) std::_Exit(1);
+  std::_Exit(ToInt(disk.Append(handle, bytes)));
 }
 
 using PosixDiskDeathTest = PosixDiskTest;
 
 TEST_F(PosixDiskDeathTest, AFileSizeLimitMakesAWriteFailWithDiskFull) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WriteBeyondAFileSizeLimit(Path("limited")),
-              ::testing::ExitedWithCode(ToInt(ErrorNumber::kDiskFull)), "");
+  for (WriteKind kind : {WriteKind::kAtAnOffset, WriteKind::kAppended}) {
+    const std::string path = Path("limited" + std::to_string(static_cast<int>(kind)));
+    EXPECT_EXIT(WriteBeyondAFileSizeLimit(path, kind),
+                ::testing::ExitedWithCode(ToInt(ErrorNumber::kDiskFull)), "");
+  }
 }
 
 // Runs in a child process: uses up every descriptor it may have, then

@@ -19,5 +19,16 @@ class EveryListedCall final : public Disk {
 static_assert(!std::is_abstract_v<EveryListedCall>,
               "a virtual call of Disk is missing from LOGSNIP_DISK_CALLS");
 
+// Whether every kind has a name of its own, so that a message names one call.
+constexpr bool NamesAreDistinct() {
+  for (int i = 0; i < kDiskCallKinds; ++i) {
+    for (int j = i + 1; j < kDiskCallKinds; ++j) {
+      if (CallName(static_cast<DiskCall>(i)) == CallName(static_cast<DiskCall>(j))) return false;
+    }
+  }
+  return true;
+}
+static_assert(NamesAreDistinct(), "two lines of LOGSNIP_DISK_CALLS share a name");
+
 }  // namespace disk_call_check
 }  // namespace logsnip
