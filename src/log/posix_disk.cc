@@ -81,7 +81,8 @@ bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
 
 // Opens the existing ordinary file at `path` with `access` (O_RDONLY, or
 // O_WRONLY with O_APPEND); anything else of that name (a directory, a
-// device, a pipe) is kFileNotFound.
+// device, a pipe) is kFileNotFound, but for a pipe or socket that turns a
+// writer away at once (ENXIO), which gives the number of that.
 ErrorNumber OpenOrdinaryFile(const std::string& path, int access, FileHandle* handle) {
   // Non-blocking, so that a pipe of that name does not hang the open.
   int fd = open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
