@@ -342,6 +342,45 @@ TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
   EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({log.begin() + cut, log.end()})));
 }
 
+// The sample log from 11-01-26 holds logons whose long name leaves only
+// "on at MM-DD" at the end of the record, months after 12-25-26. Run from a
+// shell as cron runs it, --on-or-before takes none of them: the cut is the
+// last logon of 12-25-26.
+TEST(CommandLineTest, OnOrBeforeTakesNoDateThatTheEndOfTheRecordCutsShort) {
+  TempDir dir;
+  RedirectedRunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "logsnip_sample_log 2000 11-01-26 >callers && "
+                       "logsnip --on-or-before 12-25-26 --saved x.log --dry-run"};
+  options.working_directory = dir.Path();
+  options.environment = {
+      {"PATH", std::filesystem::path(LOGSNIP_SAMPLE_LOG).parent_path().string() + ":" +
+                   std::filesystem::path(LogsnipBinary()).parent_path().string() + ":/usr/bin:/bin"}};
+  const RedirectedRunResult result = RunRedirected(options);
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+
+  const std::string callers = dir.ReadFile("callers");
+  ASSERT_EQ(callers.size(), 2000 * 64);
+  auto record = [&](std::size_t number) { return callers.substr((number - 1) * 64, 64); };
+  std::size_t last_logon = 0;
+  std::size_t cut_short_after = 0;
+  for (std::size_t number = 1; number <= 2000; ++number) {
+    if (record(number).find("on at 12-25-26") != std::string::npos) last_logon = number;
+    const std::size_t on_at = record(number).find("on at");
+    if (last_logon != 0 && on_at != std::string::npos && on_at + 6 + 8 > 64) {
+      cut_short_after = number;
+    }
+  }
+  ASSERT_NE(last_logon, 0u) << "no logon of 12-25-26 in the sample log";
+  ASSERT_NE(cut_short_after, 0u) << "no record after it ends inside its date";
+  EXPECT_NE(result.output.find("cut record " + std::to_string(last_logon) + ": \"" +
+                               record(last_logon) + "\"\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
 // ---------------------------------------------------------------------------
 // The differential test.
 
