@@ -283,6 +283,70 @@ TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
 }
 
+// Standard output that takes nothing: the device that is always full, or
+// a descriptor closed before the program starts (a shell's ">&-").
+struct BrokenOutputCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  const char* redirection;
+  std::string error;
+  std::vector<std::string> files_after;
+};
+
+void PrintTo(const BrokenOutputCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class BrokenOutputTest : public ::testing::TestWithParam<BrokenOutputCase> {};
+
+// The report, the usage and the version are what the run makes (a dry
+// run's report is all it makes): a write or close of standard output that
+// fails ends it with status 5 and the system's message on standard error.
+// A split's files are made all the same.
+TEST_P(BrokenOutputTest, AFailedWriteOfStandardOutputEndsTheRunWithStatusFive) {
+  const BrokenOutputCase& c = GetParam();
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(SmallLog())));
+  RedirectedRunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection, LogsnipBinary()};
+  options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+  options.working_directory = dir.Path();
+  const RedirectedRunResult result = RunRedirected(options);
+  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_EQ(dir.FileNames(), c.files_after);
+}
+
+const std::vector<std::string> kSplit = {"--date", "11-30-87", "--saved", "saved.log"};
+const std::vector<std::string> kDryRun = {"--date", "11-30-87", "--saved", "saved.log",
+                                          "--dry-run"};
+constexpr const char* kFull = ">/dev/full";
+constexpr const char* kClosed = ">&-";
+const std::string kFullError = "logsnip: write error: No space left on device\n";
+const std::string kClosedError = "logsnip: write error: Bad file descriptor\n";
+const std::vector<std::string> kSplitFiles = {"callers", "callers.new", "saved.log"};
+const std::vector<std::string> kCallersAlone = {"callers"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, BrokenOutputTest,
+    ::testing::Values(BrokenOutputCase{"SplitToAFullDevice", kSplit, kFull, kFullError, kSplitFiles},
+                      BrokenOutputCase{"SplitToAClosedOutput", kSplit, kClosed, kClosedError,
+                                       kSplitFiles},
+                      BrokenOutputCase{"DryRunToAFullDevice", kDryRun, kFull, kFullError,
+                                       kCallersAlone},
+                      BrokenOutputCase{"DryRunToAClosedOutput", kDryRun, kClosed, kClosedError,
+                                       kCallersAlone},
+                      BrokenOutputCase{"HelpToAFullDevice", {"--help"}, kFull, kFullError,
+                                       kCallersAlone},
+                      BrokenOutputCase{"HelpToAClosedOutput", {"--help"}, kClosed, kClosedError,
+                                       kCallersAlone},
+                      BrokenOutputCase{"VersionToAFullDevice", {"--version"}, kFull, kFullError,
+                                       kCallersAlone},
+                      BrokenOutputCase{"VersionToAClosedOutput", {"--version"}, kClosed,
+                                       kClosedError, kCallersAlone}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
 // The crontab line of the manual page's EXAMPLES, as cron runs it: the
 // line's command by /bin/sh with each "\\%" read as "%", logsnip found on
 // PATH, and the folder of -C replaced by a fresh one whose log holds calls
