@@ -68,8 +68,8 @@ void HoldClosedStandardOutput() {
 // and exit status 5 in place of 0.
 int WriteStandardOutput(std::string_view text, int status) {
   errno = 0;
-  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                 std::fflush(stdout) == 0;
+  bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   int error = errno;
   if (std::fclose(stdout) != 0 && written) {
     written = false;

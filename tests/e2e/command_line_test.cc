@@ -330,21 +330,16 @@ const std::vector<std::string> kCallersAlone = {"callers"};
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, BrokenOutputTest,
-    ::testing::Values(BrokenOutputCase{"SplitToAFullDevice", kSplit, kFull, kFullError, kSplitFiles},
-                      BrokenOutputCase{"SplitToAClosedOutput", kSplit, kClosed, kClosedError,
-                                       kSplitFiles},
-                      BrokenOutputCase{"DryRunToAFullDevice", kDryRun, kFull, kFullError,
-                                       kCallersAlone},
-                      BrokenOutputCase{"DryRunToAClosedOutput", kDryRun, kClosed, kClosedError,
-                                       kCallersAlone},
-                      BrokenOutputCase{"HelpToAFullDevice", {"--help"}, kFull, kFullError,
-                                       kCallersAlone},
-                      BrokenOutputCase{"HelpToAClosedOutput", {"--help"}, kClosed, kClosedError,
-                                       kCallersAlone},
-                      BrokenOutputCase{"VersionToAFullDevice", {"--version"}, kFull, kFullError,
-                                       kCallersAlone},
-                      BrokenOutputCase{"VersionToAClosedOutput", {"--version"}, kClosed,
-                                       kClosedError, kCallersAlone}),
+    ::testing::Values(
+        BrokenOutputCase{"SplitToAFullDevice", kSplit, kFull, kFullError, kSplitFiles},
+        BrokenOutputCase{"SplitToAClosedOutput", kSplit, kClosed, kClosedError, kSplitFiles},
+        BrokenOutputCase{"DryRunToAFullDevice", kDryRun, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{"DryRunToAClosedOutput", kDryRun, kClosed, kClosedError, kCallersAlone},
+        BrokenOutputCase{"HelpToAFullDevice", {"--help"}, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{"HelpToAClosedOutput", {"--help"}, kClosed, kClosedError, kCallersAlone},
+        BrokenOutputCase{"VersionToAFullDevice", {"--version"}, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{
+            "VersionToAClosedOutput", {"--version"}, kClosed, kClosedError, kCallersAlone}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // The crontab line of the manual page's EXAMPLES, as cron runs it: the
@@ -420,7 +415,8 @@ TEST(CommandLineTest, OnOrBeforeTakesNoDateThatTheEndOfTheRecordCutsShort) {
   options.working_directory = dir.Path();
   options.environment = {
       {"PATH", std::filesystem::path(LOGSNIP_SAMPLE_LOG).parent_path().string() + ":" +
-                   std::filesystem::path(LogsnipBinary()).parent_path().string() + ":/usr/bin:/bin"}};
+                   std::filesystem::path(LogsnipBinary()).parent_path().string() +
+                   ":/usr/bin:/bin"}};
   const RedirectedRunResult result = RunRedirected(options);
   ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
 
