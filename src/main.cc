@@ -3,6 +3,7 @@
 // Without arguments it asks at the terminal (standard input and output);
 // with them it does the same split unattended (see logsnip --help).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,16 +51,43 @@ std::optional<std::chrono::milliseconds> PauseFromEnvironment() {
   return std::chrono::milliseconds(milliseconds);
 }
 
+// A standard output closed at the start would be taken by the first file
+// the job opens. /dev/null opened for reading keeps its number, and a
+// write to it fails as on the closed descriptor.
+void HoldClosedStandardOutput() {
+  if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  const int held = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (held < 0 || held == STDOUT_FILENO) return;
+  dup2(held, STDOUT_FILENO);
+  close(held);
+}
+
+// Writes `text` (the usage, the version or the job's report: a dry run's
+// only product) to standard output and closes it. As in the GNU tools, a
+// write or close that fails fails the run: a message on standard error,
+// and exit status 5 in place of 0.
+int WriteStandardOutput(std::string_view text, int status) {
+  errno = 0;
+  bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  int error = errno;
+  if (std::fclose(stdout) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return status;
+  std::fprintf(stderr, "logsnip: write error: %s\n", std::strerror(error));
+  return status == 0 ? ToInt(logsnip::ExitStatus::kFailure) : status;
+}
+
 // The command-line form: the options, then the job with no terminal.
 int CommandLineForm(const std::vector<std::string_view>& arguments) {
+  HoldClosedStandardOutput();
   const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments);
   switch (line.action) {
-    case logsnip::CommandLine::Action::kHelp:
-      std::fputs(logsnip::UsageText().c_str(), stdout);
-      return 0;
+    case logsnip::CommandLine::Action::kHelp: return WriteStandardOutput(logsnip::UsageText(), 0);
     case logsnip::CommandLine::Action::kVersion:
-      std::fputs(logsnip::VersionText().c_str(), stdout);
-      return 0;
+      return WriteStandardOutput(logsnip::VersionText(), 0);
     case logsnip::CommandLine::Action::kUsage:
       std::fprintf(stderr, "logsnip: %s\n", line.error.c_str());
       return ToInt(logsnip::ExitStatus::kUsage);
@@ -73,7 +101,8 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
                  std::string(logsnip::ErrorMessage(error)).c_str(), ToInt(error));
     return ToInt(logsnip::ExitStatus::kFailure);
   }
-  // A reader of standard output that went away costs the report, not the job.
+  // A reader of standard output that went away is a write error, reported
+  // as any other, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   int stopped_by = 0;
   {
@@ -90,10 +119,9 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
       const logsnip::UnattendedResult result =
           logsnip::RunUnattended(options, drives, progress, kSettleTime);
-      std::fputs(result.report.c_str(), stdout);
-      std::fflush(stdout);
+      const int status = WriteStandardOutput(result.report, ToInt(result.status));
       std::fputs(result.message.c_str(), stderr);
-      return ToInt(result.status);
+      return status;
     } catch (const logsnip::TerminationRequested& termination) {
       progress.Clear();
       stopped_by = termination.signal_number;

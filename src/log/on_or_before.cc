@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/date_match.h"
+#include "log/log_date.h"
 #include "log/numeric_value.h"
 
 namespace logsnip {
@@ -56,7 +57,11 @@ std::optional<CalendarDate> FinalDateDay(std::string_view final_date) {
 }
 
 bool RecordOnOrBefore(const LogRecord& record, const CalendarDate& last) {
-  const std::optional<CalendarDate> day = DateOfKey(DateKey(RecordDate(record)));
+  // A date that the end of the record cuts short is no date: its key would
+  // read the day's digits as the year ("on at 05-14" as 05-14-14).
+  const std::string_view date = RecordDate(record);
+  if (date.size() != kDateLength) return false;
+  const std::optional<CalendarDate> day = DateOfKey(DateKey(date));
   return day && *day <= last;
 }
 

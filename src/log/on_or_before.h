@@ -37,8 +37,8 @@ std::optional<CalendarDate> DateOfKey(std::string_view key);
 // characters 7-8, which must be two digits. Nothing when they are not.
 std::optional<CalendarDate> FinalDateDay(std::string_view final_date);
 
-// Whether the record's date, read with the search's date key, is a valid
-// day on or before `last`.
+// Whether the record's date is whole (all 8 characters within the record)
+// and, read with the search's date key, a valid day on or before `last`.
 bool RecordOnOrBefore(const LogRecord& record, const CalendarDate& last);
 
 }  // namespace logsnip

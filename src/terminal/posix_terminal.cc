@@ -53,11 +53,6 @@ const timespec* TimeLeft(std::optional<std::chrono::steady_clock::time_point> de
   return &storage;
 }
 
-// The terminal hung up or fails: the run ends as on SIGHUP.
-[[noreturn]] void ThrowHangUp() {
-  throw TerminationRequested{SIGHUP};
-}
-
 }  // namespace
 
 std::chrono::milliseconds PosixTerminal::EscapeDelay(const char* text) {
@@ -88,14 +83,9 @@ PosixTerminal::PosixTerminal(std::uint8_t erase_char, int input_fd, int output_f
 
 PosixTerminal::~PosixTerminal() {
   tone_.Stop();
-  std::string_view rest;
-  const std::string leave = renderer_.Leave();
-  rest = leave;
-  while (!rest.empty()) {
-    const ssize_t written = write(output_fd_, rest.data(), rest.size());
-    if (written <= 0) break;  // the terminal is gone or a signal came: give up
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  std::string bytes = renderer_.Leave();
+  if (run_ended_ && last_frame_) bytes += BelowScreen();
+  WriteLast(bytes);
 }
 
 void PosixTerminal::ReadWindow() {
@@ -120,15 +110,16 @@ void PosixTerminal::FollowJobControl() {
 
 void PosixTerminal::Suspend() {
   // The cursor as the shell had it, below the screen, on a fresh line.
-  std::string bytes = renderer_.Leave();
-  const int rows = window_rows_ > 0 ? std::min(window_rows_, kScreenRows) : kScreenRows;
-  bytes += renderer_.sequences().CursorAddress(rows, 1);
-  bytes += "\r\n";
-  WriteAll(bytes);
+  WriteAll(renderer_.Leave() + BelowScreen());
   tone_.Stop();
   guard_->Release();
   signals_.StopProcess(SIGTSTP);
   Resume();
+}
+
+std::string PosixTerminal::BelowScreen() const {
+  const int rows = window_rows_ > 0 ? std::min(window_rows_, kScreenRows) : kScreenRows;
+  return renderer_.sequences().CursorAddress(rows, 1) + "\r\n";
 }
 
 void PosixTerminal::Resume() {
@@ -211,10 +202,15 @@ void PosixTerminal::Pause(std::chrono::milliseconds duration) {
   }
 }
 
-void PosixTerminal::ThrowIfTerminating() const {
+void PosixTerminal::ThrowIfTerminating() {
   if (const int signal_number = signals_.termination_signal(); signal_number != 0) {
-    throw TerminationRequested{signal_number};
+    EndRun(signal_number);
   }
+}
+
+void PosixTerminal::EndRun(int signal_number) {
+  run_ended_ = true;
+  throw TerminationRequested{signal_number};
 }
 
 void PosixTerminal::WaitOnce(bool watch_input, std::optional<Clock::time_point> deadline) {
@@ -230,7 +226,7 @@ void PosixTerminal::WaitOnce(bool watch_input, std::optional<Clock::time_point> 
       timespec storage{};
       const int ready =
           ppoll(&input, watch_input ? 1 : 0, TimeLeft(deadline, storage), hold.previous_mask());
-      if (ready < 0 && errno != EINTR) ThrowHangUp();
+      if (ready < 0 && errno != EINTR) EndRun(SIGHUP);
     }
   }
   if (resized) {
@@ -243,7 +239,7 @@ void PosixTerminal::WaitWritable() {
   const TerminalSignals::Hold hold;
   ThrowIfTerminating();
   pollfd output{output_fd_, POLLOUT, 0};
-  if (ppoll(&output, 1, nullptr, hold.previous_mask()) < 0 && errno != EINTR) ThrowHangUp();
+  if (ppoll(&output, 1, nullptr, hold.previous_mask()) < 0 && errno != EINTR) EndRun(SIGHUP);
 }
 
 bool PosixTerminal::InputReady() const {
@@ -276,7 +272,7 @@ void PosixTerminal::ReadInput() {
     return;
   }
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  ThrowHangUp();  // end of input or a read error: the terminal is gone
+  EndRun(SIGHUP);  // end of input or a read error: the terminal is gone
 }
 
 void PosixTerminal::StartDueTone(Clock::time_point now) {
@@ -296,19 +292,40 @@ std::optional<PosixTerminal::Clock::time_point> PosixTerminal::Earliest(
 }
 
 void PosixTerminal::WriteAll(std::string_view bytes) {
+  try {
+    while (!bytes.empty()) {
+      const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written == 0) {
+        WaitWritable();  // nothing taken and no error: wait until it takes more
+      } else if (errno == EINTR) {
+        ThrowIfTerminating();
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitWritable();
+      } else {
+        EndRun(SIGHUP);
+      }
+    }
+  } catch (const TerminationRequested&) {
+    // Left with bytes unwritten: the terminal shows a part of them at most.
+    renderer_.WriteFailed();
+    throw;
+  }
+}
+
+void PosixTerminal::WriteLast(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written == 0) {
-      WaitWritable();  // nothing taken and no error: wait until it takes more
-    } else if (errno == EINTR) {
-      ThrowIfTerminating();
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitWritable();
-    } else {
-      ThrowHangUp();
+      continue;
     }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;  // the terminal is gone
+    // Full: wait until it takes more (a failure shows at the next write).
+    pollfd output{output_fd_, POLLOUT, 0};
+    poll(&output, 1, -1);
   }
 }
 

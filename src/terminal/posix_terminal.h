@@ -58,7 +58,11 @@ struct PosixTerminalOptions {
 // that draws, reads or waits throw TerminationRequested as soon as it is
 // seen, also in the middle of a wait or a blocked write. A terminal that
 // hangs up or fails a read or write is taken as SIGHUP: TerminationRequested
-// with SIGHUP is thrown.
+// with SIGHUP is thrown. A write that fails or is cut short leaves the
+// renderer knowing nothing of what the terminal shows (Renderer::WriteFailed),
+// so the end still shows the cursor. A run ended so leaves the cursor below
+// the screen on a fresh line, as a suspension does, so that what the shell
+// writes next does not land inside the last screen.
 //
 // One instance at a time: it owns the process's signal handlers.
 class PosixTerminal final : public Terminal {
@@ -81,8 +85,10 @@ class PosixTerminal final : public Terminal {
   // size. Does not fail.
   PosixTerminal(std::uint8_t erase_char, int input_fd, int output_fd, PosixTerminalOptions options);
   // Silences any tone, gives the cursor back as the renderer found it
-  // (Renderer::Leave; write failures are ignored) and puts the previous
-  // signal handlers back.
+  // (Renderer::Leave), below the screen when a TerminationRequested was
+  // thrown, and puts the previous signal handlers back. The bytes are
+  // written through interruptions and a full output; a failure is ignored
+  // (nothing more can be done).
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -120,10 +126,15 @@ class PosixTerminal final : public Terminal {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void ThrowIfTerminating() const;
+  void ThrowIfTerminating();
+  // Ends the run as on `signal_number` (throws TerminationRequested).
+  [[noreturn]] void EndRun(int signal_number);
   // Follows a suspend request or a SIGCONT that has come (see above).
   void FollowJobControl();
   void Suspend();
+  // Where the shell gets the cursor back: column 1 of a fresh line below
+  // the screen (or the window's last row when that is shorter).
+  std::string BelowScreen() const;
   void Resume();
   bool InForeground() const;
   // Reads the window's size into the renderer (0 x 0 when not told).
@@ -145,6 +156,8 @@ class PosixTerminal final : public Terminal {
   void StartDueTone(Clock::time_point now);
   std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> deadline) const;
   void WriteAll(std::string_view bytes);
+  // The last bytes of the run: written whole unless the terminal fails.
+  void WriteLast(std::string_view bytes);
   std::optional<Key> TakeQueued();
 
   int input_fd_;
@@ -160,6 +173,7 @@ class PosixTerminal final : public Terminal {
   Renderer renderer_;
   std::deque<Key> keys_;              // decoded, not yet taken
   bool more_input_ = false;           // bytes may be left that no SIGIO announces
+  bool run_ended_ = false;            // a TerminationRequested was thrown
   Clock::time_point escape_since_{};  // last input while decoder_.pending()
   std::optional<Clock::time_point> last_frame_;
   std::optional<Clock::time_point> second_tone_due_;  // the error tone's 500 Hz part

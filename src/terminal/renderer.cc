@@ -103,6 +103,7 @@ void Renderer::PlaceCursor(const Screen& screen, const Area& area, std::string& 
     out += sequences_.CursorStyle(shape == CursorShape::kTall ? kBlockStyle : kUnderlineStyle);
     cursor_shape_ = shape;
     style_set_ = true;
+    style_ever_set_ = true;
   }
   if (inside &&
       (!cursor_known_ || cursor_row_ != screen.row() || cursor_column_ != screen.column())) {
@@ -147,6 +148,12 @@ std::string Renderer::Leave() {
   drew_ = false;
   Invalidate();
   return out;
+}
+
+void Renderer::WriteFailed() {
+  Invalidate();
+  drew_ = true;
+  style_set_ = style_set_ || style_ever_set_;
 }
 
 void Renderer::DrawCells(const Screen& screen, const Area& area, bool full, std::string& out) {

@@ -71,6 +71,13 @@ class Renderer {
   // visible. Then forgets what the terminal shows, as Invalidate.
   std::string Leave();
 
+  // The bytes of the last Frame, Repaint or Leave may have reached the
+  // terminal in part or not at all (their write failed or was cut short):
+  // forgets what the terminal shows, as Invalidate, and the next Leave
+  // shows the cursor, and puts the terminal's own style back if a frame
+  // ever set another.
+  void WriteFailed();
+
   // The sequences the renderer uses.
   const ControlSequences& sequences() const { return sequences_; }
 
@@ -106,6 +113,7 @@ class Renderer {
   std::optional<CursorShape> cursor_shape_;  // unknown after Invalidate
   bool drew_ = false;                        // a frame was made since the last Leave
   bool style_set_ = false;                   // a frame set the cursor style
+  bool style_ever_set_ = false;              // and not only since the last Leave
 };
 
 }  // namespace logsnip

@@ -283,6 +283,65 @@ TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
 }
 
+// Standard output that takes nothing: the device that is always full, or
+// a descriptor closed before the program starts (a shell's ">&-").
+struct BrokenOutputCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  const char* redirection;
+  std::string error;
+  std::vector<std::string> files_after;
+};
+
+void PrintTo(const BrokenOutputCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class BrokenOutputTest : public ::testing::TestWithParam<BrokenOutputCase> {};
+
+// The report, the usage and the version are what the run makes (a dry
+// run's report is all it makes): a write or close of standard output that
+// fails ends it with status 5 and the system's message on standard error.
+// A split's files are made all the same.
+TEST_P(BrokenOutputTest, AFailedWriteOfStandardOutputEndsTheRunWithStatusFive) {
+  const BrokenOutputCase& c = GetParam();
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(SmallLog())));
+  RedirectedRunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection, LogsnipBinary()};
+  options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+  options.working_directory = dir.Path();
+  const RedirectedRunResult result = RunRedirected(options);
+  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_EQ(dir.FileNames(), c.files_after);
+}
+
+const std::vector<std::string> kSplit = {"--date", "11-30-87", "--saved", "saved.log"};
+const std::vector<std::string> kDryRun = {"--date", "11-30-87", "--saved", "saved.log",
+                                          "--dry-run"};
+constexpr const char* kFull = ">/dev/full";
+constexpr const char* kClosed = ">&-";
+const std::string kFullError = "logsnip: write error: No space left on device\n";
+const std::string kClosedError = "logsnip: write error: Bad file descriptor\n";
+const std::vector<std::string> kSplitFiles = {"callers", "callers.new", "saved.log"};
+const std::vector<std::string> kCallersAlone = {"callers"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, BrokenOutputTest,
+    ::testing::Values(
+        BrokenOutputCase{"SplitToAFullDevice", kSplit, kFull, kFullError, kSplitFiles},
+        BrokenOutputCase{"SplitToAClosedOutput", kSplit, kClosed, kClosedError, kSplitFiles},
+        BrokenOutputCase{"DryRunToAFullDevice", kDryRun, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{"DryRunToAClosedOutput", kDryRun, kClosed, kClosedError, kCallersAlone},
+        BrokenOutputCase{"HelpToAFullDevice", {"--help"}, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{"HelpToAClosedOutput", {"--help"}, kClosed, kClosedError, kCallersAlone},
+        BrokenOutputCase{"VersionToAFullDevice", {"--version"}, kFull, kFullError, kCallersAlone},
+        BrokenOutputCase{
+            "VersionToAClosedOutput", {"--version"}, kClosed, kClosedError, kCallersAlone}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
 // The crontab line of the manual page's EXAMPLES, as cron runs it: the
 // line's command by /bin/sh with each "\\%" read as "%", logsnip found on
 // PATH, and the folder of -C replaced by a fresh one whose log holds calls
@@ -340,6 +399,46 @@ TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{saved, "callers"}));
   EXPECT_EQ(dir.ReadFile(saved), Text(OutputFile({log.begin(), log.begin() + cut})));
   EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({log.begin() + cut, log.end()})));
+}
+
+// The sample log from 11-01-26 holds logons whose long name leaves only
+// "on at MM-DD" at the end of the record, months after 12-25-26. Run from a
+// shell as cron runs it, --on-or-before takes none of them: the cut is the
+// last logon of 12-25-26.
+TEST(CommandLineTest, OnOrBeforeTakesNoDateThatTheEndOfTheRecordCutsShort) {
+  TempDir dir;
+  RedirectedRunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "logsnip_sample_log 2000 11-01-26 >callers && "
+                       "logsnip --on-or-before 12-25-26 --saved x.log --dry-run"};
+  options.working_directory = dir.Path();
+  options.environment = {
+      {"PATH", std::filesystem::path(LOGSNIP_SAMPLE_LOG).parent_path().string() + ":" +
+                   std::filesystem::path(LogsnipBinary()).parent_path().string() +
+                   ":/usr/bin:/bin"}};
+  const RedirectedRunResult result = RunRedirected(options);
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+
+  const std::string callers = dir.ReadFile("callers");
+  ASSERT_EQ(callers.size(), 2000 * 64);
+  auto record = [&](std::size_t number) { return callers.substr((number - 1) * 64, 64); };
+  std::size_t last_logon = 0;
+  std::size_t cut_short_after = 0;
+  for (std::size_t number = 1; number <= 2000; ++number) {
+    if (record(number).find("on at 12-25-26") != std::string::npos) last_logon = number;
+    const std::size_t on_at = record(number).find("on at");
+    if (last_logon != 0 && on_at != std::string::npos && on_at + 6 + 8 > 64) {
+      cut_short_after = number;
+    }
+  }
+  ASSERT_NE(last_logon, 0u) << "no logon of 12-25-26 in the sample log";
+  ASSERT_NE(cut_short_after, 0u) << "no record after it ends inside its date";
+  EXPECT_NE(result.output.find("cut record " + std::to_string(last_logon) + ": \"" +
+                               record(last_logon) + "\"\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
 }
 
 // ---------------------------------------------------------------------------

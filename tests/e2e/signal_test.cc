@@ -6,12 +6,16 @@
 // call (the first frame that the search draws, the third record written to
 // the saved file, the fifth written to "callers.new"), the signal is sent
 // while it stands there, and it runs on untraced. So the records written
-// before the signal are known to the record, on any machine.
+// before the signal are known to the record, on any machine. A frame whose
+// write the tracer makes fail ends the run as a hang-up. Every run ended
+// so leaves the cursor shown below the screen.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +56,15 @@ const char* PhaseName(Phase phase) {
 long CpuMicroseconds(const rusage& usage) {
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000L + usage.ru_utime.tv_usec +
          usage.ru_stime.tv_usec;
+}
+
+// After a run ended by a signal: the cursor shown in column 1 of a fresh
+// line below the program's screen, where the shell's next words go.
+void ExpectCursorBelowTheScreen(const PtySession& session) {
+  EXPECT_TRUE(session.CursorVisible()) << session.ScreenDump();
+  EXPECT_EQ(session.Cursor(), (Position{25, 1})) << session.ScreenDump();
+  EXPECT_TRUE(session.Transcript().ends_with("\r\n"));
+  EXPECT_EQ(session.RowTrimmed(25), "") << session.ScreenDump();
 }
 
 class SignalTest : public RunTest {
@@ -180,6 +193,7 @@ TEST_P(TerminationSignalTest, EndsTheRunByTheSignalWithWholeRecordsWrittenAndThe
   // restored the terminal (TearDown checks the settings and the cursor).
   EXPECT_EQ(session().WaitForExit(), ExitStatus::Killed(GetParam().signal_number));
   ExpectFilesAfter(GetParam().phase);
+  ExpectCursorBelowTheScreen(session());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest,
@@ -345,6 +359,41 @@ TEST_F(TracedSignalTest, AResizeTo60ColumnsAndBackDuringTheSearchRedrawsAndTheRu
       << "callers.new differs";
 }
 
+// The frame of the date prompt, the first to show the cursor, fails to
+// reach the terminal (the call is made to fail without writing): the run
+// ends as on SIGHUP, and the cursor is shown below the screen all the same.
+class FailedTerminalWriteTest : public TracedSignalTest,
+                                public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedTerminalWriteTest, EndsAsOnSighupWithTheCursorShownBelowTheScreen) {
+  if (!SyscallTracer::kCanFailCalls) GTEST_SKIP() << "system calls cannot be made to fail here";
+  Start();
+  ASSERT_TRUE(session().WaitFor(
+      [&] {
+        return session().TextAt(3, 1, kInstructionLine3) && session().Cursor() == Position{4, 1};
+      },
+      "the instruction screen"));
+  EXPECT_FALSE(session().CursorVisible());
+  tracer_ = std::make_unique<SyscallTracer>(session().Pid());
+  session().Type(" ");
+  ASSERT_TRUE(tracer_->FailCall(
+      [](const SystemCall& c) {
+        return (c.number == SYS_write || c.number == SYS_writev) && c.arguments[0] == 1;
+      },
+      GetParam(), "the frame of the date prompt"));
+  tracer_->Detach();
+  EXPECT_EQ(session().WaitForExit(), ExitStatus::Killed(SIGHUP));
+  EXPECT_EQ(session().Transcript().find(kDatePrompt), std::string::npos)
+      << "the failed frame was written";
+  ExpectCursorBelowTheScreen(session());
+  EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailedTerminalWriteTest, ::testing::Values(EIO, EFAULT, EINVAL),
+                         [](const auto& param_info) {
+                           return std::string(strerrorname_np(param_info.param));
+                         });
+
 // Signals that end a process unless it catches them, besides SIGTERM, SIGHUP
 // and SIGQUIT: each ends the run like them, the terminal restored first.
 class OtherTerminatingSignalTest : public RunTest, public ::testing::WithParamInterface<int> {};
@@ -357,6 +406,7 @@ TEST_P(OtherTerminatingSignalTest, EndsTheRunWithTheTerminalRestored) {
   // is shown.
   EXPECT_EQ(session().WaitForExit(), ExitStatus::Killed(GetParam()));
   EXPECT_TRUE(Files().empty());
+  ExpectCursorBelowTheScreen(session());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OtherTerminatingSignalTest,

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,60 @@ bool SyscallTracer::RunUntil(const std::function<bool(const SystemCall&)>& match
   }
   const Clock::time_point deadline = Clock::now() + timeout;
   SystemCall call;
+  for (;;) {
+    __ptrace_syscall_info info{};
+    if (!NextCallStop(deadline, what, timeout, info)) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      call.number = info.entry.nr;
+      for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        call.arguments[i] = info.entry.args[i];
+      }
+    } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+      call.result = info.exit.rval;
+      if (matches(call)) return true;
+    }
+  }
+}
+
+bool SyscallTracer::FailCall(const std::function<bool(const SystemCall&)>& matches, int error,
+                             std::string_view what, std::chrono::milliseconds timeout) {
+  if (!attached_ || !kCanFailCalls) {
+    ADD_FAILURE() << "cannot make " << what << " fail";
+    return false;
+  }
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    __ptrace_syscall_info info{};
+    if (!NextCallStop(deadline, what, timeout, info)) return false;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    SystemCall call;
+    call.number = info.entry.nr;
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) call.arguments[i] = info.entry.args[i];
+    if (matches(call)) break;
+  }
+#if defined(__x86_64__)
+  // No call number: the kernel skips the call; its result is then set.
+  user_regs_struct registers{};
+  Trace(PTRACE_GETREGS, pid_, nullptr, &registers);
+  registers.orig_rax = ~0ULL;
+  Trace(PTRACE_SETREGS, pid_, nullptr, &registers);
+  for (;;) {
+    __ptrace_syscall_info info{};
+    if (!NextCallStop(deadline, what, timeout, info)) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_EXIT) break;
+  }
+  Trace(PTRACE_GETREGS, pid_, nullptr, &registers);
+  registers.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+  Trace(PTRACE_SETREGS, pid_, nullptr, &registers);
+  return true;
+#else
+  (void)error;
+  return false;
+#endif
+}
+
+bool SyscallTracer::NextCallStop(Clock::time_point deadline, std::string_view what,
+                                 std::chrono::milliseconds timeout, __ptrace_syscall_info& info) {
   int pass_on = 0;
   for (;;) {
     Trace(PTRACE_SYSCALL, pid_, nullptr, SignalData(pass_on));
@@ -113,18 +168,8 @@ bool SyscallTracer::RunUntil(const std::function<bool(const SystemCall&)>& match
     running_ = false;
     const int stop_signal = WSTOPSIG(status);
     if (stop_signal == kSyscallStop) {
-      __ptrace_syscall_info info{};
       Trace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof info), &info);
-      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-        call.number = info.entry.nr;
-        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-          call.arguments[i] = info.entry.args[i];
-        }
-      } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-        call.result = info.exit.rval;
-        if (matches(call)) return true;
-      }
-      continue;
+      return true;
     }
     // A group stop or the stop of an interrupt: just go on. Any other stop
     // is a signal for the program, which it gets.

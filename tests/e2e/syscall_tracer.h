@@ -5,6 +5,7 @@
 #ifndef LOGSNIP_TESTS_E2E_SYSCALL_TRACER_H_
 #define LOGSNIP_TESTS_E2E_SYSCALL_TRACER_H_
 
+#include <sys/ptrace.h>
 #include <sys/types.h>
 
 #include <array>
@@ -48,10 +49,30 @@ class SyscallTracer {
   // the program ended or `timeout` passed first (it is then stopped again).
   bool RunUntil(const std::function<bool(const SystemCall&)>& matches, std::string_view what,
                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Lets the program run until it enters a system call for which `matches`
+  // holds (judged by its number and arguments; `result` is 0 there), makes
+  // that call fail with `error` without doing it, and leaves the program
+  // stopped right after. False, with a test failure, as RunUntil, and where
+  // calls cannot be made to fail (kCanFailCalls).
+  bool FailCall(const std::function<bool(const SystemCall&)>& matches, int error,
+                std::string_view what,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Lets the program run on, untraced. Does nothing when already detached.
   void Detach();
 
+  // Whether FailCall works on this machine (it rewrites x86-64 registers).
+#if defined(__x86_64__)
+  static constexpr bool kCanFailCalls = true;
+#else
+  static constexpr bool kCanFailCalls = false;
+#endif
+
  private:
+  // Lets the program run to its next system-call stop, handing it the
+  // signals that come meanwhile; `info` tells the stop. False, with a test
+  // failure naming `what`, when it ended or the deadline passed first.
+  bool NextCallStop(std::chrono::steady_clock::time_point deadline, std::string_view what,
+                    std::chrono::milliseconds timeout, __ptrace_syscall_info& info);
   // Waits for the next stop of the program; false when it ended instead or
   // the deadline passed. `status` gets the waitpid status of the stop.
   bool WaitForStop(int& status, std::chrono::steady_clock::time_point deadline);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The pieces of the --on-or-before rule: the century of a two-digit year,
-// the day a date key spells, and the day of a given date.
+// the day a date key spells, the day of a given date, and which records
+// are candidates.
 #include "log/on_or_before.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "log/date_match.h"
+#include "log/log_record.h"
 
 namespace logsnip {
 namespace {
@@ -61,6 +65,48 @@ TEST(CalendarDateTest, OrdersByYearMonthDay) {
   EXPECT_TRUE((CalendarDate{1988, 2, 1} <= CalendarDate{1988, 2, 1}));
   EXPECT_FALSE((CalendarDate{1988, 2, 2} <= CalendarDate{1988, 2, 1}));
   EXPECT_FALSE((CalendarDate{2000, 1, 1} <= CalendarDate{1999, 12, 31}));
+}
+
+constexpr auto kRecordBytes = static_cast<std::size_t>(kRecordLength);
+
+LogRecord RecordOf(std::string_view text) {
+  LogRecord record{};
+  record.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), record.size()), record.begin());
+  return record;
+}
+
+// A logon whose "on at" stands so far right that the record ends inside
+// its date: only the first `kept` characters of "12-25-26" are left. Cut to
+// five, "12-25" would read by the date key as 12-25-25; no cut date is a
+// candidate, however late the last day.
+TEST(RecordOnOrBeforeTest, TakesNoDateThatTheRecordCutsShort) {
+  const CalendarDate last{2068, 12, 31};
+  constexpr std::string_view kDate = "12-25-26";
+  for (std::size_t kept = 0; kept <= kDate.size(); ++kept) {
+    const std::string logon = "on at " + std::string(kDate.substr(0, kept));
+    const std::string text = std::string(kRecordBytes - logon.size(), 'X') + logon;
+    EXPECT_EQ(RecordOnOrBefore(RecordOf(text), last), kept == kDate.size())
+        << kept << " characters of the date: \"" << text << "\"";
+  }
+  // "on at" in the last five positions: no blank and no date after it.
+  EXPECT_FALSE(RecordOnOrBefore(RecordOf(std::string(kRecordBytes - 5, 'X') + "on at"), last));
+}
+
+TEST(RecordOnOrBeforeTest, TakesAWholeValidDateOnOrBeforeTheLastDay) {
+  const CalendarDate last{2026, 12, 25};
+  const std::vector<std::pair<std::string, bool>> records = {
+      {"GUS PAPPAS from DALLAS TX on at 12-25-26 15:00", true},
+      {"GUS PAPPAS from DALLAS TX on at 12-24-26 15:00", true},
+      {"GUS PAPPAS from DALLAS TX on at 12-26-26 15:00", false},
+      {"GUS PAPPAS from DALLAS TX on at 02-30-26 15:00", false},
+      {"     Msgs 3  Files 1  Minutes 12", false},
+      // Without "on at", positions 6 to 13 are the date.
+      {"     12-01-26", true},
+  };
+  for (const auto& [text, candidate] : records) {
+    EXPECT_EQ(RecordOnOrBefore(RecordOf(text), last), candidate) << "\"" << text << "\"";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/key.h"
 #include "console/screen.h"
@@ -399,6 +403,104 @@ TEST_F(PosixTerminalTest, DrawsEverythingAgainWhenResizedDuringAWait) {
   EXPECT_NE(output.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(output.find("\x1b[25;1Hbottom"), std::string::npos);
 }
+
+// How the run ends after a frame that hid the cursor: a termination
+// signal, or nothing (the end of a run that finished). Only a run ended by
+// a signal leaves the cursor below the screen, on a fresh line.
+struct RunEndCase {
+  const char* what;
+  int signal_number;  // 0: none
+  std::string last_bytes;
+};
+
+void PrintTo(const RunEndCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class PosixTerminalEndTest : public PosixTerminalTest,
+                             public ::testing::WithParamInterface<RunEndCase> {};
+
+TEST_P(PosixTerminalEndTest, ShowsTheCursorAndBelowTheScreenOnlyAfterASignal) {
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), pty_.terminal(),
+                           {.sequences = testing::VtSequences()});
+    Screen screen;
+    screen.Print("12-2");
+    terminal.Show(screen, Refresh::kNow);
+    pty_.Output();
+    if (GetParam().signal_number != 0) {
+      std::raise(GetParam().signal_number);
+      EXPECT_THROW(terminal.WaitKey(), TerminationRequested);
+    }
+  }
+  EXPECT_EQ(pty_.Output(), GetParam().last_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PosixTerminalEndTest,
+                         ::testing::Values(RunEndCase{"Finished", 0, "\x1b[?25h"},
+                                           RunEndCase{"Sigterm", SIGTERM,
+                                                      "\x1b[?25h\x1b[25;1H\r\n"},
+                                           RunEndCase{"Sighup", SIGHUP, "\x1b[?25h\x1b[25;1H\r\n"}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// A descriptor whose writes fail, and the error they fail with.
+struct FailingOutputCase {
+  const char* what;
+  std::function<int()> open;
+};
+
+void PrintTo(const FailingOutputCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class FailedTerminalWriteTest : public PosixTerminalTest,
+                                public ::testing::WithParamInterface<FailingOutputCase> {};
+
+// The frame that would show the cursor fails to reach the terminal: the
+// run ends as on SIGHUP, and the end shows the cursor below the screen.
+TEST_P(FailedTerminalWriteTest, EndsAsOnSighupAndStillShowsTheCursorBelowTheScreen) {
+  const int output = dup(pty_.terminal());
+  ASSERT_GE(output, 0);
+  {
+    PosixTerminal terminal(guard_.erase_char(), pty_.terminal(), output,
+                           {.sequences = testing::VtSequences()});
+    Screen screen;
+    screen.Print("Enter the final date: ");
+    terminal.Show(screen, Refresh::kNow);
+    pty_.Output();
+    const int failing = GetParam().open();
+    ASSERT_GE(failing, 0);
+    ASSERT_EQ(dup2(failing, output), output);
+    close(failing);
+    screen.Print("1");
+    screen.SetCursorVisible(true);
+    try {
+      terminal.Show(screen, Refresh::kNow);
+      ADD_FAILURE() << "no TerminationRequested";
+    } catch (const TerminationRequested& request) {
+      EXPECT_EQ(request.signal_number, SIGHUP);
+    }
+    ASSERT_EQ(dup2(pty_.terminal(), output), output);
+  }
+  close(output);
+  EXPECT_EQ(pty_.Output(), "\x1b[0 q\x1b[?25h\x1b[25;1H\r\n");
+}
+
+int HungUpTerminal() {
+  int emulator = -1;
+  int terminal = -1;
+  if (openpty(&emulator, &terminal, nullptr, nullptr, nullptr) != 0) return -1;
+  close(emulator);
+  return terminal;  // writes fail with EIO
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedTerminalWriteTest,
+    ::testing::Values(
+        FailingOutputCase{"HungUpTerminalEio", HungUpTerminal},
+        FailingOutputCase{"TimerEinval", [] { return timerfd_create(CLOCK_MONOTONIC, 0); }},
+        FailingOutputCase{"ReadOnlyEbadf", [] { return open("/dev/null", O_RDONLY); }}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(PosixTerminalWidthTest, IsEightyFromEightyColumnsOnAndFortyBelow) {
   struct Row {

@@ -384,6 +384,62 @@ TEST_F(RendererTest, LeavesTheCursorShownAndItsStyleAsFoundOnlyWhenAFrameChanged
   EXPECT_EQ(renderer_.Leave(), "\x1b[0 q") << "the style set again after the leave";
 }
 
+// A frame that shows the cursor fails to reach the terminal whole: none
+// of it, its first sequence alone (the cursor hidden while it draws) or
+// all but the showing arrived, after a frame that hid the cursor or one
+// that showed it. The leave after the failure shows the cursor in the
+// terminal's own style all the same.
+TEST_F(RendererTest, ShowsTheCursorAtTheLeaveAfterAFrameThatFailedToReachTheTerminal) {
+  constexpr std::string_view kHide = "\x1b[?25l";
+  constexpr std::string_view kShow = "\x1b[?25h";
+  enum class Arrived { kNothing, kTheHiding, kAllButTheShowing };
+  struct Case {
+    const char* what;
+    bool shown_before;
+    Arrived arrived;
+  };
+  for (const Case& c :
+       {Case{"after a hidden cursor, nothing", false, Arrived::kNothing},
+        Case{"after a hidden cursor, all but the showing", false, Arrived::kAllButTheShowing},
+        Case{"after a shown cursor, the hiding", true, Arrived::kTheHiding},
+        Case{"after a shown cursor, all but the showing", true, Arrived::kAllButTheShowing}}) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer{testing::VtSequences()};
+    TinyTerminal terminal;
+    Screen screen;
+    screen.Print("first");
+    screen.SetCursorVisible(c.shown_before);
+    terminal.Feed(renderer.Frame(screen));
+    ASSERT_EQ(terminal.cursor_visible(), c.shown_before);
+    screen.Print(" second");
+    screen.SetCursorVisible(true);
+    const std::string frame = renderer.Frame(screen);
+    ASSERT_TRUE(frame.ends_with(kShow)) << frame;
+    ASSERT_EQ(frame.starts_with(kHide), c.shown_before) << frame;
+    std::size_t length = 0;
+    if (c.arrived == Arrived::kTheHiding) length = kHide.size();
+    if (c.arrived == Arrived::kAllButTheShowing) length = frame.size() - kShow.size();
+    terminal.Feed(std::string_view(frame).substr(0, length));
+    renderer.WriteFailed();
+    terminal.Feed(renderer.Leave());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.cursor_style(), 0);
+  }
+}
+
+// The leave before a suspension fails to reach the terminal: the next one
+// puts the terminal's own cursor style back again.
+TEST_F(RendererTest, GivesTheCursorBackAgainWhenALeaveFailedToReachTheTerminal) {
+  screen_.SetCursorVisible(true);
+  Draw();
+  ASSERT_EQ(terminal_.cursor_style(), 4);
+  renderer_.Leave();  // never arrives
+  renderer_.WriteFailed();
+  terminal_.Feed(renderer_.Leave());
+  EXPECT_TRUE(terminal_.cursor_visible());
+  EXPECT_EQ(terminal_.cursor_style(), 0);
+}
+
 TEST(RendererCursorTest, UsesTheVeryVisibleCursorForTheTallShapeWithoutACursorStyle) {
   ControlSequences sequences = testing::VtSequences();
   sequences.set_cursor_style.clear();
