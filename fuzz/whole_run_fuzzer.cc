@@ -199,7 +199,7 @@ void RunAndCheck(const FuzzJob& job) {
   } else if (job.fault) {
     faulty.FailAt(job.fault->call, job.fault->nth, job.fault->error);
   }
-  std::array<std::string, 26> directories;
+  DriveDirectories directories;
   directories[1] = ".";    // A: is the current directory under another name
   directories[3] = "sub";  // C:
   Drives drives(faulty, directories);

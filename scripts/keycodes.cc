@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kEscapeTimeoutMs = static_cast<int>(logsnip::PosixTerminal::kEscapeTimeout.count());
+constexpr int kEscapeTimeoutMs = static_cast<int>(logsnip::kDefaultEscapeDelay.count());
 
 void Say(const std::string& text) {
   std::fputs(text.c_str(), stdout);

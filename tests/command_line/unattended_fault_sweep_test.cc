@@ -87,7 +87,7 @@ class UnattendedSweepTest : public ::testing::Test {
     run.disk.AddFile("callers", Join(LongLog()));
     run.disk.AddFile("old.log", kOldLog);
     inject(run.faulty);
-    std::array<std::string, 26> directories;
+    DriveDirectories directories;
     directories[1] = "sub";  // A:
     Drives drives(run.faulty, directories);
     UnattendedOptions options;

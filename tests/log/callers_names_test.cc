@@ -29,7 +29,7 @@ class NamesNewCallersFileTest : public ::testing::Test {
  protected:
   NamesNewCallersFileTest() : drives_(disk_, Directories()) { disk_.AddDirectory("/elsewhere"); }
 
-  static std::array<std::string, 26> Directories() {
+  static DriveDirectories Directories() {
     return {"", "./", "/elsewhere", ".", "", "/nowhere"};  // drives @ to E
   }
 
