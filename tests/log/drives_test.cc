@@ -5,26 +5,19 @@
 #include <stdlib.h>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "errors/error_number.h"
 #include "log/name_field.h"
+#include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
 
-ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return ErrorNumber::kNone;
-  } catch (const ProgramError& error) {
-    return error.number();
-  }
-}
+using testing::ErrorOf;
 
 class DrivesTest : public ::testing::Test {
  protected:
