@@ -8,16 +8,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "console/console.h"
 #include "interactive/line_entry.h"
 #include "interactive/main_sequence.h"
 #include "log/drives.h"
 #include "support/mem_disk.h"
+#include "support/null_terminal.h"
 #include "terminal/posix_terminal.h"
 #include "terminal/renderer.h"
 #include "terminal/terminfo.h"
@@ -25,35 +26,22 @@
 namespace logsnip {
 namespace {
 
-// Ends a run at its first wait for a key.
-struct FirstWait {};
-
-// Keeps every screen shown; the first wait for a key ends the run.
-class RecordingTerminal final : public Terminal {
- public:
-  int Width() const override { return kMaxColumns; }
-  void Show(const Screen& screen, Refresh /*refresh*/) override { screens.push_back(screen); }
-  std::optional<Key> PollKey() override { return std::nullopt; }
-  std::optional<Key> WaitKey() override { throw FirstWait{}; }
-  bool TakeBreakRequest() override { return false; }
-  void Bell() override {}
-  void ErrorTone() override {}
-  void Pause(std::chrono::milliseconds /*duration*/) override {}
-
-  std::vector<Screen> screens;
-};
-
-// The screen of a run's first frame: the banner.
+// The screen of a run's first frame: the banner. The terminal has no key,
+// so the first wait for one ends the run.
 Screen FirstScreen() {
-  RecordingTerminal terminal;
+  NullTerminal terminal;
+  std::optional<Screen> first;
+  terminal.WatchFrames([&](const Screen& screen) {
+    if (!first) first = screen;
+  });
   Console console(terminal);
   MemDisk disk;
   Drives drives(disk, {});
   try {
     MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
-  } catch (const FirstWait&) {
+  } catch (const NoKeyLeft&) {
   }
-  return terminal.screens.empty() ? Screen() : terminal.screens.front();
+  return first.value_or(Screen());
 }
 
 void FirstFrameForXterm(benchmark::State& state) {

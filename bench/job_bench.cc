@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,36 +22,12 @@
 #include "log/record_file.h"
 #include "support/callers_log.h"
 #include "support/mem_disk.h"
+#include "support/null_terminal.h"
 
 namespace logsnip {
 namespace {
 
 constexpr std::string_view kSavedName = "saved.log";
-
-// A terminal that draws nothing, finds no key at a poll, and answers the
-// waits for a key from `answers`.
-class SilentTerminal final : public Terminal {
- public:
-  explicit SilentTerminal(std::string_view answers = "") {
-    for (char c : answers) keys_.push_back(CharKey(static_cast<std::uint8_t>(c)));
-  }
-  int Width() const override { return kMaxColumns; }
-  void Show(const Screen& /*screen*/, Refresh /*refresh*/) override {}
-  std::optional<Key> PollKey() override { return std::nullopt; }
-  std::optional<Key> WaitKey() override {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool TakeBreakRequest() override { return false; }
-  void Bell() override {}
-  void ErrorTone() override {}
-  void Pause(std::chrono::milliseconds /*duration*/) override {}
-
- private:
-  std::deque<Key> keys_;
-};
 
 // The error trap's answers that a search and a split meet on their way:
 // "callers.new" found absent at line 300. Anything else is a fault of the
@@ -94,7 +68,7 @@ void SearchToTheMiddle(benchmark::State& state) {
   const testing::RealisticLog log = testing::MakeRealisticLog(static_cast<int>(state.range(0)));
   MemDisk disk;
   AddLog(disk, log);
-  SilentTerminal terminal;
+  NullTerminal terminal;
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
@@ -116,7 +90,7 @@ void SplitAtTheMiddle(benchmark::State& state) {
   MemDisk disk;
   AddLog(disk, log);
   Drives drives(disk, {});
-  SilentTerminal terminal;
+  NullTerminal terminal;
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
@@ -145,7 +119,7 @@ void WholeRunToTheMiddle(benchmark::State& state) {
   AddLog(disk, log);
   const std::string answers = "x" + log.final_date + "\r" + std::string(kSavedName) + "\r";
   for (auto _ : state) {
-    SilentTerminal terminal(answers);
+    NullTerminal terminal(answers);
     Console console(terminal);
     Drives drives(disk, {});
     MainSequence(console, drives, std::chrono::milliseconds(0)).Run();

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,9 +17,11 @@
 
 #include "console/console.h"
 #include "interactive/main_sequence.h"
+#include "log/callers_names.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
 #include "support/callers_log.h"
+#include "support/null_terminal.h"
 #include "sync_free_disk.h"
 #include "terminal/posix_terminal.h"
 #include "terminal/terminfo.h"
@@ -41,7 +42,8 @@ testing::Bytes LogBytes() {
   return testing::Join(records);
 }
 
-// The current directory moved to a fresh temporary one holding "callers".
+// The current directory moved to a fresh temporary one holding the CALLERS
+// file.
 class LogDirectory {
  public:
   LogDirectory() : previous_(std::filesystem::current_path()) {
@@ -49,7 +51,7 @@ class LogDirectory {
     path_ = mkdtemp(pattern.data());
     std::filesystem::current_path(path_);
     const testing::Bytes bytes = LogBytes();
-    std::ofstream("callers", std::ios::binary)
+    std::ofstream(std::string(kCallersName), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
@@ -62,7 +64,7 @@ class LogDirectory {
   // Removes what a run wrote.
   void Clean() const {
     std::filesystem::remove(path_ / "saved.log");
-    std::filesystem::remove(path_ / "callers.new");
+    std::filesystem::remove(path_ / kNewCallersName);
   }
 
  private:
@@ -71,50 +73,18 @@ class LogDirectory {
 };
 
 // The answers of a whole run: a key, the final date, the saved file name.
-std::deque<Key> Answers() {
-  std::deque<Key> keys;
-  for (char c : std::string_view("x01-01-87\rsaved.log\r")) {
-    keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
-  }
-  return keys;
-}
+constexpr std::string_view kAnswers = "x01-01-87\rsaved.log\r";
 
-// A terminal that answers the entries from a script and passes drawing and
-// key polls to `inner`, or draws nothing and finds no key without one.
-class AnsweringTerminal final : public Terminal {
- public:
-  explicit AnsweringTerminal(Terminal* inner = nullptr) : inner_(inner) {}
-  int Width() const override { return kMaxColumns; }
-  void Show(const Screen& screen, Refresh refresh) override {
-    if (inner_ != nullptr) inner_->Show(screen, refresh);
-  }
-  std::optional<Key> PollKey() override {
-    return inner_ != nullptr ? inner_->PollKey() : std::nullopt;
-  }
-  std::optional<Key> WaitKey() override {
-    Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool TakeBreakRequest() override { return inner_ != nullptr && inner_->TakeBreakRequest(); }
-  void Bell() override {}
-  void ErrorTone() override {}
-  void Pause(std::chrono::milliseconds) override {}
-
- private:
-  Terminal* inner_;
-  std::deque<Key> keys_ = Answers();
-};
-
-// Runs the whole job once per iteration, drawing on `inner` if given,
+// Runs the whole job once per iteration, drawing on `display` if given,
 // over the host's disk, with the outputs made durable unless `sync_free`.
-void RunWholeJobs(benchmark::State& state, Terminal* inner, bool sync_free = false) {
+void RunWholeJobs(benchmark::State& state, Terminal* display, bool sync_free = false) {
   LogDirectory directory;
   PosixDisk posix_disk;
   SyncFreeDisk sync_free_disk(posix_disk);
   Disk& disk = sync_free ? static_cast<Disk&>(sync_free_disk) : posix_disk;
   for (auto _ : state) {
-    AnsweringTerminal terminal(inner);
+    NullTerminal terminal(kAnswers);
+    if (display != nullptr) terminal.DrawOn(*display);
     Console console(terminal);
     Drives drives(disk, {});
     MainSequence(console, drives, std::chrono::milliseconds(0)).Run();

@@ -38,7 +38,9 @@
 #include "log/letter_case.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
+#include "support/null_terminal.h"
 #include "support/run_model.h"
+#include "support/swept_errors.h"
 #include "whole_run_job.h"
 #include "whole_run_outcome.h"
 
@@ -199,25 +201,27 @@ void RunAndCheck(const FuzzJob& job) {
   } else if (job.fault) {
     faulty.FailAt(job.fault->call, job.fault->nth, job.fault->error);
   }
-  std::array<std::string, 26> directories;
+  DriveDirectories directories;
   directories[1] = ".";    // A: is the current directory under another name
   directories[3] = "sub";  // C:
   Drives drives(faulty, directories);
 
-  FuzzTerminal terminal;
+  // The operator: the entries' keys answer the waits, the keys typed during
+  // the search and the copies the polls.
+  NullTerminal terminal;
   terminal.Press(job.first_key == 0 ? ScanKey(scan::kF1) : CharKey(job.first_key));
   if (job.refused_date) terminal.Type(*job.refused_date + "\r");
   terminal.Type(job.final_date + "\r");
   terminal.Type(job.name.text + "\r");
   terminal.Type(std::string(kFallbackName) + "\r");
   for (const FuzzKey& key : job.keys) {
-    terminal.Schedule(key.polls, key.code == 0 ? ScanKey(scan::kUp) : CharKey(key.code));
+    terminal.PressAfterPolls(key.polls, key.code == 0 ? ScanKey(scan::kUp) : CharKey(key.code));
   }
   Console console(terminal);
   const Screen& screen = console.screen();
   try {
     MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
-  } catch (const WaitedForAnUntypedKey&) {
+  } catch (const NoKeyLeft&) {
     Fail(job, screen, "the program waited for a key that was never typed");
   } catch (const std::exception& error) {
     Fail(job, screen, std::string("an exception escaped the run: ") + error.what());
@@ -342,11 +346,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fault_nth = 1 + (fault_low | input.Byte() << 8) % 4096;
   const std::uint8_t error_choice = input.Byte();
   if (fault_kind % 24 < kDiskCallKinds) {
-    constexpr std::array<ErrorNumber, 5> kErrors = {
-        ErrorNumber::kDiskFull, ErrorNumber::kTooManyFiles, ErrorNumber::kDiskWriteProtect,
-        ErrorNumber::kDiskNotReady, ErrorNumber::kDiskMediaError};
+    const auto& errors = testing::kSweptErrors;
     job.fault = FuzzFault{static_cast<DiskCall>(fault_kind % 24), fault_nth,
-                          kErrors[error_choice % kErrors.size()],
+                          errors[error_choice % errors.size()],
                           (error_choice & 0x80) != 0 ? std::size_t{1} + error_choice % 127 : 0};
   }
   const std::uint8_t date_choice = input.Byte();

@@ -4,21 +4,16 @@
 
 // One job of the whole-run fuzzer: the files, the operator's answers, the
 // keys and the fault; the saved names it may choose and what each must
-// come to; and the terminal that plays the operator.
+// come to.
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/key.h"
-#include "console/screen.h"
-#include "console/terminal.h"
 #include "support/mem_disk.h"
 #include "support/run_model.h"
 
@@ -145,53 +140,6 @@ inline FuzzName ChooseName(std::uint8_t choice, const Bytes& bytes) {
   }
   return name;
 }
-
-// Thrown when the program waits for a key that the operator never typed:
-// an entry refused what should pass, or asked once too often.
-struct WaitedForAnUntypedKey {};
-
-// Plays the operator: the entries' keys wait in one queue, read only by
-// waiting reads; the keys typed during the search and the copies in
-// another, read only by polls, each after its count of empty polls.
-class FuzzTerminal final : public Terminal {
- public:
-  void Type(std::string_view text) {
-    for (char c : text) waited_.push_back(CharKey(static_cast<std::uint8_t>(c)));
-  }
-  void Press(Key key) { waited_.push_back(key); }
-  void Schedule(int polls, Key key) { polled_.push_back({polls, key}); }
-
-  int Width() const override { return kMaxColumns; }
-  void Show(const Screen&, Refresh) override {}
-  std::optional<Key> PollKey() override {
-    if (polled_.empty()) return std::nullopt;
-    if (polled_.front().polls > 0) {
-      --polled_.front().polls;
-      return std::nullopt;
-    }
-    const Key key = polled_.front().key;
-    polled_.pop_front();
-    return key;
-  }
-  std::optional<Key> WaitKey() override {
-    if (waited_.empty()) throw WaitedForAnUntypedKey{};
-    const Key key = waited_.front();
-    waited_.pop_front();
-    return key;
-  }
-  bool TakeBreakRequest() override { return false; }
-  void Bell() override {}
-  void ErrorTone() override {}
-  void Pause(std::chrono::milliseconds) override {}
-
- private:
-  struct Scheduled {
-    int polls;
-    Key key;
-  };
-  std::deque<Key> waited_;
-  std::deque<Scheduled> polled_;
-};
 
 // Runs `job` and aborts, telling why on stderr, when its end breaks a rule.
 void RunAndCheck(const FuzzJob& job);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kEscapeTimeoutMs = static_cast<int>(logsnip::PosixTerminal::kEscapeTimeout.count());
+constexpr int kEscapeDelayMs = static_cast<int>(logsnip::kDefaultEscapeDelay.count());
 
 void Say(const std::string& text) {
   std::fputs(text.c_str(), stdout);
@@ -61,9 +61,9 @@ int main() {
       ". Type keys to see their codes; q quits.\r\n");
   for (;;) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, decoder.pending() ? kEscapeTimeoutMs : -1);
+    const int ready = poll(&input, 1, decoder.pending() ? kEscapeDelayMs : -1);
     if (ready == 0) {
-      Say("(nothing more for " + std::to_string(kEscapeTimeoutMs) + " ms)\r\n");
+      Say("(nothing more for " + std::to_string(kEscapeDelayMs) + " ms)\r\n");
       if (ShowKeys(decoder.Timeout())) break;
       continue;
     }

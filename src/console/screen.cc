@@ -12,7 +12,6 @@ namespace logsnip {
 
 namespace {
 
-constexpr int kTabSpacing = 8;          // tab stops at columns 1, 9, 17, 25, ...
 constexpr int kMaxArgument = 255;       // cursor placement takes bytes only
 constexpr std::size_t kLongItem = 256;  // items this long always start a row
 

@@ -12,6 +12,9 @@ namespace logsnip {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScrollRows = 24;  // rows 1 to 24 scroll, row 25 never
 inline constexpr int kMaxColumns = 80;
+// Columns from one tab stop to the next: the screen's tab character stops
+// at columns 1, 9, 17, ..., the line entry's Tab at 8, 16, 24, ...
+inline constexpr int kTabSpacing = 8;
 
 // Shape of the cursor mark while it is visible.
 enum class CursorShape : std::uint8_t { kUnderline, kTall };

@@ -8,9 +8,13 @@ namespace logsnip {
 
 // Where the run goes on after the error trap has answered a failure.
 enum class Continuation : std::uint8_t {
-  kNextStep,  // carry on with the step after the failing one
-  kLine600,   // the name entry asks again
-  kLine480,   // close all files and end (by GoToLine480, never as a value returned to a step)
+  // Carry on with the step after the failing one.
+  kNextStep,
+  // The name entry asks for the saved file's name again (line 600).
+  kAskForNameAgain,
+  // Close all files and end (line 480): taken by throwing CloseAllAndEnd,
+  // never returned to a step.
+  kCloseAllAndEnd,
 };
 
 }  // namespace logsnip

@@ -10,13 +10,13 @@ namespace {
 // catch-all report of line 64050.
 constexpr std::array<TrapCase, 5> kCases = {{
     {Line::k64000, Line::k200, ErrorNumber::kFileNotFound, TrapMessage::kCallersNotFound,
-     Continuation::kLine480},
+     Continuation::kCloseAllAndEnd},
     {Line::k64010, Line::k300, ErrorNumber::kFileAlreadyExists, TrapMessage::kNewCallersExists,
-     Continuation::kLine480},
+     Continuation::kCloseAllAndEnd},
     {Line::k64020, Line::k300, ErrorNumber::kFileNotFound, TrapMessage::kNone,
      Continuation::kNextStep},
     {Line::k64030, Line::k610, ErrorNumber::kFileAlreadyExists, TrapMessage::kSavedNameTaken,
-     Continuation::kLine600},
+     Continuation::kAskForNameAgain},
     {Line::k64040, Line::k610, ErrorNumber::kFileNotFound, TrapMessage::kNone,
      Continuation::kNextStep},
 }};

@@ -51,8 +51,8 @@ class ErrorTrap {
   // starts running and the first case whose test holds decides, or the
   // catch-all case.
   TrapDecision Take(Line line, ErrorNumber number);
-  // Clears the running state: carrying on with the next step, or
-  // continuing at line 600.
+  // Clears the running state: carrying on with the next step, or asking
+  // for the saved file's name again.
   void Resume() { running_ = false; }
 
   // The failure being handled (the last one taken).

@@ -49,33 +49,33 @@ enum class Line : std::uint16_t {
   k470 = 470,  // second copy: next record
   k480 = 480,  // close all files; program end
   // Final date entry and date check.
-  k500 = 500,
-  k510 = 510,
-  k520 = 520,
-  k530 = 530,
-  k540 = 540,
-  k550 = 550,
-  k560 = 560,
-  k570 = 570,
-  k580 = 580,
+  k500 = 500,  // cursor to row 10; first explanation line
+  k510 = 510,  // second and third explanation lines
+  k520 = 520,  // clear row 15; line entry of the date; date check; keep it
+  k530 = 530,  // return
+  k540 = 540,  // date check: 8 characters
+  k550 = 550,  // date check: first "-" at position 3
+  k560 = 560,  // date check: next "-" at position 6
+  k570 = 570,  // date check: month from 1 to 12
+  k580 = 580,  // date check: day from 1 to 31; return
   // Saved file name entry.
   k600 = 600,  // clear row 17; line entry of the name
   k610 = 610,  // rename probe of the name
   k620 = 620,  // return
-  // Date test.
-  k700 = 700,
-  k710 = 710,
-  k720 = 720,
+  // Date test of a record against the final date.
+  k700 = 700,  // find "on at"; the record date (up to 8 characters) after it
+  k710 = 710,  // compare the date keys; found when they are equal
+  k720 = 720,  // not found; return
   // Look-ahead of the keep rule.
-  k800 = 800,
-  k810 = 810,
+  k800 = 800,  // read the next record; keep a triple-zero record before an on-at record
+  k810 = 810,  // return
   // The error trap's own lines.
-  k64000 = 64000,
-  k64010 = 64010,
-  k64020 = 64020,
-  k64030 = 64030,
-  k64040 = 64040,
-  k64050 = 64050,
+  k64000 = 64000,  // "callers" not found at line 200: message, close all, end
+  k64010 = 64010,  // "callers.new" exists at line 300: message, close all, end
+  k64020 = 64020,  // "callers.new" absent at line 300: carry on
+  k64030 = 64030,  // the saved file's name taken at line 610: message, ask again
+  k64040 = 64040,  // the saved file's name free at line 610: carry on
+  k64050 = 64050,  // any other failure: report, close all files, end
 };
 
 // The line number as a whole number, for reports.

@@ -6,9 +6,9 @@ namespace logsnip {
 
 // The ways a run ends other than by finishing its last step.
 
-// Thrown to leave whatever step is running and go on at line 480 (close
-// all files and end) with the trap still running.
-struct GoToLine480 {};
+// Thrown to leave whatever step is running and close all files and end
+// (line 480), with the trap still running.
+struct CloseAllAndEnd {};
 
 // Thrown by the terminal layer when a termination signal arrived (SIGTERM,
 // SIGHUP, SIGQUIT and the others TerminalSignals lists): the run unwinds,

@@ -11,8 +11,9 @@
 namespace logsnip {
 
 // Takes a failure of a step: the error trap's side of StepRunner. Returns
-// kNextStep or kLine600, or does not return (the run ends, or jumps to
-// line 480) by throwing something other than ProgramError.
+// kNextStep or kAskForNameAgain, or does not return (the run ends, or
+// closes all files and ends) by throwing something other than
+// ProgramError.
 class FailureHandler {
  public:
   virtual ~FailureHandler() = default;

@@ -7,8 +7,6 @@
 namespace logsnip {
 namespace {
 
-constexpr int kTabStop = 8;
-
 struct CellPosition {
   int row;
   int column;
@@ -151,10 +149,10 @@ EditOutcome ToggleInsert(LineEditState& state, Screen& screen) {
 }
 
 // Blanks that bring the cursor onto the next screen column whose number
-// is a multiple of 8 (1 to 8 of them), each typed as a blank.
+// is a multiple of the tab spacing (1 to 8 of them), each typed as a blank.
 EditOutcome Tab(LineEditState& state, Screen& screen) {
   const int column = PositionOf(state, state.cursor, screen).column;
-  const int blanks = kTabStop - column % kTabStop;
+  const int blanks = kTabSpacing - column % kTabSpacing;
   if (Length(state) + blanks >= kMaxLineLength) return Refuse();
   for (int i = 0; i < blanks; ++i) TypeChar(state, code::kBlank, screen);
   return EditOutcome::kContinue;

@@ -26,9 +26,9 @@ void MainSequence::Run() {
       Banner();
       Instructions();
       SearchAndSplit();
-    } catch (const GoToLine480&) {
+    } catch (const CloseAllAndEnd&) {
     }
-    Line480();
+    CloseAllFiles();
   } catch (const ProgramEnded&) {
   }
   ProgramEnd();
@@ -88,7 +88,7 @@ void MainSequence::SearchAndSplit() {
   SplitLog(console_, steps_, drives_, files_, {saved_name_.text, record_count, search.cut_record});
 }
 
-void MainSequence::Line480() {
+void MainSequence::CloseAllFiles() {
   // Success on the screen means the outputs are on the disk.
   steps_.Run(Line::k480, [&] {
     files_.MakeDurable(drives_.disk());

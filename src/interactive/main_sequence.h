@@ -35,9 +35,10 @@ class MainSequence {
  private:
   void Banner();
   void Instructions();
-  // Lines 200 to 470; returns when the run goes on at line 480.
+  // Lines 200 to 470; returns when the run goes on to close all files.
   void SearchAndSplit();
-  void Line480();
+  // Line 480: makes the outputs durable and closes all files.
+  void CloseAllFiles();
   void ProgramEnd();
 
   Console& console_;

@@ -20,7 +20,7 @@ void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedNa
     name.names_new_callers_file = NamesNewCallersFile(drives, name.text);
     if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
     RenameProbe(drives, name.text);
-  }) == Continuation::kLine600);
+  }) == Continuation::kAskForNameAgain);
   // Line 620: return.
 }
 

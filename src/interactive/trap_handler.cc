@@ -18,10 +18,10 @@ Continuation TrapHandler::TakeFailure(Line line, ErrorNumber number) {
   ShowMessage(trap_case.message);
   switch (trap_case.continuation) {
     case Continuation::kNextStep: trap_.Resume(); return Continuation::kNextStep;
-    case Continuation::kLine600: trap_.Resume(); return Continuation::kLine600;
-    case Continuation::kLine480: break;
+    case Continuation::kAskForNameAgain: trap_.Resume(); return Continuation::kAskForNameAgain;
+    case Continuation::kCloseAllAndEnd: break;
   }
-  throw GoToLine480{};
+  throw CloseAllAndEnd{};
 }
 
 void TrapHandler::ShowMessage(TrapMessage message) {

@@ -13,8 +13,6 @@ namespace logsnip {
 
 namespace {
 
-constexpr int kDriveCount = 26;  // 0, the current drive, and A to Y
-
 // The host name of a designated name: bytes below 128 as they are, the
 // others as the UTF-8 of their code page 437 characters.
 std::string HostName(const std::string& designated) {
@@ -38,11 +36,11 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-Drives::Drives(Disk& disk, std::array<std::string, 26> directories)
+Drives::Drives(Disk& disk, DriveDirectories directories)
     : disk_(disk), directories_(std::move(directories)) {}
 
-std::array<std::string, 26> Drives::DirectoriesFromEnvironment() {
-  std::array<std::string, 26> directories;
+DriveDirectories Drives::DirectoriesFromEnvironment() {
+  DriveDirectories directories;
   for (int drive = 1; drive < kDriveCount; ++drive) {
     std::string variable = "LOGSNIP_DRIVE_";
     variable += static_cast<char>('A' + drive - 1);

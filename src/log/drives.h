@@ -11,6 +11,9 @@
 
 namespace logsnip {
 
+// The directory of each drive, by drive number (see NameField).
+using DriveDirectories = std::array<std::string, kDriveCount>;
+
 // Where files of each drive live and how a name field becomes a file on
 // the host. Drive 0 (and "@:") is the current directory; drive X is the
 // directory that LOGSNIP_DRIVE_X names, and a drive without one is not
@@ -20,9 +23,9 @@ class Drives {
  public:
   // `directories[d]` is the directory of drive d (1 = A ... 25 = Y) or empty;
   // an empty `directories[0]` makes drive 0 the current directory ".".
-  Drives(Disk& disk, std::array<std::string, 26> directories);
+  Drives(Disk& disk, DriveDirectories directories);
   // Reads LOGSNIP_DRIVE_A ... LOGSNIP_DRIVE_Y from the environment.
-  static std::array<std::string, 26> DirectoriesFromEnvironment();
+  static DriveDirectories DirectoriesFromEnvironment();
 
   Disk& disk() { return disk_; }
 
@@ -48,7 +51,7 @@ class Drives {
 
  private:
   Disk& disk_;
-  std::array<std::string, 26> directories_;
+  DriveDirectories directories_;
 };
 
 }  // namespace logsnip

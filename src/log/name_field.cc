@@ -11,16 +11,16 @@ namespace logsnip {
 
 namespace {
 
-constexpr std::size_t kBaseLength = 8;
-constexpr std::size_t kFieldLength = 11;
+constexpr std::size_t kFieldLength = kBaseLength + kExtensionLength;
 
 // The drive of a one-character prefix: "@" the current drive, A to Y (in
 // either case) drives 1 to 25. Any other character is a bad name.
 int DriveOf(char prefix) {
   if (prefix == '@') return 0;
   prefix = ToUpperAscii(prefix);
-  if (prefix < 'A' || prefix > 'Y') Raise(ErrorNumber::kBadFileName);
-  return prefix - 'A' + 1;
+  const int drive = prefix - 'A' + 1;
+  if (drive < 1 || drive >= kDriveCount) Raise(ErrorNumber::kBadFileName);
+  return drive;
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
@@ -40,7 +40,7 @@ NameField ParseNameField(std::string_view text) {
     name = text.substr(colon + 1);
   }
 
-  // The 11 positions: 8 of base name, then 3 of extension.
+  // The positions of the base name, then those of the extension.
   std::array<char, kFieldLength> positions;
   positions.fill(' ');
   std::size_t filled = 0;
@@ -56,7 +56,7 @@ NameField ParseNameField(std::string_view text) {
     }
   }
   std::copy_n(positions.begin(), kBaseLength, field.base.begin());
-  std::copy_n(positions.begin() + kBaseLength, field.extension.size(), field.extension.begin());
+  std::copy_n(positions.begin() + kBaseLength, kExtensionLength, field.extension.begin());
   return field;
 }
 

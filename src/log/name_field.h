@@ -3,17 +3,25 @@
 #define LOGSNIP_LOG_NAME_FIELD_H_
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace logsnip {
 
+// The drives a name may give: 0, the current drive, and 1 to 25 for the
+// letters A to Y.
+inline constexpr int kDriveCount = 26;
+// The positions of a name: 8 of base name, then 3 of extension.
+inline constexpr std::size_t kBaseLength = 8;
+inline constexpr std::size_t kExtensionLength = 3;
+
 // The drive and the 8 + 3 positions under which a file name is looked up,
 // created and opened.
 struct NameField {
   int drive = 0;  // 0: the current drive; 1 to 25: drives A to Y
-  std::array<char, 8> base{};
-  std::array<char, 3> extension{};
+  std::array<char, kBaseLength> base{};
+  std::array<char, kExtensionLength> extension{};
 
   friend bool operator==(const NameField&, const NameField&) = default;
 };

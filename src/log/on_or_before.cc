@@ -46,7 +46,7 @@ std::optional<CalendarDate> DateOfKey(std::string_view key) {
 }
 
 std::optional<CalendarDate> FinalDateDay(std::string_view final_date) {
-  if (final_date.size() != 8) return std::nullopt;
+  if (final_date.size() != kDateLength) return std::nullopt;
   const std::optional<int> year = TwoDigits(final_date.substr(6, 2));
   if (!year) return std::nullopt;
   // The date check accepted characters 1-2 and 4-5 as a month from 1 to 12

@@ -56,12 +56,12 @@ const timespec* TimeLeft(std::optional<std::chrono::steady_clock::time_point> de
 }  // namespace
 
 std::chrono::milliseconds PosixTerminal::EscapeDelay(const char* text) {
-  if (text == nullptr || *text == '\0') return kEscapeTimeout;
+  if (text == nullptr || *text == '\0') return kDefaultEscapeDelay;
   long count = 0;
   for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kEscapeTimeout;
+    if (*c < '0' || *c > '9') return kDefaultEscapeDelay;
     count = count * 10 + (*c - '0');
-    if (count > kMostEscapeDelayMs) return kEscapeTimeout;
+    if (count > kMostEscapeDelayMs) return kDefaultEscapeDelay;
   }
   return milliseconds(count);
 }

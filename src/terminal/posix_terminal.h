@@ -23,6 +23,10 @@
 
 namespace logsnip {
 
+// A lone ESC is the Esc key after this long with nothing more, unless
+// ESCDELAY says otherwise (PosixTerminal::EscapeDelay).
+inline constexpr std::chrono::milliseconds kDefaultEscapeDelay{100};
+
 // How a PosixTerminal talks to its terminal.
 struct PosixTerminalOptions {
   // The terminal's control sequences (ReadControlSequences).
@@ -30,7 +34,7 @@ struct PosixTerminalOptions {
   // The locale's character set for typed text and the screen's glyphs.
   LocaleCodec codec{};
   // A lone ESC is the Esc key after this long with nothing more.
-  std::chrono::milliseconds escape_delay{100};
+  std::chrono::milliseconds escape_delay{kDefaultEscapeDelay};
   // Whether the input may be switched to O_ASYNC: only a file description
   // of the program's own, which nothing else shares.
   bool watch_input = true;
@@ -67,14 +71,11 @@ struct PosixTerminalOptions {
 // One instance at a time: it owns the process's signal handlers.
 class PosixTerminal final : public Terminal {
  public:
-  // A lone ESC is the Esc key after this long with nothing more, unless
-  // ESCDELAY says otherwise (EscapeDelay).
-  static constexpr std::chrono::milliseconds kEscapeTimeout{100};
   // Show(kWhenDue) draws only when the last frame is at least this old.
   static constexpr std::chrono::milliseconds kFrameInterval{16};
 
   // The escape delay that the ESCDELAY text `text` (milliseconds, as
-  // curses programs read it) asks for: kEscapeTimeout when `text` is
+  // curses programs read it) asks for: kDefaultEscapeDelay when `text` is
   // nullptr or not a whole number from 0 to 10000.
   static std::chrono::milliseconds EscapeDelay(const char* text);
 

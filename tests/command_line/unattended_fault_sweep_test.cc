@@ -29,6 +29,7 @@
 #include "support/disk_op_lines.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
+#include "support/swept_errors.h"
 
 namespace logsnip {
 namespace {
@@ -38,12 +39,10 @@ using testing::BlankFiller;
 using testing::Bytes;
 using testing::Call;
 using testing::Join;
+using testing::kSweptErrors;
 using testing::TripleZero;
 using testing::ZeroFiller;
 
-constexpr std::array<ErrorNumber, 5> kSweptErrors = {
-    ErrorNumber::kDiskFull, ErrorNumber::kTooManyFiles, ErrorNumber::kDiskWriteProtect,
-    ErrorNumber::kDiskNotReady, ErrorNumber::kDiskMediaError};
 constexpr std::string_view kOldLog = "an existing file";
 
 // 2100 records: calls of 12-01-87 to 12-04-87 with activity, fillers and
@@ -87,7 +86,7 @@ class UnattendedSweepTest : public ::testing::Test {
     run.disk.AddFile("callers", Join(LongLog()));
     run.disk.AddFile("old.log", kOldLog);
     inject(run.faulty);
-    std::array<std::string, 26> directories;
+    DriveDirectories directories;
     directories[1] = "sub";  // A:
     Drives drives(run.faulty, directories);
     UnattendedOptions options;

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "run_phase.h"
+#include "screen_snapshot.h"
 #include "support/exit_status.h"
 #include "support/terminal_settings.h"
 #include "syscall_tracer.h"
@@ -37,37 +39,6 @@ constexpr int kCut = 300;  // the last record of 12-01-87
 constexpr std::string_view kCtrlZKey = "\x1a";
 // The emulator's cursor shape before anyone sets one: a block.
 constexpr int kDefaultShape = 1;
-
-enum class Phase { kInstructions, kDateEntry, kNameEntry, kSearch, kSplit };
-
-const char* PhaseName(Phase phase) {
-  switch (phase) {
-    case Phase::kInstructions: return "Instructions";
-    case Phase::kDateEntry: return "DateEntry";
-    case Phase::kNameEntry: return "NameEntry";
-    case Phase::kSearch: return "Search";
-    case Phase::kSplit: return "Split";
-  }
-  return "?";
-}
-
-// What the terminal shows: every row, the cursor and its look.
-struct ScreenState {
-  std::vector<std::string> rows;
-  Position cursor;
-  bool cursor_visible = false;
-  int cursor_shape = 0;
-  friend bool operator==(const ScreenState&, const ScreenState&) = default;
-};
-
-ScreenState StateOf(const PtySession& session) {
-  ScreenState state;
-  for (int row = 1; row <= session.Rows(); ++row) state.rows.push_back(session.Row(row));
-  state.cursor = session.Cursor();
-  state.cursor_visible = session.CursorVisible();
-  state.cursor_shape = session.CursorShape();
-  return state;
-}
 
 class JobControlTest : public RunTest {
  protected:
@@ -169,24 +140,20 @@ class JobControlTest : public RunTest {
   }
 
   // Waits until the terminal shows `state` again.
-  bool WaitForState(const ScreenState& state) {
-    return session().WaitFor([&] { return StateOf(session()) == state; },
+  bool WaitForState(const ScreenSnapshot& state) {
+    return session().WaitFor([&] { return SnapshotOf(session()) == state; },
                              "the whole screen repainted as it was before the suspension");
   }
 
   // Answers the name and, once it stands there, stops the job with a
-  // tracer at the first frame of the search or the third record written
-  // to the saved file.
+  // tracer at the stop of `phase`.
   bool RunTracedTo(Phase phase) {
     if (!AnswerDateAndTypeName()) return false;
     std::this_thread::sleep_for(kLongerThanAFrame);
     const pid_t job = Job();
     tracer_ = std::make_unique<SyscallTracer>(job);
     session().Type(kEnterKey);
-    if (phase == Phase::kSearch) {
-      return RunToTheSearchsFirstFrame(*tracer_, job, dir_.PathOf("callers"));
-    }
-    return RunToTheThirdRecordWritten(*tracer_, job, dir_.PathOf("saved.log"));
+    return RunToTheStop(*tracer_, job, dir_, phase);
   }
 
   bool AnswerDateAndTypeName() {
@@ -217,14 +184,12 @@ class SuspendInEveryPhaseTest : public JobControlTest,
 
 TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWholeScreen) {
   const Phase phase = GetParam();
-  if ((phase == Phase::kSearch || phase == Phase::kSplit) && TracingRefused()) {
-    GTEST_SKIP() << *TracingRefused();
-  }
+  if (Traced(phase) && TracingRefused()) GTEST_SKIP() << *TracingRefused();
   StartAsJob();
   switch (phase) {
     case Phase::kInstructions: {
       ASSERT_TRUE(WaitForInstructionScreen());
-      const ScreenState before = StateOf(session());
+      const ScreenSnapshot before = SnapshotOf(session());
       SuspendAndResume();
       ASSERT_TRUE(WaitForState(before));
       ASSERT_TRUE(AnswerDateAndTypeName());
@@ -239,7 +204,7 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
             return session().Cursor() == Position{15, 54};
           },
           "the typed text"));
-      const ScreenState before = StateOf(session());
+      const ScreenSnapshot before = SnapshotOf(session());
       SuspendAndResume();
       ASSERT_TRUE(WaitForState(before));
       session().Type("1-87" + std::string(kEnterKey));
@@ -257,14 +222,15 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
             return session().Cursor() == Position{17, 42} && session().CursorShape() != 2;
           },
           "the typed text in insert mode"));
-      const ScreenState before = StateOf(session());
+      const ScreenSnapshot before = SnapshotOf(session());
       SuspendAndResume();
       ASSERT_TRUE(WaitForState(before));
       session().Type("ed.log" + std::string(kEnterKey));
       break;
     }
     case Phase::kSearch:
-    case Phase::kSplit: {
+    case Phase::kFirstCopy:
+    case Phase::kSecondCopy: {
       ASSERT_TRUE(RunTracedTo(phase));
       const std::size_t drawn = session().Transcript().size();
       kill(Job(), SIGTSTP);
@@ -295,7 +261,7 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
 
 INSTANTIATE_TEST_SUITE_P(Phases, SuspendInEveryPhaseTest,
                          ::testing::Values(Phase::kInstructions, Phase::kDateEntry,
-                                           Phase::kNameEntry, Phase::kSearch, Phase::kSplit),
+                                           Phase::kNameEntry, Phase::kSearch, Phase::kFirstCopy),
                          [](const auto& param_info) { return PhaseName(param_info.param); });
 
 TEST_F(JobControlTest, CtrlZTypedAtTheDatePromptSuspendsAndTheEntryGoesOn) {
@@ -307,7 +273,7 @@ TEST_F(JobControlTest, CtrlZTypedAtTheDatePromptSuspendsAndTheEntryGoesOn) {
         return session().Cursor() == Position{15, 52};
       },
       "the typed text"));
-  const ScreenState before = StateOf(session());
+  const ScreenSnapshot before = SnapshotOf(session());
   const int bells = session().BellCount();
   SuspendAndResume(kCtrlZKey);
   ASSERT_TRUE(WaitForState(before));
@@ -340,7 +306,7 @@ TEST_F(JobControlTest, KeysTypedAroundCtrlZAreKept) {
 TEST_F(JobControlTest, CtrlZAtTheInstructionScreenSuspendsAndIsNoKey) {
   StartAsJob();
   ASSERT_TRUE(WaitForInstructionScreen());
-  const ScreenState before = StateOf(session());
+  const ScreenSnapshot before = SnapshotOf(session());
   SuspendAndResume(kCtrlZKey);
   ASSERT_TRUE(WaitForState(before));
   // Still the instruction screen: the key it waits for has not come.
@@ -370,7 +336,7 @@ TEST_F(JobControlTest, AJobContinuedInTheBackgroundWaitsStoppedWithoutDrawing) {
         return session().Cursor() == Position{15, 54};
       },
       "the typed text"));
-  const ScreenState before = StateOf(session());
+  const ScreenSnapshot before = SnapshotOf(session());
   kill(Job(), SIGTSTP);
   ASSERT_TRUE(WaitForReport("stopped", 1));
   ASSERT_TRUE(

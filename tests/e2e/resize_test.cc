@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "run_phase.h"
+#include "screen_snapshot.h"
 #include "syscall_tracer.h"
 
 namespace logsnip::e2e {
@@ -26,35 +28,6 @@ constexpr int kCut = 300;
 constexpr int kSmallRows = 20;
 constexpr int kSmallColumns = 60;
 constexpr std::string_view kNotice = "logsnip needs a window of 80 x 25";
-
-enum class Phase { kInstructions, kDateEntry, kNameEntry, kSearch, kSplit };
-
-const char* PhaseName(Phase phase) {
-  switch (phase) {
-    case Phase::kInstructions: return "Instructions";
-    case Phase::kDateEntry: return "DateEntry";
-    case Phase::kNameEntry: return "NameEntry";
-    case Phase::kSearch: return "Search";
-    case Phase::kSplit: return "Split";
-  }
-  return "?";
-}
-
-// The rows, the cursor and its visibility.
-struct View {
-  std::vector<std::string> rows;
-  Position cursor;
-  bool visible = false;
-  friend bool operator==(const View&, const View&) = default;
-};
-
-View ViewOf(const PtySession& session) {
-  View view;
-  for (int row = 1; row <= session.Rows(); ++row) view.rows.push_back(session.Row(row));
-  view.cursor = session.Cursor();
-  view.visible = session.CursorVisible();
-  return view;
-}
 
 // The first `columns` characters of a row of the full screen.
 std::string Clipped(const std::string& row, int columns) {
@@ -91,7 +64,7 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
 
   // The small window shows the top-left of `full` and the notice on its
   // last row.
-  bool ShowsClipped(const View& full) const {
+  bool ShowsClipped(const ScreenSnapshot& full) const {
     if (session().Rows() != kSmallRows || session().Columns() != kSmallColumns) return false;
     for (int row = 1; row < kSmallRows; ++row) {
       if (session().Row(row) !=
@@ -103,8 +76,7 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
   }
 
   // Types the name and Enter with a tracer attached, and stops the
-  // program at the first frame of the search or at the third record
-  // written to the saved file.
+  // program at the stop of `phase`.
   bool AnswerNameTracedTo(Phase phase) {
     if (!session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt")) return false;
     session().Type("saved.log");
@@ -119,10 +91,7 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
     const pid_t pid = session().Pid();
     tracer_ = std::make_unique<SyscallTracer>(pid);
     session().Type(kEnterKey);
-    if (phase == Phase::kSearch) {
-      return RunToTheSearchsFirstFrame(*tracer_, pid, dir_.PathOf("callers"));
-    }
-    return RunToTheThirdRecordWritten(*tracer_, pid, dir_.PathOf("saved.log"));
+    return RunToTheStop(*tracer_, pid, dir_, phase);
   }
 
   // Lets the stopped program run on to its next frame and stops it there.
@@ -142,7 +111,7 @@ class ResizeTest : public RunTest, public ::testing::WithParamInterface<Phase> {
 
 TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScreen) {
   const Phase phase = GetParam();
-  const bool traced = phase == Phase::kSearch || phase == Phase::kSplit;
+  const bool traced = Traced(phase);
   if (traced && TracingRefused()) GTEST_SKIP() << *TracingRefused();
   Start();
   switch (phase) {
@@ -176,7 +145,8 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
           "the typed text"));
       break;
     case Phase::kSearch:
-    case Phase::kSplit: {
+    case Phase::kFirstCopy:
+    case Phase::kSecondCopy: {
       ASSERT_TRUE(ReachDatePrompt());
       TypeDate("12-01-87");
       ASSERT_TRUE(AnswerNameTracedTo(phase));
@@ -188,7 +158,7 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
     ASSERT_TRUE(session().WaitFor([&] { return session().TextAt(10, 10, kSearchHeading); },
                                   "the search heading"));
   }
-  const View full = ViewOf(session());
+  const ScreenSnapshot full = SnapshotOf(session());
 
   session().Resize(kSmallRows, kSmallColumns);
   if (traced) {
@@ -221,8 +191,8 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
         "the whole screen again"));
     tracer_->Detach();
   } else {
-    ASSERT_TRUE(
-        session().WaitFor([&] { return ViewOf(session()) == full; }, "the whole screen as it was"));
+    ASSERT_TRUE(session().WaitFor([&] { return SnapshotOf(session()) == full; },
+                                  "the whole screen as it was"));
   }
 
   switch (phase) {
@@ -238,7 +208,8 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
       break;
     case Phase::kNameEntry: session().Type("ed.log" + std::string(kEnterKey)); break;
     case Phase::kSearch:
-    case Phase::kSplit: break;
+    case Phase::kFirstCopy:
+    case Phase::kSecondCopy: break;
   }
   ExpectCleanExit();
   ExpectSplitScreen(kCut, kCut, kRecords - kCut);
@@ -250,7 +221,7 @@ TEST_P(ResizeTest, ASmallWindowShowsWhatFitsAndTheFullSizeBringsBackTheWholeScre
 
 INSTANTIATE_TEST_SUITE_P(Phases, ResizeTest,
                          ::testing::Values(Phase::kInstructions, Phase::kDateEntry,
-                                           Phase::kNameEntry, Phase::kSearch, Phase::kSplit),
+                                           Phase::kNameEntry, Phase::kSearch, Phase::kFirstCopy),
                          [](const auto& param_info) { return PhaseName(param_info.param); });
 
 }  // namespace

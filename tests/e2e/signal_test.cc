@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "run_phase.h"
 #include "syscall_tracer.h"
 
 namespace logsnip::e2e {
@@ -33,24 +34,10 @@ using logsnip::testing::OutputFile;
 
 constexpr int kRecords = 600;
 constexpr int kCut = 300;  // the last record of 12-01-87
-// Where the program is stopped in the copies.
-constexpr int kSavedWrites = 3;       // records 1 to 3 of the saved file
-constexpr int kNewCallersWrites = 5;  // records 1 to 5 of "callers.new"
 // A sanity bound on the CPU time of a program whose terminal was closed:
 // far above what a run takes, far below what a spinning one burns before
 // the generous wait for its end runs out.
 constexpr long kMostCpuMicroseconds = 3'000'000;
-
-enum class Phase { kSearch, kFirstCopy, kSecondCopy };
-
-const char* PhaseName(Phase phase) {
-  switch (phase) {
-    case Phase::kSearch: return "Search";
-    case Phase::kFirstCopy: return "FirstCopy";
-    case Phase::kSecondCopy: return "SecondCopy";
-  }
-  return "?";
-}
 
 // The CPU time, user and system, of a reaped program.
 long CpuMicroseconds(const rusage& usage) {
@@ -94,9 +81,9 @@ class SignalTest : public RunTest {
   }
 
   // Answers the date and types the name; once the name stands there, stops
-  // the program with a tracer, types Enter and lets it run until it has
-  // just made the call that is `phase`'s stopping point. False (the test
-  // has failed) when it does not get there.
+  // the program with a tracer, types Enter and lets it run to the stop of
+  // `phase` (a traced phase). False (the test has failed) when it does not
+  // get there.
   bool RunTracedTo(Phase phase) {
     Start();
     if (!ReachDatePrompt()) return false;
@@ -114,45 +101,25 @@ class SignalTest : public RunTest {
     std::this_thread::sleep_for(kLongerThanAFrame);
     tracer_ = std::make_unique<SyscallTracer>(session().Pid());
     session().Type(kEnterKey);
-    const pid_t pid = session().Pid();
-    int count = 0;
-    switch (phase) {
-      case Phase::kSearch: {
-        // The search's first poll, after the first record was read and its
-        // number shown, draws the first frame since the name was typed.
-        return RunToTheSearchsFirstFrame(*tracer_, pid, dir_.PathOf("callers"));
-      }
-      case Phase::kFirstCopy: {
-        const std::filesystem::path saved = dir_.PathOf("saved.log");
-        return tracer_->RunUntil(
-            [&](const SystemCall& c) { return WritesTo(pid, c, saved) && ++count == kSavedWrites; },
-            "the third record written to the saved file");
-      }
-      case Phase::kSecondCopy: {
-        const std::filesystem::path new_callers = dir_.PathOf("callers.new");
-        return tracer_->RunUntil(
-            [&](const SystemCall& c) {
-              return WritesTo(pid, c, new_callers) && ++count == kNewCallersWrites;
-            },
-            "the fifth record written to callers.new");
-      }
-    }
-    return false;
+    return RunToTheStop(*tracer_, session().Pid(), dir_, phase);
   }
 
   // The files as they stand when the run ends at the first poll after the
-  // stopping point of `phase`: whole blocks of the records written before.
+  // stop of `phase`: whole blocks of the records written before.
   void ExpectFilesAfter(Phase phase) {
     switch (phase) {
+      case Phase::kInstructions:
+      case Phase::kDateEntry:
+      case Phase::kNameEntry: ADD_FAILURE() << "no stop in " << PhaseName(phase); return;
       case Phase::kSearch: EXPECT_EQ(Files(), std::vector<std::string>{"callers"}); return;
       case Phase::kFirstCopy:
-        EXPECT_EQ(FileBytes("saved.log"), OutputFile(Records(1, kSavedWrites)));
+        EXPECT_EQ(FileBytes("saved.log"), OutputFile(Records(1, kSavedWritesAtTheStop)));
         EXPECT_EQ(FileBytes("callers.new"), Bytes{});
         break;
       case Phase::kSecondCopy:
         EXPECT_EQ(FileBytes("saved.log"), OutputFile(Records(1, kCut)));
         EXPECT_EQ(FileBytes("callers.new"),
-                  OutputFile(Records(kCut + 1, kCut + kNewCallersWrites)));
+                  OutputFile(Records(kCut + 1, kCut + kNewCallersWritesAtTheStop)));
         break;
     }
     EXPECT_EQ(FileBytes("saved.log").size() % 128, 0u);
@@ -179,7 +146,7 @@ struct SignalCase {
 };
 
 std::string CaseName(const SignalCase& c) {
-  return std::string(PhaseName(c.phase)) + sigabbrev_np(c.signal_number);
+  return PhaseName(c.phase) + sigabbrev_np(c.signal_number);
 }
 
 class TerminationSignalTest : public TracedSignalTest,
@@ -237,9 +204,12 @@ TEST_P(BreakTest, EndsTheRunAtTheNextPollThroughLine480) {
   }
   tracer_->Detach();
   ExpectCleanExit();
-  // The poll after the stopping point takes the break: its record has been
-  // read and its number shown, and nothing more happens.
+  // The poll after the stop takes the break: its record has been read and
+  // its number shown, and nothing more happens.
   switch (phase) {
+    case Phase::kInstructions:
+    case Phase::kDateEntry:
+    case Phase::kNameEntry: FAIL() << "no stop in " << PhaseName(phase);
     case Phase::kSearch:
       EXPECT_EQ(session().RowTrimmed(10), ProgressRow(kSearchHeading, kRecords));
       EXPECT_TRUE(RowsBlank(1, 9) && RowsBlank(11, 25)) << session().ScreenDump();
@@ -247,7 +217,7 @@ TEST_P(BreakTest, EndsTheRunAtTheNextPollThroughLine480) {
       break;
     case Phase::kFirstCopy:
       EXPECT_EQ(session().RowTrimmed(10), ProgressRow(kSearchHeading, kCut));
-      EXPECT_EQ(session().RowTrimmed(12), ProgressRow(kSavedHeading, kSavedWrites + 1));
+      EXPECT_EQ(session().RowTrimmed(12), ProgressRow(kSavedHeading, kSavedWritesAtTheStop + 1));
       EXPECT_TRUE(RowsBlank(13, 25)) << session().ScreenDump();
       EXPECT_EQ(session().Cursor(), (Position{13, 1}));
       break;
@@ -255,7 +225,7 @@ TEST_P(BreakTest, EndsTheRunAtTheNextPollThroughLine480) {
       EXPECT_EQ(session().RowTrimmed(10), ProgressRow(kSearchHeading, kCut));
       // The saved file's row shows the number of its last record read.
       EXPECT_EQ(session().RowTrimmed(12), ProgressRow(kSavedHeading, kCut));
-      EXPECT_EQ(session().RowTrimmed(14), ProgressRow(kNewHeading, kNewCallersWrites + 1));
+      EXPECT_EQ(session().RowTrimmed(14), ProgressRow(kNewHeading, kNewCallersWritesAtTheStop + 1));
       EXPECT_TRUE(RowsBlank(15, 25)) << session().ScreenDump();
       EXPECT_EQ(session().Cursor(), (Position{15, 1}));
       break;
@@ -270,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{Phase::kSecondCopy, false}, BreakCase{Phase::kSearch, true},
                       BreakCase{Phase::kFirstCopy, true}, BreakCase{Phase::kSecondCopy, true}),
     [](const auto& param_info) {
-      return std::string(PhaseName(param_info.param.phase)) +
-             (param_info.param.typed ? "CtrlCTyped" : "SIGINT");
+      return PhaseName(param_info.param.phase) + (param_info.param.typed ? "CtrlCTyped" : "SIGINT");
     });
 
 class HangUpTest : public TracedSignalTest, public ::testing::WithParamInterface<Phase> {};
@@ -290,9 +259,7 @@ TEST_P(HangUpTest, AClosedTerminalEndsTheRunWithoutHangingOrSpinning) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, HangUpTest,
                          ::testing::Values(Phase::kSearch, Phase::kFirstCopy, Phase::kSecondCopy),
-                         [](const auto& param_info) {
-                           return std::string(PhaseName(param_info.param));
-                         });
+                         [](const auto& param_info) { return PhaseName(param_info.param); });
 
 TEST_F(SignalTest, AClosedTerminalEndsTheRunWaitingAtTheNamePrompt) {
   Start();

@@ -243,25 +243,6 @@ bool IsFrame(const SystemCall& call) {
          call.result > 0;
 }
 
-bool RunToTheSearchsFirstFrame(SyscallTracer& tracer, pid_t pid,
-                               const std::filesystem::path& callers) {
-  bool read = false;
-  return tracer.RunUntil(
-      [&](const SystemCall& c) {
-        read = read || ReadsFrom(pid, c, callers);
-        return read && IsFrame(c);
-      },
-      "the first frame of the search");
-}
-
-bool RunToTheThirdRecordWritten(SyscallTracer& tracer, pid_t pid,
-                                const std::filesystem::path& saved) {
-  int count = 0;
-  return tracer.RunUntil(
-      [&](const SystemCall& c) { return WritesTo(pid, c, saved) && ++count == 3; },
-      "the third record written to the saved file");
-}
-
 bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
   const bool syncs = call.number == SYS_fsync || call.number == SYS_fdatasync;
   return syncs && call.result == 0 && OnFile(pid, call, path);

@@ -98,15 +98,6 @@ bool IsFrame(const SystemCall& call);
 // long draws a frame at its very next progress step.
 inline constexpr std::chrono::milliseconds kLongerThanAFrame{200};
 
-// Runs the traced program `pid` until it has read `callers` and then
-// writes a frame (the first frame of the search); false as RunUntil.
-bool RunToTheSearchsFirstFrame(SyscallTracer& tracer, pid_t pid,
-                               const std::filesystem::path& callers);
-// Runs the traced program `pid` until its third write to `saved` (the
-// third record of the first copy); false as RunUntil.
-bool RunToTheThirdRecordWritten(SyscallTracer& tracer, pid_t pid,
-                                const std::filesystem::path& saved);
-
 // Whether `call`, made by process `pid`, is an fsync or fdatasync of the
 // file or directory at `path` that succeeded.
 bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& path);

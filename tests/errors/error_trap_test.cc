@@ -42,13 +42,13 @@ using E = ErrorNumber;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorTrapTest,
     ::testing::Values(TakeCase{Line::k200, E::kFileNotFound, K::kCase, Line::k64000,
-                               TrapMessage::kCallersNotFound, Continuation::kLine480},
+                               TrapMessage::kCallersNotFound, Continuation::kCloseAllAndEnd},
                       TakeCase{Line::k300, E::kFileAlreadyExists, K::kCase, Line::k64010,
-                               TrapMessage::kNewCallersExists, Continuation::kLine480},
+                               TrapMessage::kNewCallersExists, Continuation::kCloseAllAndEnd},
                       TakeCase{Line::k300, E::kFileNotFound, K::kCase, Line::k64020,
                                TrapMessage::kNone, Continuation::kNextStep},
                       TakeCase{Line::k610, E::kFileAlreadyExists, K::kCase, Line::k64030,
-                               TrapMessage::kSavedNameTaken, Continuation::kLine600},
+                               TrapMessage::kSavedNameTaken, Continuation::kAskForNameAgain},
                       TakeCase{Line::k610, E::kFileNotFound, K::kCase, Line::k64040,
                                TrapMessage::kNone, Continuation::kNextStep},
                       // A matching line with another number, or a matching number on another

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -30,6 +29,7 @@
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 #include "support/run_model.h"
+#include "support/swept_errors.h"
 
 namespace logsnip {
 namespace {
@@ -39,14 +39,12 @@ using testing::BlankFiller;
 using testing::Bytes;
 using testing::Call;
 using testing::FirstRecordsOf;
+using testing::kSweptErrors;
 using testing::RunModel;
 using testing::SweptOp;
 using testing::TripleZero;
 using testing::ZeroFiller;
 
-constexpr std::array<ErrorNumber, 5> kSweptErrors = {
-    ErrorNumber::kDiskFull, ErrorNumber::kTooManyFiles, ErrorNumber::kDiskWriteProtect,
-    ErrorNumber::kDiskNotReady, ErrorNumber::kDiskMediaError};
 constexpr std::string_view kOldLog = "an existing file";
 constexpr std::string_view kOldNewCallers = "an earlier new CALLERS file";
 

@@ -107,7 +107,7 @@ TEST_P(DurableEndTest, SyncsEachOutputAndEachFolderOnceBeforeClosing) {
   FakeTerminal terminal;
   terminal.Type("x01-02-87\r" + GetParam().typed_name + "\r");
   Console console(terminal);
-  std::array<std::string, 26> directories;
+  DriveDirectories directories;
   directories[1] = "sub";  // A:
   directories[2] = ".";    // B: the current directory under another name
   Drives drives(disk, directories);

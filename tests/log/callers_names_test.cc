@@ -4,24 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "errors/error_number.h"
+#include "support/error_of.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
 
-ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return ErrorNumber::kNone;
-  } catch (const ProgramError& error) {
-    return error.number();
-  }
-}
+using testing::ErrorOf;
 
 // Drive A is the current directory spelt "./", C spelt ".", B another
 // directory; D has no directory and E one that is missing.
@@ -29,7 +22,7 @@ class NamesNewCallersFileTest : public ::testing::Test {
  protected:
   NamesNewCallersFileTest() : drives_(disk_, Directories()) { disk_.AddDirectory("/elsewhere"); }
 
-  static std::array<std::string, 26> Directories() {
+  static DriveDirectories Directories() {
     return {"", "./", "/elsewhere", ".", "", "/nowhere"};  // drives @ to E
   }
 

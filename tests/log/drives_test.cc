@@ -5,33 +5,26 @@
 #include <stdlib.h>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "errors/error_number.h"
 #include "log/name_field.h"
+#include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
 
-ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return ErrorNumber::kNone;
-  } catch (const ProgramError& error) {
-    return error.number();
-  }
-}
+using testing::ErrorOf;
 
 class DrivesTest : public ::testing::Test {
  protected:
   DrivesTest() {
     disk_.AddDirectory("/drive/a");
     disk_.AddDirectory("/drive/c/");
-    std::array<std::string, 26> directories;
+    DriveDirectories directories;
     directories[1] = "/drive/a";
     directories[3] = "/drive/c/";
     drives_.emplace(disk_, directories);
@@ -58,7 +51,7 @@ TEST_F(DrivesTest, ADriveWithoutADirectoryIsNotReady) {
 }
 
 TEST_F(DrivesTest, ADriveWhoseDirectoryIsMissingIsNotReadyAtLookUp) {
-  std::array<std::string, 26> directories;
+  DriveDirectories directories;
   directories[5] = "/nowhere";
   Drives drives(disk_, directories);
   EXPECT_EQ(ErrorOf([&] { drives.FindExisting(ParseNameField("e:x")); }),
@@ -120,7 +113,7 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
 
 TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
   // Drives @ to D; the rest have no directory.
-  const std::array<std::string, 26> directories = {"", "./", "/drive/a/", "/drive/a", "."};
+  const DriveDirectories directories = {"", "./", "/drive/a/", "/drive/a", "."};
   Drives drives(disk_, directories);
   struct Case {
     const char* a;
@@ -135,7 +128,7 @@ TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
 }
 
 TEST_F(DrivesTest, SameDirectoryRaisesForADriveThatIsNotReadyOrADiskError) {
-  std::array<std::string, 26> directories;
+  DriveDirectories directories;
   directories[1] = "/drive/a";
   directories[5] = "/nowhere";
   FaultyDisk faulty(disk_);
@@ -155,7 +148,7 @@ TEST(DrivesEnvironmentTest, ReadsTheDriveDirectoriesFromTheEnvironment) {
   setenv("LOGSNIP_DRIVE_A", "/mnt/floppy", 1);
   setenv("LOGSNIP_DRIVE_Y", "/y", 1);
   unsetenv("LOGSNIP_DRIVE_B");
-  std::array<std::string, 26> directories = Drives::DirectoriesFromEnvironment();
+  DriveDirectories directories = Drives::DirectoriesFromEnvironment();
   unsetenv("LOGSNIP_DRIVE_A");
   unsetenv("LOGSNIP_DRIVE_Y");
   EXPECT_EQ(directories[0], "");

@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "errors/error_number.h"
+#include "support/error_of.h"
 
 namespace logsnip {
 namespace {
 
 // The error number that forming the field raises, kNone when it forms.
 ErrorNumber ErrorOf(const std::string& text) {
-  try {
-    ParseNameField(text);
-    return ErrorNumber::kNone;
-  } catch (const ProgramError& error) {
-    return error.number();
-  }
+  return testing::ErrorOf([&] { ParseNameField(text); });
 }
 
 TEST(NameFieldTest, TellingNamesFormTheirFields) {

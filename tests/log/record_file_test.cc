@@ -16,6 +16,7 @@
 
 #include "errors/error_number.h"
 #include "log/posix_disk.h"
+#include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
@@ -24,15 +25,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The error number that `action` raises, kNone when it raises nothing.
-ErrorNumber ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-    return ErrorNumber::kNone;
-  } catch (const ProgramError& error) {
-    return error.number();
-  }
-}
+using testing::ErrorOf;
 
 // `length` bytes in which byte i is (i * 7 + i / 251) % 256, so that every
 // record of a long file differs from its neighbours.

@@ -23,8 +23,8 @@ class RenameProbeTest : public ::testing::Test {
     disk_.AddFile("Saved.Log", "x");
     disk_.AddFile("/floppy/save.dat", "x");
   }
-  static std::array<std::string, 26> Directories() {
-    std::array<std::string, 26> directories;
+  static DriveDirectories Directories() {
+    DriveDirectories directories;
     directories[1] = "/floppy";       // A:
     directories[2] = "/not/mounted";  // B: names a directory that is not there
     return directories;

@@ -235,7 +235,7 @@ TEST_F(PosixTerminalTest, PollKeyTurnsALoneEscapeIntoTheEscKeyWithNoMoreInput) {
     key = terminal.PollKey();
   }
   EXPECT_EQ(key, CharKey(27));
-  EXPECT_GE(std::chrono::steady_clock::now() - typed, PosixTerminal::kEscapeTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - typed, kDefaultEscapeDelay);
 }
 
 TEST_F(PosixTerminalTest, WatchesTheInputBySigioAndPutsItsFlagsAndOwnerBack) {
