@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "log/date_match.h"
+#include "log/date_key.h"
 
 namespace logsnip {
 namespace {
