@@ -15,9 +15,11 @@
 #include "interactive/console_split.h"
 #include "interactive/main_sequence.h"
 #include "log/callers_names.h"
+#include "log/date_check.h"
 #include "log/date_search.h"
 #include "log/drives.h"
 #include "log/log_split.h"
+#include "log/name_field.h"
 #include "log/open_files.h"
 #include "log/record_file.h"
 #include "support/callers_log.h"
@@ -73,9 +75,10 @@ void SearchToTheMiddle(benchmark::State& state) {
   BenchFailures failures;
   StepRunner steps(failures);
   RecordFile callers = RecordFile::OpenForReading(disk, "callers");
+  const FinalDate final_date = CheckFinalDate(steps, log.final_date).value();
   for (auto _ : state) {
     const SearchResult result =
-        SearchForDate(console, steps, callers, callers.RecordCount(), log.final_date);
+        SearchForDate(console, steps, callers, callers.RecordCount(), final_date);
     if (result.outcome != SearchResult::Outcome::kFound || result.cut_record != log.cut_record) {
       state.SkipWithError("the search did not find the cut record");
       return;
@@ -94,11 +97,12 @@ void SplitAtTheMiddle(benchmark::State& state) {
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
+  const NameField saved_name = ParseNameField(kSavedName);
   for (auto _ : state) {
     OpenFiles files;
     files.Put(OpenFiles::kCallers, RecordFile::OpenForReading(disk, "callers"));
     SplitLog(console, steps, drives, files,
-             {.saved_name = kSavedName, .record_count = log.records, .cut_record = log.cut_record});
+             {.saved_name = saved_name, .record_count = log.records, .cut_record = log.cut_record});
     files.CloseAll();
     state.PauseTiming();
     RemoveOutputs(disk);

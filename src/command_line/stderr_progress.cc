@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "errors/run_end.h"
+#include "log/callers_names.h"
 
 namespace logsnip {
 namespace {
@@ -40,7 +41,8 @@ void StderrProgress::CopyStarted(Copy /*copy*/) {}
 
 void StderrProgress::CopyRead(Copy copy, int next_output_number) {
   if (!shown_) return;
-  Show(copy == Copy::kSaved ? "writing " + saved_name_ : "writing callers.new", next_output_number);
+  Show("writing " + (copy == Copy::kSaved ? saved_name_ : std::string(kNewCallersName)),
+       next_output_number);
 }
 
 void StderrProgress::CheckSignals() const {

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/unattended_run.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "command_line/job_report.h"
+#include "command_line/late_records.h"
+#include "command_line/temporary_output.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
 #include "log/callers_names.h"
+#include "log/date_check.h"
 #include "log/date_match.h"
 #include "log/date_search.h"
 #include "log/log_record.h"
@@ -26,409 +25,257 @@
 namespace logsnip {
 namespace {
 
-// Rounds of catching up with a CALLERS file that grows while the job ends.
-constexpr int kMostCatchUpRounds = 1000;
-// Temporary names tried before creation gives up.
-constexpr int kMostTemporaryNames = 100;
+// How the error number of a failure becomes the exit status.
+using StatusRule = ExitStatus (*)(ErrorNumber);
 
-// A failure that ends the job, with its exit status and its message.
-struct JobFailure {
-  ExitStatus status;
-  std::string what;
-  std::string message;
-};
-
-std::string DiskMessage(ErrorNumber number) {
-  return std::string(ErrorMessage(number)) + " (error " + std::to_string(ToInt(number)) + ")";
-}
-
-// The exit status of a failure of a step about an output's name.
-ExitStatus NameFailureStatus(ErrorNumber number) {
+// A failure about an output's name: a bad name is bad usage, and a file
+// of that name has a status of its own.
+ExitStatus NameStatus(ErrorNumber number) {
   if (number == ErrorNumber::kBadFileName) return ExitStatus::kUsage;
   if (number == ErrorNumber::kFileAlreadyExists) return ExitStatus::kExists;
   return ExitStatus::kFailure;
 }
 
-ExitStatus CallersFailureStatus(ErrorNumber number) {
+// A failure to find or open the CALLERS file.
+ExitStatus CallersStatus(ErrorNumber number) {
   return number == ErrorNumber::kFileNotFound ? ExitStatus::kNoCallers : ExitStatus::kFailure;
 }
 
-ExitStatus AnyFailureStatus(ErrorNumber /*number*/) {
+ExitStatus FailureStatus(ErrorNumber /*number*/) {
   return ExitStatus::kFailure;
 }
 
-// Runs `step`; an error number that it raises ends the job as a failure
-// about `what`, with the status that `status_of` gives the number.
-template <typename Step>
-auto Guarded(std::string_view what, ExitStatus (*status_of)(ErrorNumber), Step&& step) {
-  try {
-    return std::forward<Step>(step)();
-  } catch (const ProgramError& error) {
-    throw JobFailure{status_of(error.number()), std::string(what), DiskMessage(error.number())};
-  }
+UnattendedResult Failure(ExitStatus status, std::string_view what, std::string_view message) {
+  UnattendedResult result;
+  result.status = status;
+  result.message = FailureMessage(what, message);
+  return result;
 }
 
 // The name probe of the interactive run: raises nothing when no file of
 // that name exists, the probe's error otherwise.
-void ProbeAbsent(Drives& drives, std::string_view name) {
+void ProbeAbsent(Drives& drives, const NameField& field) {
   try {
-    RenameProbe(drives, name);
+    RenameProbe(drives, field);
   } catch (const ProgramError& error) {
     if (error.number() != ErrorNumber::kFileNotFound) throw;
   }
 }
 
-// The steps of this form hand every failure on as it was raised.
-class RaiseOn final : public FailureHandler {
- public:
-  Continuation TakeFailure(Line /*line*/, ErrorNumber number) override { Raise(number); }
-};
-
-// The directory part of a path, with its "/": empty for a bare name.
-std::string_view DirectoryPart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+void SyncFolder(Disk& disk, const std::string& folder) {
+  if (ErrorNumber error = disk.SyncDirectory(folder); error != ErrorNumber::kNone) Raise(error);
 }
 
-// One output: a record file under a temporary name beside its final one
-// until it is published. Unless kept, it is removed when destroyed: the
-// temporary file, or the published one.
-class Output {
+// The test of the cut record that the options ask for. The options are as
+// ParseCommandLine gives them: the date passed the date check and, for
+// --on-or-before, ends in a two-digit year.
+CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
+  if (options.on_or_before) {
+    const CalendarDate last_day = FinalDateDay(options.date).value();
+    return [last_day](const LogRecord& record) { return RecordOnOrBefore(record, last_day); };
+  }
+  return [&steps, final_date = CheckFinalDate(steps, options.date).value()](
+             const LogRecord& record) { return RecordHasFinalDate(steps, record, final_date); };
+}
+
+// The job, stage by stage: check the name, find the cut, decide (a dry
+// run ends there), write the outputs, publish them, replace callers. The
+// core's steps run as they are; what the disk or the core raises ends the
+// job, reported once, about the file that the stage was working on.
+class UnattendedJob {
  public:
-  Output(Disk& disk, std::string final_path) : disk_(disk), final_path_(std::move(final_path)) {}
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (kept_) return;
-    file_.reset();
-    if (published_) {
-      disk_.Remove(final_path_);
-    } else if (!temporary_path_.empty()) {
-      disk_.Remove(temporary_path_);
+  UnattendedJob(const UnattendedOptions& options, Drives& drives, StderrProgress& progress,
+                std::chrono::milliseconds settle_time)
+      : options_(options),
+        drives_(drives),
+        disk_(drives.disk()),
+        progress_(progress),
+        settle_time_(settle_time) {}
+
+  UnattendedResult Run() {
+    try {
+      if (std::optional<UnattendedResult> refused = CheckName()) return *refused;
+      if (std::optional<UnattendedResult> not_found = FindCut()) return *not_found;
+      if (options_.dry_run) return Decide();
+      WriteOutputs();
+      Publish();
+      if (options_.replace && !refusal_) Replace();
+      return Report();
+    } catch (const ProgramError& error) {
+      return Failure(status_of_(error.number()), working_on_, ErrorText(error.number()));
     }
   }
-
-  // Creates the temporary file exclusively, in the final name's folder,
-  // its records gathered into large writes. Raises the disk's error.
-  void Create() {
-    const std::string prefix =
-        std::string(DirectoryPart(final_path_)) + ".logsnip-" + std::to_string(getpid()) + "-";
-    for (int attempt = 1;; ++attempt) {
-      const std::string path = prefix + std::to_string(attempt) + ".tmp";
-      try {
-        file_.emplace(RecordFile::CreateNew(disk_, path, WriteMode::kGathered));
-        temporary_path_ = path;
-        return;
-      } catch (const ProgramError& error) {
-        if (error.number() != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-          throw;
-        }
-      }
-    }
-  }
-
-  RecordFile& file() { return *file_; }
-  const std::string& final_path() const { return final_path_; }
-  std::string directory() const {
-    const std::string_view dir = DirectoryPart(final_path_);
-    return dir.empty() ? std::string(".") : std::string(dir);
-  }
-
-  // Gives the synced file its final name, never replacing a file. Raises
-  // kFileAlreadyExists when one has appeared there, or the disk's error.
-  void Publish() {
-    if (ErrorNumber error = disk_.Publish(temporary_path_, final_path_);
-        error != ErrorNumber::kNone) {
-      Raise(error);
-    }
-    published_ = true;
-  }
-  // The output stays, whatever comes.
-  void Keep() { kept_ = true; }
 
  private:
+  // A failure from here on is about `what`, with the exit status that
+  // `status_of` gives its error number.
+  void WorkingOn(std::string_view what, StatusRule status_of) {
+    working_on_ = what;
+    status_of_ = status_of;
+  }
+
+  std::optional<UnattendedResult> CheckName();
+  std::optional<UnattendedResult> FindCut();
+  UnattendedResult Decide();
+  void WriteOutputs();
+  void Publish();
+  void Replace();
+  UnattendedResult Report();
+
+  const UnattendedOptions& options_;
+  Drives& drives_;
   Disk& disk_;
-  std::string final_path_;
-  std::string temporary_path_;
-  std::optional<RecordFile> file_;
-  bool published_ = false;
-  bool kept_ = false;
+  StderrProgress& progress_;
+  std::chrono::milliseconds settle_time_;
+  StepRunner steps_ = StepRunner::Unhandled();
+  std::string working_on_;
+  StatusRule status_of_ = FailureStatus;
+
+  NameField saved_name_;
+  // Destroyed in reverse order: the outputs (removed unless kept), then
+  // the CALLERS file.
+  std::optional<SplitSoFar> split_;
+  std::optional<TemporaryOutput> saved_;
+  std::optional<TemporaryOutput> fresh_;
+  std::optional<std::string> refusal_;  // why callers is not replaced
+  bool replaced_ = false;
+  int late_records_ = 0;
 };
 
-// 64 characters with the bytes that a terminal would act on shown as
-// \xNN, and a backslash and a quote escaped.
-std::string ShownSafely(const LogRecord& record) {
-  std::string text = "\"";
-  constexpr char kHex[] = "0123456789abcdef";
-  for (std::uint8_t byte : record) {
-    if (byte == '\\' || byte == '"') {
-      text += '\\';
-      text += static_cast<char>(byte);
-    } else if (byte >= 32 && byte < 127) {
-      text += static_cast<char>(byte);
-    } else {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 15];
-    }
+// The saved name, as the name entry takes it: parsed, not the new CALLERS
+// file's name, and no file of that name in any letter case.
+std::optional<UnattendedResult> UnattendedJob::CheckName() {
+  WorkingOn(options_.saved, NameStatus);
+  saved_name_ = ParseNameField(options_.saved);
+  if (NamesNewCallersFile(drives_, saved_name_)) {
+    return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  return text + "\"";
+  ProbeAbsent(drives_, saved_name_);
+  return std::nullopt;
 }
 
-// The bytes of an output file that holds `records` kept records.
-std::uint64_t OutputBytes(int records) {
-  return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
-}
+// The CALLERS file and the search for the cut record; then "callers.new"
+// must still be absent.
+std::optional<UnattendedResult> UnattendedJob::FindCut() {
+  WorkingOn(kCallersName, CallersStatus);
+  std::string path = drives_.FindExisting(ParseNameField(kCallersName));
+  RecordFile callers = RecordFile::OpenForReading(disk_, path);
+  const int record_count = callers.RecordCount();
+  split_.emplace(
+      SplitSoFar{std::move(callers), std::move(path), {saved_name_, record_count, 0}, {}, {}});
 
-std::string TallyLine(std::string_view name, const CopyTally& tally) {
-  return std::string(name) + ": " + std::to_string(tally.kept) + " records kept, " +
-         std::to_string(tally.dropped_filler) + " filler and " +
-         std::to_string(tally.dropped_triple_zero) + " triple-zero records dropped, " +
-         std::to_string(OutputBytes(tally.kept)) + " bytes\n";
-}
-
-std::string FileLine(std::string_view name, int records, std::uint64_t bytes) {
-  return std::string(name) + ": " + std::to_string(records) + " records, " + std::to_string(bytes) +
-         " bytes\n";
-}
-
-// What the job works with once the cut record is known.
-struct Split {
-  RecordFile& callers;
-  std::string callers_path;
-  SplitJob job;
-  CopyTally saved_tally;
-  CopyTally new_tally;
-};
-
-// Copies the records appended to the CALLERS file since it was read into
-// the outputs, as if the split had read the longer file: the last record
-// read, when it is a triple-zero record, is judged again now that a record
-// follows it. Returns why the CALLERS file cannot be replaced, or nothing.
-std::optional<std::string> CatchUp(SplitProgress& progress, StepRunner& steps, Split& split,
-                                   RecordFile& saved, RecordFile& fresh) {
-  RecordFile& callers = split.callers;
-  for (int round = 0; round < kMostCatchUpRounds; ++round) {
-    if (!callers.IsAt(split.callers_path)) return "another file took its name while logsnip ran";
-    const std::uint64_t old_length = callers.length();
-    callers.RefreshLength();
-    const std::uint64_t length = callers.length();
-    if (length == old_length) return std::nullopt;
-    if (length < old_length) return "it shrank while logsnip ran";
-    if (old_length % kRecordLength != 0 || (length - old_length) % kRecordLength != 0) {
-      return "it grew by a part of a record while logsnip ran";
-    }
-    const int old_count = split.job.record_count;
-    const int count = callers.RecordCount();
-    int first = old_count + 1;
-    if (old_count >= 1) {
-      const LogRecord& last = callers.Read(old_count);
-      if (!IsFillerRecord(last) && IsTripleZeroRecord(last)) {
-        first = old_count;
-        --(old_count <= split.job.cut_record ? split.saved_tally : split.new_tally)
-              .dropped_triple_zero;
-      }
-    }
-    if (first <= split.job.cut_record) {
-      CopyRange again{Copy::kSaved, first, first, split.saved_tally.kept + 1};
-      CopyRecords(progress, steps, callers, &saved, again, split.saved_tally);
-      ++first;
-    }
-    CopyRange more{Copy::kNewCallers, first, count, split.new_tally.kept + 1};
-    CopyRecords(progress, steps, callers, &fresh, more, split.new_tally);
-    split.job.record_count = count;
+  WorkingOn(kCallersName, FailureStatus);
+  const SearchResult search =
+      FindCutRecord(progress_, steps_, split_->callers, record_count, CutTestOf(options_, steps_));
+  if (search.outcome != SearchResult::Outcome::kFound) {
+    return Failure(ExitStatus::kDateNotFound, kCallersName,
+                   (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
+                       options_.date);
   }
-  return "it kept growing while logsnip ran";
+  split_->job.cut_record = search.cut_record;
+
+  WorkingOn(kNewCallersName, NameStatus);
+  ProbeAbsent(drives_, ParseNameField(kNewCallersName));
+  return std::nullopt;
 }
 
-// After the rename: a writer that opened callers just before it may have
-// written to the old file since. Once such writers have had `settle_time`,
-// the whole records that the old file gained (the last record before them
-// judged again) are kept by the keep rule and appended to the new callers,
-// after whatever writers put there meanwhile. Returns how many were added.
-// Raises the disk's error.
-int AppendLateRecords(StepRunner& steps, Split& split, std::chrono::milliseconds settle_time) {
-  RecordFile& callers = split.callers;
-  if (settle_time.count() > 0) std::this_thread::sleep_for(settle_time);
-  const std::uint64_t old_length = callers.length();
-  callers.RefreshLength();
-  if (callers.length() <= old_length || old_length % kRecordLength != 0) return 0;
-  const int old_count = split.job.record_count;
-  const auto count = static_cast<int>(callers.length() / kRecordLength);
-  int first = old_count + 1;
-  if (old_count >= 1 && !IsFillerRecord(callers.Read(old_count)) &&
-      IsTripleZeroRecord(callers.buffer())) {
-    first = old_count;
+// The dry run: both copies decided and reported, nothing written.
+UnattendedResult UnattendedJob::Decide() {
+  WorkingOn(kCallersName, FailureStatus);
+  SplitSoFar& split = *split_;
+  CopyBoth(progress_, steps_, split.callers, nullptr, nullptr, split.job, split.saved_tally,
+           split.new_tally);
+  UnattendedResult result;
+  result.report = DryRunReport({split.job.record_count, split.callers.length(),
+                                split.job.cut_record, split.callers.Read(split.job.cut_record),
+                                options_.saved, split.saved_tally, split.new_tally});
+  return result;
+}
+
+// Both outputs under temporary names, written in large pieces, caught up
+// with what callers gained meanwhile for a replace, and synced.
+void UnattendedJob::WriteOutputs() {
+  progress_.CheckSignals();
+  WorkingOn(options_.saved, NameStatus);
+  saved_.emplace(disk_, drives_.PathForNew(saved_name_));
+  WorkingOn(kNewCallersName, NameStatus);
+  fresh_.emplace(disk_, drives_.PathForNew(ParseNameField(kNewCallersName)));
+
+  WorkingOn(kCallersName, FailureStatus);
+  SplitSoFar& split = *split_;
+  CopyBoth(progress_, steps_, split.callers, &saved_->file(), &fresh_->file(), split.job,
+           split.saved_tally, split.new_tally);
+  if (options_.replace) refusal_ = CatchUp(progress_, split, saved_->file(), fresh_->file());
+
+  WorkingOn(options_.saved, FailureStatus);
+  saved_->file().Sync();
+  WorkingOn(kNewCallersName, FailureStatus);
+  fresh_->file().Sync();
+}
+
+// Both outputs under their final names, never over a file; then their
+// folders made durable.
+void UnattendedJob::Publish() {
+  progress_.CheckSignals();
+  WorkingOn(options_.saved, NameStatus);
+  saved_->Publish();
+  WorkingOn(kNewCallersName, NameStatus);
+  fresh_->Publish();
+  std::vector<std::string> folders = {saved_->folder()};
+  if (fresh_->folder() != saved_->folder()) folders.push_back(fresh_->folder());
+  for (const std::string& folder : folders) {
+    WorkingOn(folder, FailureStatus);
+    SyncFolder(disk_, folder);
   }
-  std::vector<std::uint8_t> bytes;
-  int added = 0;
-  for (int index = first; index <= count; ++index) {
-    callers.Read(index);
-    if (!KeepRecord(steps, callers, index)) continue;
-    bytes.insert(bytes.end(), callers.buffer().begin(), callers.buffer().end());
-    ++added;
-  }
-  if (added == 0) return 0;
-  Disk& disk = callers.disk();
-  FileHandle handle = -1;
-  if (ErrorNumber error = disk.OpenForAppending(split.callers_path, &handle);
+}
+
+// Just before the rename, what callers gained meanwhile, once more; then
+// callers.new takes the place of callers, and the records that a writer
+// put into the old file after all are appended to the new one.
+void UnattendedJob::Replace() {
+  WorkingOn(kCallersName, FailureStatus);
+  refusal_ = CatchUp(progress_, *split_, saved_->file(), fresh_->file());
+  WorkingOn(kNewCallersName, FailureStatus);
+  saved_->file().Sync();
+  fresh_->file().Sync();
+  if (refusal_) return;
+
+  WorkingOn(kCallersName, FailureStatus);
+  if (ErrorNumber error = disk_.Replace(fresh_->final_path(), split_->callers_path);
       error != ErrorNumber::kNone) {
     Raise(error);
   }
-  ErrorNumber error = disk.Append(handle, bytes);
-  if (error == ErrorNumber::kNone) error = disk.Sync(handle);
-  const ErrorNumber closed = disk.Close(handle);
-  if (error == ErrorNumber::kNone) error = closed;
-  if (error != ErrorNumber::kNone) Raise(error);
-  split.job.record_count = count;
-  return added;
+  // From here the saved file holds what callers no longer does.
+  replaced_ = true;
+  saved_->Keep();
+  fresh_->Keep();
+  SyncFolder(disk_, fresh_->folder());
+  late_records_ = AppendLateRecords(*split_, settle_time_);
 }
 
-void Job(const UnattendedOptions& options, Drives& drives, StderrProgress& progress,
-         std::chrono::milliseconds settle_time, UnattendedResult& result) {
-  Disk& disk = drives.disk();
-  RaiseOn raise_on;
-  StepRunner steps(raise_on);
-  const std::string& saved_name = options.saved;
-
-  // The saved name, as the name entry takes it.
-  Guarded(saved_name, NameFailureStatus, [&] {
-    if (NamesNewCallersFile(drives, saved_name)) {
-      throw JobFailure{ExitStatus::kExists, saved_name, "is the name of the new CALLERS file"};
-    }
-    ProbeAbsent(drives, saved_name);
-  });
-
-  // The CALLERS file and the search.
-  std::string callers_path;
-  RecordFile callers = Guarded(kCallersName, CallersFailureStatus, [&] {
-    callers_path = drives.FindExisting(ParseNameField(kCallersName));
-    return RecordFile::OpenForReading(disk, callers_path);
-  });
-  const int record_count = callers.RecordCount();
-  CutTest is_cut;
-  const std::optional<CalendarDate> last_day =
-      options.on_or_before ? FinalDateDay(options.date) : std::nullopt;
-  if (last_day) {
-    is_cut = [&](const LogRecord& record) { return RecordOnOrBefore(record, *last_day); };
-  } else {
-    is_cut = [&](const LogRecord& record) {
-      return RecordHasFinalDate(steps, record, options.date);
-    };
-  }
-  const SearchResult search = Guarded(kCallersName, AnyFailureStatus, [&] {
-    return FindCutRecord(progress, steps, callers, record_count, is_cut);
-  });
-  if (search.outcome != SearchResult::Outcome::kFound) {
-    throw JobFailure{ExitStatus::kDateNotFound, std::string(kCallersName),
-                     (options.on_or_before ? "no record dated on or before " : "no record dated ") +
-                         options.date};
-  }
-  Guarded(kNewCallersName, NameFailureStatus, [&] { ProbeAbsent(drives, kNewCallersName); });
-
-  Split split{callers, callers_path, {saved_name, record_count, search.cut_record}, {}, {}};
-  if (options.dry_run) {
-    Guarded(kCallersName, AnyFailureStatus, [&] {
-      CopyBoth(progress, steps, callers, nullptr, nullptr, split.job, split.saved_tally,
-               split.new_tally);
-    });
-    result.report = FileLine(kCallersName, record_count, callers.length()) + "cut record " +
-                    std::to_string(search.cut_record) + ": " +
-                    ShownSafely(callers.Read(search.cut_record)) + "\n" +
-                    TallyLine(saved_name, split.saved_tally) +
-                    TallyLine(kNewCallersName, split.new_tally) + "dry run: nothing created\n";
-    return;
-  }
-
-  // Both outputs under temporary names, written in large pieces.
-  progress.CheckSignals();
-  Output saved(disk, Guarded(saved_name, NameFailureStatus,
-                             [&] { return drives.PathForNew(ParseNameField(saved_name)); }));
-  Guarded(saved_name, NameFailureStatus, [&] { saved.Create(); });
-  Output fresh(disk, Guarded(kNewCallersName, NameFailureStatus,
-                             [&] { return drives.PathForNew(ParseNameField(kNewCallersName)); }));
-  Guarded(kNewCallersName, NameFailureStatus, [&] { fresh.Create(); });
-  Guarded(kCallersName, AnyFailureStatus, [&] {
-    CopyBoth(progress, steps, callers, &saved.file(), &fresh.file(), split.job, split.saved_tally,
-             split.new_tally);
-  });
-  std::optional<std::string> refusal;
-  if (options.replace) {
-    refusal = Guarded(kCallersName, AnyFailureStatus,
-                      [&] { return CatchUp(progress, steps, split, saved.file(), fresh.file()); });
-  }
-  Guarded(saved_name, AnyFailureStatus, [&] { saved.file().Sync(); });
-  Guarded(kNewCallersName, AnyFailureStatus, [&] { fresh.file().Sync(); });
-
-  // Published whole, never over a file; then their folders made durable.
-  progress.CheckSignals();
-  Guarded(saved_name, NameFailureStatus, [&] { saved.Publish(); });
-  Guarded(kNewCallersName, NameFailureStatus, [&] { fresh.Publish(); });
-  std::vector<std::string> folders = {saved.directory()};
-  if (fresh.directory() != saved.directory()) folders.push_back(fresh.directory());
-  for (const std::string& folder : folders) {
-    Guarded(folder, AnyFailureStatus, [&] {
-      if (ErrorNumber error = disk.SyncDirectory(folder); error != ErrorNumber::kNone) {
-        Raise(error);
-      }
-    });
-  }
-
-  bool replaced = false;
-  int late_records = 0;
-  if (options.replace && !refusal) {
-    // Just before the rename, the records appended meanwhile, once more.
-    refusal = Guarded(kCallersName, AnyFailureStatus,
-                      [&] { return CatchUp(progress, steps, split, saved.file(), fresh.file()); });
-    Guarded(kNewCallersName, AnyFailureStatus, [&] {
-      saved.file().Sync();
-      fresh.file().Sync();
-    });
-    if (!refusal) {
-      Guarded(kCallersName, AnyFailureStatus, [&] {
-        if (ErrorNumber error = disk.Replace(fresh.final_path(), callers_path);
-            error != ErrorNumber::kNone) {
-          Raise(error);
-        }
-      });
-      // From here the saved file holds what callers no longer does.
-      replaced = true;
-      saved.Keep();
-      fresh.Keep();
-      Guarded(kCallersName, AnyFailureStatus, [&] {
-        if (ErrorNumber error = disk.SyncDirectory(fresh.directory());
-            error != ErrorNumber::kNone) {
-          Raise(error);
-        }
-        late_records = AppendLateRecords(steps, split, settle_time);
-      });
-    }
-  }
-  saved.Keep();
-  fresh.Keep();
-  result.report = FileLine(saved_name, split.saved_tally.kept, saved.file().length());
+// A line for each file made; both stay.
+UnattendedResult UnattendedJob::Report() {
+  saved_->Keep();
+  fresh_->Keep();
+  UnattendedResult result;
+  result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   result.report +=
-      FileLine(replaced ? kCallersName : kNewCallersName, split.new_tally.kept + late_records,
-               fresh.file().length() + static_cast<std::uint64_t>(late_records) * kRecordLength);
-  if (refusal) {
+      FileLine(replaced_ ? kCallersName : kNewCallersName, split_->new_tally.kept + late_records_,
+               fresh_->file().length() + static_cast<std::uint64_t>(late_records_) * kRecordLength);
+  if (refusal_) {
     result.status = ExitStatus::kFailure;
-    result.message = "logsnip: callers: not replaced: " + *refusal + "; " + saved_name +
-                     " and callers.new are kept\n";
+    result.message = NotReplacedMessage(*refusal_, options_.saved);
   }
+  return result;
 }
 
 }  // namespace
 
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
                                StderrProgress& progress, std::chrono::milliseconds settle_time) {
-  UnattendedResult result;
-  try {
-    Job(options, drives, progress, settle_time, result);
-  } catch (const JobFailure& failure) {
-    result.status = failure.status;
-    result.report.clear();
-    result.message = "logsnip: " + failure.what + ": " + failure.message + "\n";
-  }
+  // The job is gone, and the outputs that it did not keep with it, before
+  // the progress line is cleared.
+  UnattendedResult result = UnattendedJob(options, drives, progress, settle_time).Run();
   progress.Clear();
   return result;
 }

@@ -32,9 +32,9 @@ struct UnattendedResult {
 // takes the place of callers, after the records appended to callers
 // meanwhile have been caught up; a writer that opened callers just before
 // the rename is given `settle_time`, and what it wrote to the old file is
-// appended to the new one. Failures come back in the result; a
-// signal reported by `progress` throws TerminationRequested once the
-// temporary files are gone.
+// appended to the new one. `options` are as ParseCommandLine accepts them.
+// Failures come back in the result; a signal reported by `progress` throws
+// TerminationRequested once the temporary files are gone.
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
                                StderrProgress& progress, std::chrono::milliseconds settle_time);
 

@@ -25,22 +25,31 @@ class FailureHandler {
 // is abandoned at once and its (line, error number) goes to the handler.
 class StepRunner {
  public:
-  explicit StepRunner(FailureHandler& handler) : handler_(handler) {}
+  explicit StepRunner(FailureHandler& handler) : handler_(&handler) {}
+  // A runner without a handler: each step runs as it is, and what it
+  // raises goes on to the caller untouched.
+  static StepRunner Unhandled() { return StepRunner(); }
 
   // Runs `step` as a step of `line`: kNextStep when it ends, else what the
   // handler answers to its failure.
   template <typename Step>
   Continuation Run(Line line, Step&& step) {
+    if (handler_ == nullptr) {
+      std::forward<Step>(step)();
+      return Continuation::kNextStep;
+    }
     try {
       std::forward<Step>(step)();
       return Continuation::kNextStep;
     } catch (const ProgramError& error) {
-      return handler_.TakeFailure(line, error.number());
+      return handler_->TakeFailure(line, error.number());
     }
   }
 
  private:
-  FailureHandler& handler_;
+  StepRunner() = default;
+
+  FailureHandler* handler_ = nullptr;
 };
 
 }  // namespace logsnip

@@ -7,7 +7,7 @@
 namespace logsnip {
 
 SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& callers,
-                           int record_count, std::string_view final_date) {
+                           int record_count, const FinalDate& final_date) {
   ConsoleProgress progress(console);
   return FindCutRecord(progress, steps, callers, record_count, [&](const LogRecord& record) {
     return RecordHasFinalDate(steps, record, final_date);

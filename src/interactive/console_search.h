@@ -2,10 +2,9 @@
 #ifndef LOGSNIP_INTERACTIVE_CONSOLE_SEARCH_H_
 #define LOGSNIP_INTERACTIVE_CONSOLE_SEARCH_H_
 
-#include <string_view>
-
 #include "console/console.h"
 #include "errors/step_runner.h"
+#include "log/date_check.h"
 #include "log/date_search.h"
 #include "log/record_file.h"
 
@@ -15,7 +14,7 @@ namespace logsnip {
 // test against the final date. Failures go to the error trap through
 // `steps`.
 SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& callers,
-                           int record_count, std::string_view final_date);
+                           int record_count, const FinalDate& final_date);
 
 }  // namespace logsnip
 

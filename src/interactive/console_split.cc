@@ -12,11 +12,10 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
               const SplitJob& job) {
   // The probe always raises: the trap carries on at line 310 when
   // "callers.new" is absent and ends the run when it exists.
-  steps.Run(Line::k300, [&] { RenameProbe(drives, kNewCallersName); });
+  steps.Run(Line::k300, [&] { RenameProbe(drives, ParseNameField(kNewCallersName)); });
   steps.Run(Line::k310, [&] {
-    files.Put(
-        OpenFiles::kSaved,
-        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(job.saved_name))));
+    files.Put(OpenFiles::kSaved,
+              RecordFile::CreateNew(drives.disk(), drives.PathForNew(job.saved_name)));
   });
   steps.Run(Line::k320, [&] {
     files.Put(

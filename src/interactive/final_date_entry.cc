@@ -1,25 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "interactive/final_date_entry.h"
 
+#include <optional>
+#include <string>
+
 #include "interactive/line_entry.h"
-#include "log/date_check.h"
 
 namespace logsnip {
-namespace {
 
-// Lines 540 to 580: the date check, each of its tests a step of its line.
-bool PassesDateCheck(StepRunner& steps, std::string_view typed) {
-  for (const DateRule& rule : DateRules()) {
-    bool passed = false;
-    steps.Run(rule.line, [&] { passed = rule.passes(typed); });
-    if (!passed) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string EnterFinalDate(Console& console, StepRunner& steps) {
+FinalDate EnterFinalDate(Console& console, StepRunner& steps) {
   Screen& screen = console.screen();
   steps.Run(Line::k500, [&] {
     screen.Locate(10, 1);
@@ -38,7 +27,8 @@ std::string EnterFinalDate(Console& console, StepRunner& steps) {
       screen.Locate(15, 1);
       typed = LineEntry(console, "Enter the final date for the saved CALLERS file: ");
     });
-    if (PassesDateCheck(steps, typed)) return typed;
+    // Lines 540 to 580: the date check.
+    if (std::optional<FinalDate> final_date = CheckFinalDate(steps, typed)) return *final_date;
   }
 }
 

@@ -72,7 +72,7 @@ void MainSequence::Instructions() {
 void MainSequence::SearchAndSplit() {
   Screen& screen = console_.screen();
   // Line 190: the two entries, each step under its own line.
-  const std::string final_date = EnterFinalDate(console_, steps_);
+  const FinalDate final_date = EnterFinalDate(console_, steps_);
   EnterSavedName(console_, steps_, drives_, saved_name_);
   steps_.Run(Line::k200, [&] {
     screen.Clear();
@@ -85,7 +85,7 @@ void MainSequence::SearchAndSplit() {
   const int record_count = callers.RecordCount();
   const SearchResult search = SearchForDate(console_, steps_, callers, record_count, final_date);
   if (search.outcome != SearchResult::Outcome::kFound) return;
-  SplitLog(console_, steps_, drives_, files_, {saved_name_.text, record_count, search.cut_record});
+  SplitLog(console_, steps_, drives_, files_, {saved_name_.field, record_count, search.cut_record});
 }
 
 void MainSequence::CloseAllFiles() {

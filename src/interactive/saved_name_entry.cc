@@ -3,6 +3,7 @@
 
 #include "interactive/line_entry.h"
 #include "log/callers_names.h"
+#include "log/name_field.h"
 #include "log/rename_probe.h"
 
 namespace logsnip {
@@ -17,9 +18,10 @@ void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedNa
       name.text = LineEntry(console, "Enter name of the saved CALLERS file: ");
     });
   } while (steps.Run(Line::k610, [&] {
-    name.names_new_callers_file = NamesNewCallersFile(drives, name.text);
+    name.field = ParseNameField(name.text);
+    name.names_new_callers_file = NamesNewCallersFile(drives, name.field);
     if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
-    RenameProbe(drives, name.text);
+    RenameProbe(drives, name.field);
   }) == Continuation::kAskForNameAgain);
   // Line 620: return.
 }

@@ -11,11 +11,12 @@
 
 namespace logsnip {
 
-// The saved file name entry: asks at row 17, then probes the name. The
-// probe always raises; the error trap accepts an absent name (the entry
-// returns), refuses an existing name or the new CALLERS file's name with a
-// message and asks again, and ends the run for a bad name or a drive
-// failure. `name` is kept up to date for the trap's message.
+// The saved file name entry: asks at row 17, then parses and probes the
+// name. The probe always raises; the error trap accepts an absent name (the
+// entry returns), refuses an existing name or the new CALLERS file's name
+// with a message and asks again, and ends the run for a bad name or a drive
+// failure. `name` is kept up to date for the trap's message; on return its
+// field is the accepted name's.
 void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedName& name);
 
 }  // namespace logsnip

@@ -2,12 +2,10 @@
 #include "log/callers_names.h"
 
 #include "log/letter_case.h"
-#include "log/name_field.h"
 
 namespace logsnip {
 
-bool NamesNewCallersFile(Drives& drives, std::string_view text) {
-  const NameField field = ParseNameField(text);
+bool NamesNewCallersFile(Drives& drives, const NameField& field) {
   const NameField new_callers = ParseNameField(kNewCallersName);
   // A drive may name the current directory under another path ("./", its
   // absolute path, a link), so the directories are compared on the disk.

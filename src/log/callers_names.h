@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "log/drives.h"
+#include "log/name_field.h"
 
 namespace logsnip {
 
@@ -13,11 +14,11 @@ inline constexpr std::string_view kCallersName = "callers";
 // The new CALLERS file that takes the records after the cut.
 inline constexpr std::string_view kNewCallersName = "callers.new";
 
-// True when `text` names the new CALLERS file in the current directory,
+// True when `field` names the new CALLERS file in the current directory,
 // in any letter case and through any drive whose directory is the current
-// one. Raises kBadFileName for a bad name, and for the new CALLERS file's
-// name on a drive that is not ready, kDiskNotReady or the disk's error.
-bool NamesNewCallersFile(Drives& drives, std::string_view text);
+// one. Raises, for the new CALLERS file's name on a drive that is not
+// ready, kDiskNotReady or the disk's error.
+bool NamesNewCallersFile(Drives& drives, const NameField& field);
 
 }  // namespace logsnip
 

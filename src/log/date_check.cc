@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "log/date_check.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
+#include "log/date_key.h"
 #include "log/log_date.h"
 #include "log/numeric_value.h"
 
@@ -53,9 +53,20 @@ std::span<const DateRule> DateRules() {
   return kRules;
 }
 
-bool IsValidFinalDate(std::string_view typed) {
-  return std::all_of(kRules.begin(), kRules.end(),
-                     [typed](const DateRule& rule) { return rule.passes(typed); });
+std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed) {
+  for (const DateRule& rule : kRules) {
+    bool passed = false;
+    steps.Run(rule.line, [&] { passed = rule.passes(typed); });
+    if (!passed) return std::nullopt;
+  }
+  return FinalDate(typed);
 }
+
+bool IsValidFinalDate(std::string_view typed) {
+  StepRunner steps = StepRunner::Unhandled();
+  return CheckFinalDate(steps, typed).has_value();
+}
+
+FinalDate::FinalDate(std::string_view text) : text_(text), key_(DateKey(text)) {}
 
 }  // namespace logsnip

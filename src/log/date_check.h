@@ -2,10 +2,13 @@
 #ifndef LOGSNIP_LOG_DATE_CHECK_H_
 #define LOGSNIP_LOG_DATE_CHECK_H_
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "errors/line.h"
+#include "errors/step_runner.h"
 
 namespace logsnip {
 
@@ -22,9 +25,31 @@ struct DateRule {
 // examined. The check stops at the first test that fails.
 std::span<const DateRule> DateRules();
 
+class FinalDate;
+
+// The date check of a typed (or given) text, each test a step of its line
+// under `steps`: the final date when every test passes, nothing when one
+// fails or its step was abandoned.
+std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed);
+
 // All of the date check at once, for a date that is given rather than
 // typed: every test passes. Does not fail.
 bool IsValidFinalDate(std::string_view typed);
+
+// A text that passed the date check, as typed, and its date key (DateKey),
+// worked out once for the search to compare every record with.
+class FinalDate {
+ public:
+  const std::string& text() const { return text_; }
+  const std::string& key() const { return key_; }
+
+ private:
+  friend std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed);
+  explicit FinalDate(std::string_view text);
+
+  std::string text_;
+  std::string key_;
+};
 
 }  // namespace logsnip
 

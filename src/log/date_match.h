@@ -2,23 +2,17 @@
 #ifndef LOGSNIP_LOG_DATE_MATCH_H_
 #define LOGSNIP_LOG_DATE_MATCH_H_
 
-#include <string>
-#include <string_view>
-
 #include "errors/step_runner.h"
+#include "log/date_check.h"
 #include "log/log_record.h"
 
 namespace logsnip {
 
-// The date key of a text: its last two characters followed by its first
-// five (all it has of either piece when it is shorter).
-std::string DateKey(std::string_view text);
-
 // The date test of one record, its steps under lines 700 and 710: the
-// record's date (six positions after its first "on at") and the final date
-// have equal date keys, so characters 1 to 5 and 7 to 8 are compared and
-// character 6 is not.
-bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, std::string_view final_date);
+// record's date (six positions after its first "on at") has the final
+// date's key, so characters 1 to 5 and 7 to 8 are compared and character
+// 6 is not.
+bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, const FinalDate& final_date);
 
 }  // namespace logsnip
 

@@ -36,6 +36,12 @@ bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tal
   return keep;
 }
 
+int FirstRecordToJudge(RecordFile& source, int last_judged) {
+  if (last_judged < 1) return 1;
+  const LogRecord& last = source.Read(last_judged);
+  return !IsFillerRecord(last) && IsTripleZeroRecord(last) ? last_judged : last_judged + 1;
+}
+
 bool CopyRecords(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* target,
                  CopyRange& range, CopyTally& tally) {
   const CopyLines lines = LinesOf(range.copy);

@@ -2,10 +2,9 @@
 #ifndef LOGSNIP_LOG_LOG_SPLIT_H_
 #define LOGSNIP_LOG_LOG_SPLIT_H_
 
-#include <string_view>
-
 #include "errors/step_runner.h"
 #include "log/drives.h"
+#include "log/name_field.h"
 #include "log/open_files.h"
 #include "log/split_progress.h"
 
@@ -13,9 +12,9 @@ namespace logsnip {
 
 // What the split needs to know of the run.
 struct SplitJob {
-  std::string_view saved_name;  // the saved CALLERS file's name as typed
-  int record_count = 0;         // records of the CALLERS file (file 1)
-  int cut_record = 0;           // the last record that goes to the saved file
+  NameField saved_name;  // the saved CALLERS file's name, parsed where it was checked
+  int record_count = 0;  // records of the CALLERS file (file 1)
+  int cut_record = 0;    // the last record that goes to the saved file
 };
 
 // What the keep rule made of the source records of one copy.
@@ -39,6 +38,13 @@ struct CopyRange {
 // `index` when it keeps it). Every other record is kept. Raises what
 // reading the source raises.
 bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tally = nullptr);
+
+// Where the keep rule takes up again once records have been added after
+// record `last_judged`, the last one it judged: at that record itself when
+// it is a triple-zero record, which was dropped for want of a record after
+// it, else at the next one. Reads record `last_judged` (for a number above
+// 0) and raises what reading the source raises.
+int FirstRecordToJudge(RecordFile& source, int last_judged);
 
 // One copy: reads the source records of `range` in order, each reported to
 // `progress` and followed by its stop question (line 360 or 430), applies

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "log/date_key.h"
 #include "log/date_match.h"
 #include "log/log_date.h"
 #include "log/numeric_value.h"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "errors/error_number.h"
+#include "log/path_folder.h"
 
 namespace logsnip {
 
@@ -29,15 +30,11 @@ std::size_t HalfOffset(int number) {
   return number % 2 == 1 ? 0 : kHalf;
 }
 
-// The directory part of a path: "." without a "/", "/" for a file at the root.
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
+
+std::uint64_t WrittenLength(int records) {
+  return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
+}
 
 RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
   FileHandle handle = -1;
@@ -57,7 +54,7 @@ RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path, WriteMode 
   if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
     Raise(error);
   }
-  RecordFile file(disk, handle, 0, true, DirectoryOf(path));
+  RecordFile file(disk, handle, 0, true, FolderOf(path));
   file.mode_ = mode;
   return file;
 }
@@ -180,7 +177,7 @@ void RecordFile::Write(int number) {
       if (gathered_.size() < at + kBlockLength) gathered_.resize(at + kBlockLength, 0);
       std::copy(buffer_.begin(), buffer_.end(),
                 gathered_.begin() + static_cast<std::ptrdiff_t>(at + HalfOffset(number)));
-      length_ = std::max(length_, offset + kBlockLength);
+      length_ = std::max(length_, WrittenLength(number));
       return;
     }
   }
@@ -199,7 +196,7 @@ void RecordFile::Write(int number) {
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     Raise(error);
   }
-  length_ = std::max(length_, offset + kBlockLength);
+  length_ = std::max(length_, WrittenLength(number));
   cache_.assign(block.begin(), block.end());
   cache_offset_ = offset;
 }

@@ -15,6 +15,10 @@ namespace logsnip {
 inline constexpr int kBlockLength = 128;  // records are read and written in pairs
 inline constexpr int kMaxRecordNumber = 32767;
 
+// The length of a file written with records 1 to `records`: whole blocks,
+// the last one half zeros when `records` is odd.
+std::uint64_t WrittenLength(int records);
+
 // How a file created for writing sends its records to the disk.
 enum class WriteMode : std::uint8_t {
   kEachRecord,  // every record write writes its block at once
@@ -91,8 +95,8 @@ class RecordFile {
   Disk& disk() { return *disk_; }
   // Whether the file was created for writing.
   bool writable() const { return writable_; }
-  // The directory that holds a file created for writing ("." for a path
-  // without a "/"); empty for a file opened for reading.
+  // The folder that holds a file created for writing (FolderOf its path);
+  // empty for a file opened for reading.
   const std::string& directory() const { return directory_; }
   // Makes what was written durable (the disk's Sync), flushing first.
   // Does nothing for a file opened for reading; raises the disk's error, the file staying

@@ -2,18 +2,17 @@
 #ifndef LOGSNIP_LOG_RENAME_PROBE_H_
 #define LOGSNIP_LOG_RENAME_PROBE_H_
 
-#include <string_view>
-
 #include "log/drives.h"
+#include "log/name_field.h"
 
 namespace logsnip {
 
-// Tells whether a file of this name exists by renaming it to its own name,
-// which never renames anything: always raises. kBadFileName for a text that
-// is no valid name, kFileNotFound when no ordinary file has its name field
-// (in any letter case), kFileAlreadyExists when one has; a drive that is not
-// ready or cannot be read raises its own number instead. Opens nothing.
-[[noreturn]] void RenameProbe(Drives& drives, std::string_view name);
+// Tells whether a file of this name field exists by renaming it to its own
+// name, which never renames anything: always raises. kFileNotFound when no
+// ordinary file has the name field (in any letter case), kFileAlreadyExists
+// when one has; a drive that is not ready or cannot be read raises its own
+// number instead. Opens nothing.
+[[noreturn]] void RenameProbe(Drives& drives, const NameField& field);
 
 }  // namespace logsnip
 

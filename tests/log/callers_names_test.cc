@@ -42,7 +42,7 @@ TEST_F(NamesNewCallersFileTest, KnowsTheNameInAnyCaseThroughAnyDriveOfTheCurrent
       {"callers.ne", false},   {"a:callers", false},     {"callersx.new", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NamesNewCallersFile(drives_, c.text), c.names_it) << c.text;
+    EXPECT_EQ(NamesNewCallersFile(drives_, ParseNameField(c.text)), c.names_it) << c.text;
   }
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
 }
@@ -56,7 +56,8 @@ TEST_F(NamesNewCallersFileTest, RaisesForABadNameOrADriveThatIsNotReady) {
        {Case{"AB:callers.new", ErrorNumber::kBadFileName}, Case{".new", ErrorNumber::kBadFileName},
         Case{"d:callers.new", ErrorNumber::kDiskNotReady},
         Case{"e:callers.new", ErrorNumber::kDiskNotReady}}) {
-    EXPECT_EQ(ErrorOf([&] { NamesNewCallersFile(drives_, c.text); }), c.error) << c.text;
+    EXPECT_EQ(ErrorOf([&] { NamesNewCallersFile(drives_, ParseNameField(c.text)); }), c.error)
+        << c.text;
   }
 }
 

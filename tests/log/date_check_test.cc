@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 
 namespace logsnip {
@@ -47,6 +48,18 @@ TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
 }
 
 // clang-format on
+
+TEST(CheckFinalDateTest, YieldsTheTextAsTypedWithItsDateKeyOrNothing) {
+  StepRunner steps = StepRunner::Unhandled();
+  const std::optional<FinalDate> date = CheckFinalDate(steps, " 1-05-87");
+  ASSERT_TRUE(date.has_value());
+  EXPECT_EQ(date->text(), " 1-05-87");
+  EXPECT_EQ(date->key(), "87 1-05");
+  for (std::string_view refused : {"13-01-87", "1-05-87", "01/05/87", ""}) {
+    EXPECT_FALSE(CheckFinalDate(steps, refused).has_value()) << "\"" << refused << "\"";
+    EXPECT_FALSE(IsValidFinalDate(refused)) << "\"" << refused << "\"";
+  }
+}
 
 }  // namespace
 }  // namespace logsnip

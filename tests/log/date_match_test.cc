@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "log/date_key.h"
+
 namespace logsnip {
 namespace {
 
@@ -15,6 +17,11 @@ class NoFailures : public FailureHandler {
     return Continuation::kNextStep;
   }
 };
+
+FinalDate Checked(std::string_view typed) {
+  StepRunner steps = StepRunner::Unhandled();
+  return CheckFinalDate(steps, typed).value();
+}
 
 LogRecord RecordOf(std::string_view text) {
   LogRecord record;
@@ -41,7 +48,8 @@ class RecordHasFinalDateTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(RecordHasFinalDateTest, ComparesAllButTheSixthCharacter) {
   NoFailures handler;
   StepRunner steps(handler);
-  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), "01-15-87"), GetParam().matches)
+  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), Checked("01-15-87")),
+            GetParam().matches)
       << GetParam().record;
 }
 
@@ -64,8 +72,8 @@ TEST(SevenCharacterRecordDateTest, MatchesAFinalDateWithTheSameKey) {
   // key is "01-15--8".
   NoFailures handler;
   StepRunner steps(handler);
-  EXPECT_TRUE(
-      RecordHasFinalDate(steps, RecordOf(std::string(51, ' ') + "on at 01-15-8"), "01-15--8"));
+  EXPECT_TRUE(RecordHasFinalDate(steps, RecordOf(std::string(51, ' ') + "on at 01-15-8"),
+                                 Checked("01-15--8")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a stop request ends it, and that a copy without a target decides the
 // same without writing.
 #include "log/log_split.h"
+#include "log/name_field.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ class CopyBothKeepRuleTest : public SplitTest,
 TEST_P(CopyBothKeepRuleTest, EachFileGetsTheRecordsTheRuleKeeps) {
   const testing::KeepCase& c = GetParam();
   RecordFile source = OpenLog(c.log);
-  const SplitJob job{"saved", static_cast<int>(c.log.size()), c.cut + 1};
+  const SplitJob job{ParseNameField("saved"), static_cast<int>(c.log.size()), c.cut + 1};
   RecordFile saved = RecordFile::CreateNew(disk_, "saved");
   RecordFile fresh = RecordFile::CreateNew(disk_, "fresh");
   CopyTally saved_tally;
@@ -323,8 +324,8 @@ TEST_P(CopyBothTest, RunsTheTwoCopiesEachUnderItsHeading) {
   CopyTally saved_tally;
   CopyTally new_tally;
   EXPECT_EQ(CopyBoth(progress_, steps_, source, &saved, &fresh,
-                     SplitJob{"saved", static_cast<int>(log.size()), c.cut_record}, saved_tally,
-                     new_tally),
+                     SplitJob{ParseNameField("saved"), static_cast<int>(log.size()), c.cut_record},
+                     saved_tally, new_tally),
             c.finished);
   EXPECT_EQ(CountsOf(saved_tally), c.saved_tally);
   EXPECT_EQ(CountsOf(new_tally), c.new_tally);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/date_key.h"
 #include "log/date_match.h"
 #include "log/log_record.h"
 

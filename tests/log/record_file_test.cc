@@ -464,6 +464,19 @@ TEST_F(RecordFileTest, AGatheringFileWritesItsRecordsInOnePieceWithTheSameBytes)
   }
 }
 
+TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecordsInEitherMode) {
+  for (WriteMode mode : {WriteMode::kEachRecord, WriteMode::kGathered}) {
+    for (int count : {0, 1, 2, 3, 4, 5, 2047}) {
+      const std::string path =
+          (mode == WriteMode::kGathered ? "gathered" : "each") + std::to_string(count);
+      RecordFile file = RecordFile::CreateNew(disk_, path, mode);
+      WriteRecords(file, 1, count);
+      file.Close();
+      EXPECT_EQ(Written(path).size(), WrittenLength(count)) << path;
+    }
+  }
+}
+
 TEST_F(RecordFileTest, AGatheringFileGoesOnAfterAFlushIntoItsLastBlock) {
   RecordFile each = RecordFile::CreateNew(disk_, "each");
   WriteRecords(each, 1, 7);

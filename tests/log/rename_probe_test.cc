@@ -33,7 +33,7 @@ class RenameProbeTest : public ::testing::Test {
   // The number that probing `name` raises; the probe always raises.
   ErrorNumber Probe(const std::string& name) {
     try {
-      RenameProbe(drives_, name);
+      RenameProbe(drives_, ParseNameField(name));
     } catch (const ProgramError& error) {
       return error.number();
     }
