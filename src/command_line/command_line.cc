@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/command_line.h"
 
+#include <getopt.h>
+
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "errors/error_number.h"
 #include "log/date_check.h"
@@ -12,24 +16,52 @@
 namespace logsnip {
 namespace {
 
-// The value of an option given as "--name=value" or "--name value" (or
-// "-C value", "-Cvalue"); advances `i` past what it used. Nothing when
-// `argument` is not this option; `*missing` when its value is missing.
-std::optional<std::string> OptionValue(std::span<const std::string_view> arguments, std::size_t& i,
-                                       std::string_view name, bool* missing) {
-  const std::string_view argument = arguments[i];
-  if (!argument.starts_with(name)) return std::nullopt;
-  std::string_view rest = argument.substr(name.size());
-  if (!rest.empty()) {
-    const bool short_option = name.size() == 2;
-    if (!short_option && rest.front() != '=') return std::nullopt;
-    return std::string(short_option ? rest : rest.substr(1));
+// What getopt_long returns for each option: the letter of a short option,
+// a code above every character for a long option alone.
+constexpr int kDirectoryOption = 'C';
+constexpr int kHelpOption = 'h';
+constexpr int kVersionOption = 'V';
+constexpr int kDateOption = 256;
+constexpr int kOnOrBeforeOption = 257;
+constexpr int kSavedOption = 258;
+constexpr int kDryRunOption = 259;
+constexpr int kReplaceOption = 260;
+// What getopt_long returns for an operand (the leading "-" of the short
+// options: operands come back in order, as the argument of option 1).
+constexpr int kOperand = 1;
+
+// In order; a leading ':' makes a missing value come back as ':'.
+constexpr const char* kShortOptions = "-:C:hV";
+constexpr std::array<option, 8> kLongOptions{{
+    {"date", required_argument, nullptr, kDateOption},
+    {"on-or-before", required_argument, nullptr, kOnOrBeforeOption},
+    {"saved", required_argument, nullptr, kSavedOption},
+    {"dry-run", no_argument, nullptr, kDryRunOption},
+    {"replace", no_argument, nullptr, kReplaceOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The option as the messages name it: "-C", or the long name in full.
+std::string OptionName(int code) {
+  if (code == kDirectoryOption) return "-C";
+  for (const option& long_option : kLongOptions) {
+    if (long_option.name != nullptr && long_option.val == code) {
+      return std::string("--") + long_option.name;
+    }
   }
-  if (i + 1 >= arguments.size()) {
-    *missing = true;
-    return std::string();
+  return std::string("-") + static_cast<char>(code);
+}
+
+// What the value of an option that takes one is.
+std::string_view ValueNeeded(int code) {
+  switch (code) {
+    case kDateOption:
+    case kOnOrBeforeOption: return "needs a date MM-DD-YY";
+    case kSavedOption: return "needs the name of the saved CALLERS file";
+    default: return "needs a folder";
   }
-  return std::string(arguments[++i]);
 }
 
 CommandLine Usage(std::string what, std::string_view message) {
@@ -41,68 +73,139 @@ CommandLine Usage(std::string what, std::string_view message) {
   return line;
 }
 
+// Why getopt_long refused `argument`, a long option ("--name" or
+// "--name=value") that it could not take: no option starts so, or more
+// than one does.
+CommandLine RefusedLongOption(std::string_view argument) {
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  std::string candidates;
+  int count = 0;
+  for (const option& long_option : kLongOptions) {
+    if (long_option.name != nullptr && std::string_view(long_option.name).starts_with(name)) {
+      candidates += candidates.empty() ? "--" : ", --";
+      candidates += long_option.name;
+      ++count;
+    }
+  }
+  if (count > 1) {
+    return Usage(std::string(argument.substr(0, name.size() + 2)),
+                 "ambiguous option: could be " + candidates);
+  }
+  return Usage(std::string(argument), "unknown option (see logsnip --help)");
+}
+
+// The arguments as getopt_long wants them: writable C strings after a
+// program name, ending in a null pointer.
+class ArgumentVector {
+ public:
+  explicit ArgumentVector(std::span<const std::string_view> arguments) {
+    strings_.reserve(arguments.size() + 1);
+    strings_.emplace_back("logsnip");
+    for (std::string_view argument : arguments) strings_.emplace_back(argument);
+    for (std::string& text : strings_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(strings_.size()); }
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
-  for (std::string_view argument : arguments) {
-    if (argument == "--") break;
-    if (argument == "--help" || argument == "--version") {
-      CommandLine line;
-      line.action =
-          argument == "--help" ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
-      return line;
-    }
-  }
+  ArgumentVector argv(arguments);
+  // The whole scan anew (glibc reads 0 as "start again"), with no message
+  // of getopt's own.
+  optind = 0;
+  opterr = 0;
+
   CommandLine line;
   UnattendedOptions& options = line.options;
+  std::optional<CommandLine::Action> asked;  // the first of --help and --version
+  std::optional<CommandLine> refusal;        // the first bad usage
+  auto refuse = [&refusal](CommandLine usage) {
+    if (!refusal) refusal = std::move(usage);
+  };
   bool have_date = false;
   bool have_saved = false;
   bool have_directory = false;
-  bool options_end = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_end || !argument.starts_with('-') || argument == "-") {
-      return Usage(std::string(argument), "unexpected argument (see logsnip --help)");
+  for (int code = 0; (code = getopt_long(argv.count(), argv.data(), kShortOptions,
+                                         kLongOptions.data(), nullptr)) != -1;) {
+    const bool takes_value = code == kDateOption || code == kOnOrBeforeOption ||
+                             code == kSavedOption || code == kDirectoryOption;
+    // A value of an argument of its own that starts with "-" is the next
+    // option, so the option before it lacks its value ("--date --saved x").
+    // Such a value can still be joined: --saved=-x, -C-dir.
+    if (takes_value && optarg == argv.data()[optind - 1] && optarg[0] == '-' && optarg[1] != '\0') {
+      --optind;
+      optopt = code;
+      code = ':';
     }
-    if (argument == "--") {
-      options_end = true;
-      continue;
-    }
-    if (argument == "--dry-run") {
-      options.dry_run = true;
-      continue;
-    }
-    if (argument == "--replace") {
-      options.replace = true;
-      continue;
-    }
-    bool missing = false;
-    if (std::optional<std::string> date = OptionValue(arguments, i, "--date", &missing)) {
-      if (missing) return Usage("--date", "needs a date MM-DD-YY");
-      if (have_date) return Usage("--date", "given twice, or with --on-or-before");
-      options.date = *date;
-      have_date = true;
-    } else if (std::optional<std::string> last =
-                   OptionValue(arguments, i, "--on-or-before", &missing)) {
-      if (missing) return Usage("--on-or-before", "needs a date MM-DD-YY");
-      if (have_date) return Usage("--on-or-before", "given twice, or with --date");
-      options.date = *last;
-      options.on_or_before = true;
-      have_date = true;
-    } else if (std::optional<std::string> saved = OptionValue(arguments, i, "--saved", &missing)) {
-      if (missing) return Usage("--saved", "needs the name of the saved CALLERS file");
-      if (have_saved) return Usage("--saved", "given twice");
-      options.saved = *saved;
-      have_saved = true;
-    } else if (std::optional<std::string> dir = OptionValue(arguments, i, "-C", &missing)) {
-      if (missing || dir->empty()) return Usage("-C", "needs a folder");
-      if (have_directory) return Usage("-C", "given twice");
-      options.directory = *dir;
-      have_directory = true;
-    } else {
-      return Usage(std::string(argument), "unknown option (see logsnip --help)");
+    switch (code) {
+      case kHelpOption:
+      case kVersionOption:
+        if (!asked) {
+          asked = code == kHelpOption ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+        }
+        break;
+      case kDryRunOption: options.dry_run = true; break;
+      case kReplaceOption: options.replace = true; break;
+      case kDateOption:
+      case kOnOrBeforeOption:
+        if (have_date) {
+          refuse(code == kDateOption ? Usage("--date", "given twice, or with --on-or-before")
+                                     : Usage("--on-or-before", "given twice, or with --date"));
+        }
+        options.date = optarg;
+        options.on_or_before = code == kOnOrBeforeOption;
+        have_date = true;
+        break;
+      case kSavedOption:
+        if (have_saved) refuse(Usage("--saved", "given twice"));
+        options.saved = optarg;
+        have_saved = true;
+        break;
+      case kDirectoryOption:
+        if (optarg[0] == '\0') {
+          refuse(Usage("-C", ValueNeeded(kDirectoryOption)));
+        } else if (have_directory) {
+          refuse(Usage("-C", "given twice"));
+        }
+        options.directory = optarg;
+        have_directory = true;
+        break;
+      case kOperand: refuse(Usage(optarg, "unexpected argument (see logsnip --help)")); break;
+      case ':': refuse(Usage(OptionName(optopt), ValueNeeded(optopt))); break;
+      default: {
+        // '?': an option that is not one, or a value given to an option
+        // that takes none.
+        const std::string_view argument = argv.data()[optind - 1];
+        if (optopt == 0) {
+          refuse(RefusedLongOption(argument));
+        } else if (optopt == kHelpOption || optopt == kVersionOption || optopt >= kDateOption) {
+          refuse(Usage(OptionName(optopt), "takes no value"));
+        } else {
+          refuse(Usage(std::string("-") + static_cast<char>(optopt),
+                       "unknown option (see logsnip --help)"));
+        }
+        break;
+      }
     }
   }
+  // What stands after "--".
+  if (optind < argv.count()) {
+    refuse(Usage(argv.data()[optind], "unexpected argument (see logsnip --help)"));
+  }
+  if (asked) {
+    CommandLine answer;
+    answer.action = *asked;
+    return answer;
+  }
+  if (refusal) return *std::move(refusal);
   if (!have_date) return Usage("--date", "missing: give --date or --on-or-before");
   if (!have_saved) return Usage("--saved", "missing: give the name of the saved CALLERS file");
   const std::string_view option = options.on_or_before ? "--on-or-before" : "--date";
@@ -124,6 +227,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 std::string UsageText() {
   return R"(Usage: logsnip
   or:  logsnip (--date MM-DD-YY | --on-or-before MM-DD-YY) --saved NAME [OPTION]...
+  or:  logsnip (-h | --help | -V | --version)
 Split the CALLERS log of the current folder at a date.
 
 Without arguments, logsnip asks for the date and the name at the terminal.
@@ -140,8 +244,12 @@ call are left out. Both files appear whole or not at all.
   --replace                then put callers.new in place of callers,
                              catching up records appended meanwhile
   -C DIR                   work in folder DIR
-  --help                   display this help and exit
-  --version                output version information and exit
+  -h, --help               display this help and exit
+  -V, --version            output version information and exit
+
+A long option may be shortened to any start that names it alone (--dry,
+--on-or). A value that starts with - must be joined to its option
+(--saved=-x, -C-dir); -- ends the options.
 
 Exit status: 0 done; 1 date not found; 2 bad usage; 3 an output file
 exists; 4 no CALLERS file; 5 any other failure; 128+N after signal N.

@@ -47,11 +47,17 @@ struct CommandLine {
   std::string error;  // "<what>: <message>" for kUsage
 };
 
-// Reads the arguments after the program name. --help and --version win
-// wherever they stand; otherwise exactly one of --date and --on-or-before
-// and one --saved are needed, the date must pass the date check (and, for
-// --on-or-before, end in a two-digit year), and the saved name must pass
-// the name rules. Does not fail: bad usage comes back as kUsage.
+// Reads the arguments after the program name, GNU style (getopt_long):
+// long options may be shortened to any start that names one alone, a value
+// follows as "--date=V" or "--date V" ("-C DIR", "-CDIR"), and "--" ends
+// the options. A value of an argument of its own that starts with "-" is
+// taken as the next option, so the option before it lacks its value.
+// --help (-h) and --version (-V) win wherever they stand before "--";
+// otherwise the first bad usage in order is the one reported; exactly one
+// of --date and --on-or-before and one --saved are needed, the date must
+// pass the date check (and, for --on-or-before, end in a two-digit year),
+// and the saved name must pass the name rules. Does not fail: bad usage
+// comes back as kUsage. Uses getopt's state, so one thread at a time.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The GNU-style usage that --help prints, ending in a line end.

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,11 +100,97 @@ INSTANTIATE_TEST_SUITE_P(
                   Action::kUsage,
                   {},
                   "-x: unknown option (see logsnip --help)"},
-        ParseCase{"PrefixOfAnOptionIsUnknown",
-                  {"--dat", "12-15-87"},
+        ParseCase{"AbbreviatedLongOptions",
+                  {"--dat", "12-15-87", "--sav=x", "--dry", "--rep"},
+                  Action::kRun,
+                  Run("12-15-87", "x", false, true, true)},
+        ParseCase{"AbbreviatedOnOrBefore",
+                  {"--on-or=12-15-87", "--s", "x"},
+                  Action::kRun,
+                  Run("12-15-87", "x", true)},
+        ParseCase{"AmbiguousAbbreviation",
+                  {"--d", "12-15-87", "--saved", "x"},
                   Action::kUsage,
                   {},
-                  "--dat: unknown option (see logsnip --help)"},
+                  "--d: ambiguous option: could be --date, --dry-run"},
+        ParseCase{"AmbiguousAbbreviationWithAValue",
+                  {"--d=12-15-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--d: ambiguous option: could be --date, --dry-run"},
+        ParseCase{"UnknownLongOptionWithAValue",
+                  {"--force=yes"},
+                  Action::kUsage,
+                  {},
+                  "--force=yes: unknown option (see logsnip --help)"},
+        ParseCase{"ValueForAnOptionThatTakesNone",
+                  {"--date", "12-15-87", "--saved", "x", "--dry=yes"},
+                  Action::kUsage,
+                  {},
+                  "--dry-run: takes no value"},
+        ParseCase{"ShortHelp", {"-h"}, Action::kHelp, {}, ""},
+        ParseCase{"ShortVersion", {"-V", "--bogus"}, Action::kVersion, {}, ""},
+        ParseCase{"AbbreviatedHelp", {"--he"}, Action::kHelp, {}, ""},
+        ParseCase{"TheFirstOfHelpAndVersionWins", {"-V", "--help"}, Action::kVersion, {}, ""},
+        ParseCase{"HelpInAClusterOfShortOptions", {"-Vh"}, Action::kVersion, {}, ""},
+        ParseCase{"HelpWhereADateWasDue", {"--date", "--help"}, Action::kHelp, {}, ""},
+        ParseCase{"DashDashEndsTheOptions",
+                  {"--date", "12-15-87", "--", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--saved: unexpected argument (see logsnip --help)"},
+        ParseCase{"DashDashAtTheEnd",
+                  {"--date", "12-15-87", "--saved", "x", "--"},
+                  Action::kRun,
+                  Run("12-15-87", "x")},
+        ParseCase{"ALoneDashIsAnArgument",
+                  {"--date", "12-15-87", "--saved", "x", "-"},
+                  Action::kUsage,
+                  {},
+                  "-: unexpected argument (see logsnip --help)"},
+        ParseCase{"TheFirstBadUsageIsReported",
+                  {"--force", "now", "--date"},
+                  Action::kUsage,
+                  {},
+                  "--force: unknown option (see logsnip --help)"},
+        ParseCase{"DateFollowedByAnOption",
+                  {"--date", "--saved", "a.log"},
+                  Action::kUsage,
+                  {},
+                  "--date: needs a date MM-DD-YY"},
+        ParseCase{"DirectoryFollowedByAnOption",
+                  {"-C", "--date", "12-15-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "-C: needs a folder"},
+        ParseCase{"SavedFollowedByAnOption",
+                  {"--date", "12-15-87", "--saved", "--dry-run"},
+                  Action::kUsage,
+                  {},
+                  "--saved: needs the name of the saved CALLERS file"},
+        ParseCase{"AbbreviationFollowedByAnOption",
+                  {"--on", "-C", "dir", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--on-or-before: needs a date MM-DD-YY"},
+        ParseCase{"DirectoryAtTheEnd",
+                  {"--date", "12-15-87", "--saved", "x", "-C"},
+                  Action::kUsage,
+                  {},
+                  "-C: needs a folder"},
+        ParseCase{"ValuesThatStartWithADashJoined",
+                  {"--saved=-x", "-C-dir", "--date=12-15-87"},
+                  Action::kRun,
+                  Run("12-15-87", "-x", false, false, false, "-dir")},
+        ParseCase{"ALoneDashIsAValue",
+                  {"--date", "12-15-87", "--saved", "x", "-C", "-"},
+                  Action::kRun,
+                  Run("12-15-87", "x", false, false, false, "-")},
+        ParseCase{"ShortOptionUnknownBeforeAValue",
+                  {"-xC", "dir"},
+                  Action::kUsage,
+                  {},
+                  "-x: unknown option (see logsnip --help)"},
         ParseCase{"Operand",
                   {"callers"},
                   Action::kUsage,
@@ -175,6 +266,145 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "-C: needs a folder"}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// The options as the help text and the manual page's OPTIONS list them,
+// each with its value's name: "--date MM-DD-YY", "-h", "--help".
+using OptionList = std::set<std::string>;
+
+// The lines of `text` from the line that is `from` up to the next line
+// that starts with `to`.
+std::vector<std::string> Section(const std::string& text, std::string_view from,
+                                 std::string_view to) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (inside && line.starts_with(to)) break;
+    if (inside) lines.push_back(line);
+    if (line == from) inside = true;
+  }
+  return lines;
+}
+
+// A tag such as "-h, --help" or "--date MM-DD-YY" as its options.
+void AddTag(std::string_view tag, OptionList& options) {
+  for (std::size_t start = 0; start < tag.size();) {
+    const std::size_t end = std::min(tag.find(", ", start), tag.size());
+    options.emplace(tag.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+// The help text's option lines: two blanks, the tag, two blanks or more.
+OptionList HelpOptions() {
+  OptionList options;
+  std::istringstream in(UsageText());
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("  -")) continue;
+    AddTag(std::string_view(line).substr(2, line.find("  ", 2) - 2), options);
+  }
+  return options;
+}
+
+// A troff line of a font macro (.B, .BI, .BR, ...) as the text it shows:
+// the arguments, quoted or not, side by side ("\-" is "-"); the one-font
+// macros .B and .I put a blank between them.
+std::string TroffText(const std::string& line) {
+  const std::size_t macro_end = line.find(' ');
+  const bool one_font = macro_end == 2;
+  std::string text;
+  bool first = true;
+  for (std::size_t at = macro_end; at < line.size();) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at >= line.size()) break;
+    std::size_t end = 0;
+    std::string argument;
+    if (line[at] == '"') {
+      end = line.find('"', at + 1);
+      argument = line.substr(at + 1, end - at - 1);
+      ++end;
+    } else {
+      end = std::min(line.find(' ', at), line.size());
+      argument = line.substr(at, end - at);
+    }
+    if (one_font && !first) text += ' ';
+    text += argument;
+    first = false;
+    at = end;
+  }
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+  return text;
+}
+
+std::string ManualPage() {
+  std::ifstream in(LOGSNIP_MANUAL_PAGE);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The tags of the manual page's OPTIONS: the line after each .TP.
+OptionList ManualPageOptions() {
+  OptionList options;
+  const std::vector<std::string> lines = Section(ManualPage(), ".SH OPTIONS", ".SH ");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] == ".TP") AddTag(TroffText(lines[i + 1]), options);
+  }
+  return options;
+}
+
+// The option names alone ("--date", "-C") that `text` holds.
+std::set<std::string> OptionNames(const std::string& text) {
+  static const std::regex kOption("(^|[^A-Za-z0-9-])(--?[A-Za-z][a-z-]*)");
+  std::set<std::string> names;
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), kOption);
+       match != std::sregex_iterator(); ++match) {
+    names.insert((*match)[2]);
+  }
+  return names;
+}
+
+std::set<std::string> OptionNames(const OptionList& options) {
+  std::set<std::string> names;
+  for (const std::string& tag : options) names.insert(tag.substr(0, tag.find(' ')));
+  return names;
+}
+
+TEST(CommandLineTextTest, HelpAndManualPageListTheSameOptions) {
+  const OptionList help = HelpOptions();
+  EXPECT_EQ(help, ManualPageOptions());
+  // The manual page's SYNOPSIS shows every option, and the help's usage
+  // lines none that it does not list.
+  std::string synopsis;
+  for (const std::string& line : Section(ManualPage(), ".SH SYNOPSIS", ".SH ")) {
+    synopsis += TroffText(line) + "\n";
+  }
+  EXPECT_EQ(OptionNames(synopsis), OptionNames(help)) << synopsis;
+  const std::string usage = UsageText().substr(0, UsageText().find("\n\n"));
+  for (const std::string& name : OptionNames(usage)) {
+    EXPECT_TRUE(OptionNames(help).contains(name)) << name << " is in the usage only";
+  }
+}
+
+TEST(CommandLineTextTest, EveryOptionOfTheHelpIsAccepted) {
+  const OptionList help = HelpOptions();
+  ASSERT_FALSE(help.empty());
+  for (const std::string& tag : help) {
+    const std::string name = tag.substr(0, tag.find(' '));
+    const bool takes_value = name.size() < tag.size();
+    // The needed options, less the one under test where it is one of them.
+    std::vector<std::string_view> arguments = {"--date", "12-15-87", "--saved", "x"};
+    if (name == "--date" || name == "--on-or-before") {
+      arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (name == "--saved") arguments.resize(2);
+    arguments.push_back(name);
+    if (takes_value) arguments.push_back(name == "--saved" ? "x" : "12-15-87");
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_NE(static_cast<int>(line.action), static_cast<int>(Action::kUsage))
+        << tag << ": " << line.error;
+  }
+}
 
 TEST(CommandLineTextTest, HelpAndVersionEndInALineEnd) {
   EXPECT_TRUE(UsageText().starts_with("Usage: logsnip\n"));
