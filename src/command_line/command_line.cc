@@ -208,12 +208,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   if (refusal) return *std::move(refusal);
   if (!have_date) return Usage("--date", "missing: give --date or --on-or-before");
   if (!have_saved) return Usage("--saved", "missing: give the name of the saved CALLERS file");
-  const std::string_view option = options.on_or_before ? "--on-or-before" : "--date";
+  const std::string date_option = options.on_or_before ? "--on-or-before" : "--date";
   if (!IsValidFinalDate(options.date)) {
-    return Usage(std::string(option), "\"" + options.date + "\" is not a date MM-DD-YY");
+    return Usage(date_option, "\"" + options.date + "\" is not a date MM-DD-YY");
   }
   if (options.on_or_before && !FinalDateDay(options.date)) {
-    return Usage(std::string(option), "\"" + options.date + "\" does not end in a two-digit year");
+    return Usage(date_option, "\"" + options.date + "\" does not end in a two-digit year");
   }
   try {
     ParseNameField(options.saved);
