@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command_line/command_line.h"
+#include "command_line/job_report.h"
 #include "command_line/stderr_progress.h"
 #include "command_line/unattended_run.h"
 #include "console/console.h"
@@ -95,10 +96,15 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
   }
   const logsnip::UnattendedOptions& options = line.options;
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+    const int system_error = errno;
     const logsnip::ErrorNumber error =
-        logsnip::ErrorNumberFromErrno(errno, logsnip::ErrnoSubject::kDirectory);
-    std::fprintf(stderr, "logsnip: %s: %s (error %d)\n", options.directory.c_str(),
-                 std::string(logsnip::ErrorMessage(error)).c_str(), ToInt(error));
+        logsnip::ErrorNumberFromErrno(system_error, logsnip::ErrnoSubject::kDirectory);
+    std::fputs(
+        logsnip::FailureMessage(
+            options.directory, logsnip::FailureText(error, {error, system_error, options.directory},
+                                                    options.directory, ""))
+            .c_str(),
+        stderr);
     return ToInt(logsnip::ExitStatus::kFailure);
   }
   // A reader of standard output that went away is a write error, reported

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "command_line/job_report.h"
 #include "errors/error_number.h"
 #include "log/date_check.h"
 #include "log/name_field.h"
@@ -218,8 +219,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   try {
     ParseNameField(options.saved);
   } catch (const ProgramError& error) {
-    return Usage(options.saved, std::string(ErrorMessage(error.number())) + " (error " +
-                                    std::to_string(ToInt(error.number())) + ")");
+    return Usage(options.saved, ErrorText(error.number()));
   }
   return line;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/job_report.h"
 
+#include <cstring>
+
 #include "log/callers_names.h"
 #include "log/record_file.h"
 
@@ -49,11 +51,28 @@ std::string DryRunReport(const DryRun& dry_run) {
 }
 
 std::string FailureMessage(std::string_view what, std::string_view message) {
-  return "logsnip: " + std::string(what) + ": " + std::string(message) + "\n";
+  return "logsnip: " + std::string(what.empty() ? "(empty name)" : what) + ": " +
+         std::string(message) + "\n";
 }
 
 std::string ErrorText(ErrorNumber number) {
   return std::string(ErrorMessage(number)) + " (error " + std::to_string(ToInt(number)) + ")";
+}
+
+std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
+                        std::string_view hint) {
+  std::string detail;
+  if (system.number == number && system.system_error != 0) {
+    if (!system.path.empty() && system.path != what) detail = system.path + ": ";
+    detail += std::strerror(system.system_error);
+  }
+  if (!hint.empty()) {
+    if (!detail.empty()) detail += "; ";
+    detail += hint;
+  }
+  std::string text = ErrorText(number);
+  if (!detail.empty()) text += ": " + detail;
+  return text;
 }
 
 std::string NotReplacedMessage(std::string_view why, std::string_view saved_name) {

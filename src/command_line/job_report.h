@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "errors/error_number.h"
+#include "log/disk.h"
 #include "log/log_record.h"
 #include "log/log_split.h"
 
@@ -32,10 +33,18 @@ struct DryRun {
 };
 std::string DryRunReport(const DryRun& dry_run);
 
-// "logsnip: WHAT: MESSAGE": a failure about WHAT (a file, a folder).
+// "logsnip: WHAT: MESSAGE": a failure about WHAT (a file, a folder); an
+// empty WHAT, a name given empty, shows as "(empty name)".
 std::string FailureMessage(std::string_view what, std::string_view message);
 // The message of an error number: its text and "(error N)".
 std::string ErrorText(ErrorNumber number);
+// The message of a failure about `what` that raised `number`: ErrorText,
+// then after ": " the system's reason (strerror of `system`'s errno,
+// after its path and ": " when that is not `what` itself) and the hint,
+// "; " between them. `system` counts only when it is the failure of
+// `number`; with neither reason nor hint the message is ErrorText alone.
+std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
+                        std::string_view hint);
 // The CALLERS file stays as it is, for `why`; both outputs are kept.
 std::string NotReplacedMessage(std::string_view why, std::string_view saved_name);
 

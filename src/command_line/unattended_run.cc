@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_line/failure_hint.h"
 #include "command_line/job_report.h"
 #include "command_line/late_records.h"
 #include "command_line/temporary_output.h"
@@ -102,7 +103,12 @@ class UnattendedJob {
       if (options_.replace && !refusal_) Replace();
       return Report();
     } catch (const ProgramError& error) {
-      return Failure(status_of_(error.number()), working_on_, ErrorText(error.number()));
+      const SystemFailure system = disk_.LastFailure();
+      const std::string hint =
+          FailureHint(drives_, {error.number(), working_on_, options_.saved,
+                                split_.has_value() ? split_->job.record_count : 0});
+      return Failure(status_of_(error.number()), working_on_,
+                     FailureText(error.number(), system, working_on_, hint));
     }
   }
 

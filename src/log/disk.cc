@@ -11,6 +11,10 @@ bool IsUsableHostName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
+SystemFailure Disk::LastFailure() const {
+  return {};
+}
+
 ErrorNumber Disk::Find(const std::string& dir, const std::string& name, std::string* found) {
   std::vector<std::string> names;
   if (ErrorNumber error = ListFiles(dir, &names); error != ErrorNumber::kNone) return error;

@@ -15,6 +15,16 @@ namespace logsnip {
 
 using FileHandle = int;
 
+// What the system said about a call that failed, for a message that says
+// more than its error number.
+struct SystemFailure {
+  ErrorNumber number = ErrorNumber::kNone;  // what the call returned
+  int system_error = 0;  // its errno; 0 when the disk refused on a rule of its own
+  std::string path;      // the path it was given; empty for a call on a handle
+
+  friend bool operator==(const SystemFailure&, const SystemFailure&) = default;
+};
+
 // The file system as the record files need it. Every call returns
 // ErrorNumber::kNone on success or the program's error number of the
 // failure; nothing here raises or prints. Paths are host paths.
@@ -85,6 +95,12 @@ class Disk {
   // that lead to it. kDiskNotReady when either is missing or no directory,
   // else the error of examining it.
   virtual ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) = 0;
+
+  // Not a call on the file system: what the system said about the last
+  // call that failed, on a disk that keeps it ({} otherwise). A call that
+  // succeeds leaves it as it is, so it speaks of a raised error number only
+  // when its number is that one.
+  virtual SystemFailure LastFailure() const;
 };
 
 // Whether the host can hold `name` as one file of a directory: not empty,

@@ -79,4 +79,8 @@ ErrorNumber DiskWrapper::SameDirectory(const std::string& a, const std::string& 
   return target_.SameDirectory(a, b, same);
 }
 
+SystemFailure DiskWrapper::LastFailure() const {
+  return target_.LastFailure();
+}
+
 }  // namespace logsnip

@@ -41,6 +41,7 @@ class DiskWrapper : public Disk {
   ErrorNumber Remove(const std::string& path) override;
   ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
+  SystemFailure LastFailure() const override;
 
  private:
   Disk& target_;

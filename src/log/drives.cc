@@ -36,15 +36,19 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+std::string DriveVariable(int drive) {
+  std::string variable = "LOGSNIP_DRIVE_";
+  variable += static_cast<char>('A' + drive - 1);
+  return variable;
+}
+
 Drives::Drives(Disk& disk, DriveDirectories directories)
     : disk_(disk), directories_(std::move(directories)) {}
 
 DriveDirectories Drives::DirectoriesFromEnvironment() {
   DriveDirectories directories;
   for (int drive = 1; drive < kDriveCount; ++drive) {
-    std::string variable = "LOGSNIP_DRIVE_";
-    variable += static_cast<char>('A' + drive - 1);
-    if (const char* value = std::getenv(variable.c_str()); value != nullptr) {
+    if (const char* value = std::getenv(DriveVariable(drive).c_str()); value != nullptr) {
       directories[static_cast<std::size_t>(drive)] = value;
     }
   }

@@ -14,6 +14,10 @@ namespace logsnip {
 // The directory of each drive, by drive number (see NameField).
 using DriveDirectories = std::array<std::string, kDriveCount>;
 
+// The environment variable that names the directory of drive `drive`
+// (1 to 25): LOGSNIP_DRIVE_A to LOGSNIP_DRIVE_Y.
+std::string DriveVariable(int drive);
+
 // Where files of each drive live and how a name field becomes a file on
 // the host. Drive 0 (and "@:") is the current directory; drive X is the
 // directory that LOGSNIP_DRIVE_X names, and a drive without one is not

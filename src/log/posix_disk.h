@@ -13,9 +13,14 @@
 
 namespace logsnip {
 
+// What a failed call was about: the file it names, or a directory that a
+// drive or a look-up names, where a missing entry is a drive not ready.
+enum class ErrnoSubject : std::uint8_t { kFile, kDirectory };
+
 // The host's file system through POSIX calls. Handles are file
 // descriptors. Interrupted calls are retried and short writes finished;
-// every failure comes back as the error number of its errno.
+// every failure comes back as the error number of its errno, and is kept
+// with that errno and its path for LastFailure (so one thread at a time).
 class PosixDisk final : public Disk {
  public:
   // Reads the directory; an entry whose kind it does not tell, or a
@@ -70,11 +75,20 @@ class PosixDisk final : public Disk {
   // Compares the device and inode numbers that stat gives for the two
   // paths, following symbolic links.
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
-};
 
-// What a failed call was about: the file it names, or a directory that a
-// drive or a look-up names, where a missing entry is a drive not ready.
-enum class ErrnoSubject : std::uint8_t { kFile, kDirectory };
+  // The last failure of a call: errno and the path given (empty for a
+  // call on a handle), or errno 0 for a refusal of the disk's own (a
+  // folder opened as a file, a write that took nothing).
+  SystemFailure LastFailure() const override { return last_failure_; }
+
+ private:
+  // Keeps `failure` as the last one when it is one; returns its number.
+  ErrorNumber Kept(SystemFailure failure);
+  // The failure of the call on `path` whose errno is set just now, kept.
+  ErrorNumber LastError(ErrnoSubject subject = ErrnoSubject::kFile, const std::string& path = {});
+
+  SystemFailure last_failure_;
+};
 
 // The program's error number for an errno value: a missing file
 // kFileNotFound, an existing one kFileAlreadyExists, no room or too large

@@ -173,9 +173,15 @@ TEST_F(UnattendedSweepTest, EveryDiskFaultLeavesNothingButTheOriginals) {
           if (run.result.status != status) {
             wrong << "status " << ToInt(run.result.status) << " (" << run.result.message << "); ";
           }
-          const std::string number = "(error " + std::to_string(ToInt(error)) + ")\n";
-          if (!harmless && (!run.result.message.starts_with("logsnip: ") ||
-                            !run.result.message.ends_with(number))) {
+          // The error table's number ends the message or comes before what
+          // the system said and a hint.
+          const std::string number = "(error " + std::to_string(ToInt(error)) + ")";
+          const std::string& message = run.result.message;
+          const std::size_t at = message.find(number);
+          if (!harmless && (!message.starts_with("logsnip: ") || !message.ends_with("\n") ||
+                            at == std::string::npos ||
+                            (message.substr(at + number.size()) != "\n" &&
+                             !message.substr(at + number.size()).starts_with(": ")))) {
             wrong << "message \"" << run.result.message << "\"; ";
           }
           wrong << CheckFiles(run, clean, harmless || after_replace);

@@ -6,6 +6,8 @@
 // through the interactive run in a pseudo-terminal and through the command
 // line give byte-identical files and the same outcome.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -167,13 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "logsnip: LPT1:: Bad file name (error 64)\n",
                    {"callers"}},
-        StatusCase{"NameTheHostCannotHold",
-                   {"--date", "11-30-87", "--saved", "a/b"},
-                   {},
-                   2,
-                   "",
-                   "logsnip: a/b: Bad file name (error 64)\n",
-                   {"callers"}},
+        StatusCase{
+            "NameTheHostCannotHold",
+            {"--date", "11-30-87", "--saved", "a/b"},
+            {},
+            2,
+            "",
+            "logsnip: a/b: Bad file name (error 64): a name holds no \"/\": give the folder by "
+            "-C DIR or a drive letter\n",
+            {"callers"}},
         StatusCase{"StrayArgument",
                    {"--date", "11-30-87", "--saved", "saved.log", "now"},
                    {},
@@ -209,20 +214,230 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "logsnip: callers: File not found (error 53)\n",
                    {}},
-        StatusCase{"DriveNotReady",
-                   {"--date", "11-30-87", "--saved", "b:saved.log"},
-                   {},
-                   5,
-                   "",
-                   "logsnip: b:saved.log: Disk not Ready (error 71)\n",
-                   {"callers"}},
-        StatusCase{"NoSuchFolder",
-                   {"-C", "no-such-folder", "--date", "11-30-87", "--saved", "saved.log"},
-                   {},
-                   5,
-                   "",
-                   "logsnip: no-such-folder: Disk not Ready (error 71)\n",
-                   {"callers"}}),
+        StatusCase{
+            "DriveNotReady",
+            {"--date", "11-30-87", "--saved", "b:saved.log"},
+            {},
+            5,
+            "",
+            "logsnip: b:saved.log: Disk not Ready (error 71): set LOGSNIP_DRIVE_B to the folder of "
+            "drive B:\n",
+            {"callers"}},
+        StatusCase{
+            "NoSuchFolder",
+            {"-C", "no-such-folder", "--date", "11-30-87", "--saved", "saved.log"},
+            {},
+            5,
+            "",
+            "logsnip: no-such-folder: Disk not Ready (error 71): No such file or directory\n",
+            {"callers"}}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// The failures that a new user meets first: after the error table's text
+// and number, what the system said about the path it refused, and a hint
+// where one helps. Each starts from a folder that holds the small log as
+// callers and is changed by `prepare`; some run as a user that permissions
+// bind. In `error`, "{pid}" stands for the program's process number.
+struct ExplainedFailureCase {
+  const char* what;
+  void (*prepare)(const TempDir& dir);
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool unprivileged;
+  int status;
+  std::string error;
+  std::vector<std::string> files_after;
+};
+
+void PrintTo(const ExplainedFailureCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+// `expected` as a pattern: its text exactly, "{pid}" any process number.
+std::regex MessagePattern(const std::string& expected) {
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  std::string pattern;
+  const std::string pid = "{pid}";
+  std::size_t from = 0;
+  for (std::size_t at; (at = expected.find(pid, from)) != std::string::npos;
+       from = at + pid.size()) {
+    pattern += std::regex_replace(expected.substr(from, at - from), kSpecial, R"(\$&)") + "[0-9]+";
+  }
+  return std::regex(pattern + std::regex_replace(expected.substr(from), kSpecial, R"(\$&)"));
+}
+
+// A user whom permissions bind, and a copy of the program that it may run:
+// the tests' own user, or nobody when they run as the super-user.
+class UnprivilegedProgram {
+ public:
+  // Whether there is such a user.
+  bool Available() const { return available_; }
+  std::optional<std::pair<uid_t, gid_t>> User() const { return user_; }
+  std::string Program() const { return program_; }
+  // Lets the user into `dir`.
+  void Admit(const TempDir& dir) const {
+    if (user_) std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+  }
+
+  UnprivilegedProgram() {
+    if (geteuid() != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+      available_ = false;
+      return;
+    }
+    user_ = std::make_pair(nobody->pw_uid, nobody->pw_gid);
+    program_ = copy_.PathOf("logsnip").string();
+    std::filesystem::copy_file(LogsnipBinary(), program_);
+    std::filesystem::permissions(copy_.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
+  }
+
+ private:
+  TempDir copy_;
+  bool available_ = true;
+  std::optional<std::pair<uid_t, gid_t>> user_;
+  std::string program_ = LogsnipBinary();
+};
+
+class ExplainedFailureTest : public ::testing::TestWithParam<ExplainedFailureCase> {};
+
+TEST_P(ExplainedFailureTest, SaysWhatTheSystemSaidAndWhatToDo) {
+  const ExplainedFailureCase& c = GetParam();
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(SmallLog())));
+  UnprivilegedProgram unprivileged;
+  RedirectedRunOptions options;
+  if (c.unprivileged) {
+    if (!unprivileged.Available()) GTEST_SKIP() << "running as root and there is no user nobody";
+    unprivileged.Admit(dir);
+    options.program = unprivileged.Program();
+    options.user = unprivileged.User();
+  }
+  c.prepare(dir);
+  options.arguments = c.arguments;
+  options.working_directory = dir.Path();
+  options.environment = c.environment;
+  const RedirectedRunResult result = RunRedirected(options);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(std::regex_match(result.error, MessagePattern(c.error)))
+      << result.error << "expected\n"
+      << c.error;
+  EXPECT_EQ(dir.FileNames(), c.files_after);
+}
+
+void NoChange(const TempDir& /*dir*/) {}
+
+const std::vector<std::string> kSplitArguments = {"--date", "11-30-87", "--saved", "saved.log"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ExplainedFailureTest,
+    ::testing::Values(
+        ExplainedFailureCase{"DashCNamesAFile",
+                             NoChange,
+                             {"-C", "callers", "--date", "11-30-87", "--saved", "saved.log"},
+                             {},
+                             false,
+                             5,
+                             "logsnip: callers: Disk not Ready (error 71): Not a directory\n",
+                             {"callers"}},
+        ExplainedFailureCase{
+            "ReadOnlyFolder",
+            [](const TempDir& dir) {
+              std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+            },
+            kSplitArguments,
+            {},
+            true,
+            5,
+            "logsnip: saved.log: Disk Write Protect (error 70): .logsnip-{pid}-1.tmp: Permission "
+            "denied\n",
+            {"callers"}},
+        ExplainedFailureCase{"UnreadableCallers",
+                             [](const TempDir& dir) {
+                               std::filesystem::permissions(dir.PathOf("callers"),
+                                                            std::filesystem::perms::none);
+                             },
+                             kSplitArguments,
+                             {},
+                             true,
+                             5,
+                             "logsnip: callers: Disk Write Protect (error 70): Permission denied\n",
+                             {"callers"}},
+        ExplainedFailureCase{
+            "CallersIsAFolder",
+            [](const TempDir& dir) {
+              std::filesystem::remove(dir.PathOf("callers"));
+              std::filesystem::create_directory(dir.PathOf("callers"));
+            },
+            kSplitArguments,
+            {},
+            false,
+            4,
+            "logsnip: callers: File not found (error 53): callers is a folder, not a file\n",
+            {"callers"}},
+        ExplainedFailureCase{
+            "OneRecordTooMany",
+            [](const TempDir& dir) {
+              dir.WriteFile("callers",
+                            Text(Join(std::vector<std::string>(32768, Call("11-30-87")))));
+            },
+            kSplitArguments,
+            {},
+            false,
+            5,
+            "logsnip: callers: Overflow (error 6): callers holds 32768 records, more than the "
+            "32767 that logsnip can split\n",
+            {"callers"}},
+        ExplainedFailureCase{"DriveWithoutFolder",
+                             NoChange,
+                             {"--date", "11-30-87", "--saved", "A:X.LOG"},
+                             {},
+                             false,
+                             5,
+                             "logsnip: A:X.LOG: Disk not Ready (error 71): set LOGSNIP_DRIVE_A to "
+                             "the folder of drive A:\n",
+                             {"callers"}},
+        ExplainedFailureCase{"DriveFolderMissing",
+                             NoChange,
+                             {"--date", "11-30-87", "--saved", "A:X.LOG"},
+                             {{"LOGSNIP_DRIVE_A", "missing"}},
+                             false,
+                             5,
+                             "logsnip: A:X.LOG: Disk not Ready (error 71): missing: No such file "
+                             "or directory; LOGSNIP_DRIVE_A names the folder of drive A:\n",
+                             {"callers"}},
+        ExplainedFailureCase{"NameWithAFolder",
+                             NoChange,
+                             {"--date", "11-30-87", "--saved", "sub/x"},
+                             {},
+                             false,
+                             2,
+                             "logsnip: sub/x: Bad file name (error 64): a name holds no \"/\": "
+                             "give the folder by -C DIR or a drive letter\n",
+                             {"callers"}},
+        ExplainedFailureCase{"EmptyName",
+                             NoChange,
+                             {"--date", "11-30-87", "--saved", ""},
+                             {},
+                             false,
+                             2,
+                             "logsnip: (empty name): Bad file name (error 64): --saved needs a "
+                             "name\n",
+                             {"callers"}},
+        ExplainedFailureCase{
+            "SavedNameIsAFolder",
+            [](const TempDir& dir) { std::filesystem::create_directory(dir.PathOf("dec87")); },
+            {"--date", "11-30-87", "--saved", "dec87"},
+            {},
+            false,
+            3,
+            "logsnip: dec87: File already exists (error 58): File exists; dec87 is a folder, not "
+            "a file\n",
+            {"callers", "dec87"}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(CommandLineTest, HelpGoesToStandardOutputWithStatusZero) {

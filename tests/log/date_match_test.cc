@@ -76,5 +76,15 @@ TEST(SevenCharacterRecordDateTest, MatchesAFinalDateWithTheSameKey) {
                                  Checked("01-15--8")));
 }
 
+TEST(FiveCharacterRecordDateTest, MatchesTheFinalDateWhoseYearIsItsLastTwoCharacters) {
+  // Record date "05-14" has the key "1405-14", as "05-14-14" has; no other
+  // year matches it.
+  NoFailures handler;
+  StepRunner steps(handler);
+  const LogRecord record = RecordOf(std::string(53, ' ') + "on at 05-14");
+  EXPECT_TRUE(RecordHasFinalDate(steps, record, Checked("05-14-14")));
+  EXPECT_FALSE(RecordHasFinalDate(steps, record, Checked("05-14-87")));
+}
+
 }  // namespace
 }  // namespace logsnip

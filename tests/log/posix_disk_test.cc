@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -221,6 +223,86 @@ TEST_F(PosixDiskTest, AWriteProtectedDirectoryRefusesNewFiles) {
   FileHandle handle = -1;
   EXPECT_EQ(disk_.CreateNew(Path("ro/new"), &handle), ErrorNumber::kDiskWriteProtect);
   std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_all);
+}
+
+// Each failed call is kept with its errno and path, the disk's own refusals
+// with errno 0, until the next failure; calls that succeed change nothing.
+TEST_F(PosixDiskTest, KeepsTheLastFailureWithItsErrnoAndPath) {
+  std::filesystem::create_directory(Path("sub"));
+  FileHandle reader = -1;
+  ASSERT_EQ(disk_.CreateNew(Path("file"), &reader), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.Close(reader), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.OpenForReading(Path("file"), &reader), ErrorNumber::kNone);
+  EXPECT_EQ(disk_.LastFailure(), SystemFailure{});
+
+  struct Case {
+    const char* call;
+    ErrorNumber (*fail)(PosixDisk& disk, const std::string& dir, FileHandle reader);
+    SystemFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"open of a missing file",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         FileHandle handle = -1;
+         return disk.OpenForReading(dir + "/missing", &handle);
+       },
+       {ErrorNumber::kFileNotFound, ENOENT, Path("missing")}},
+      {"open of a folder for reading",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         FileHandle handle = -1;
+         return disk.OpenForReading(dir + "/sub", &handle);
+       },
+       {ErrorNumber::kFileNotFound, 0, Path("sub")}},
+      {"open of a folder for appending",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         FileHandle handle = -1;
+         return disk.OpenForAppending(dir + "/sub", &handle);
+       },
+       {ErrorNumber::kFileNotFound, EISDIR, Path("sub")}},
+      {"creation over a file",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         FileHandle handle = -1;
+         return disk.CreateNew(dir + "/file", &handle);
+       },
+       {ErrorNumber::kFileAlreadyExists, EEXIST, Path("file")}},
+      {"listing of a missing folder",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         std::vector<std::string> names;
+         return disk.ListFiles(dir + "/gone", &names);
+       },
+       {ErrorNumber::kDiskNotReady, ENOENT, Path("gone")}},
+      {"listing of a file",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         std::vector<std::string> names;
+         return disk.ListFiles(dir + "/file", &names);
+       },
+       {ErrorNumber::kDiskNotReady, ENOTDIR, Path("file")}},
+      {"publishing over a folder",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         return disk.Publish(dir + "/file", dir + "/sub");
+       },
+       {ErrorNumber::kFileAlreadyExists, EEXIST, Path("sub")}},
+      {"a write through a handle opened for reading",
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle read_only) {
+         const std::vector<std::uint8_t> bytes(64, ' ');
+         return disk.WriteAt(read_only, 0, bytes);
+       },
+       {ErrorNumber::kDiskMediaError, EBADF, ""}},
+      {"a file taken for a folder",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         bool same = false;
+         return disk.SameDirectory(dir + "/sub", dir + "/file", &same);
+       },
+       {ErrorNumber::kDiskNotReady, 0, Path("file")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.fail(disk_, dir_, reader), c.failure.number) << c.call;
+    EXPECT_EQ(disk_.LastFailure(), c.failure) << c.call;
+    std::uint64_t size = 0;
+    ASSERT_EQ(disk_.Size(reader, &size), ErrorNumber::kNone);
+    EXPECT_EQ(disk_.LastFailure(), c.failure) << c.call << ", then a call that succeeds";
+  }
+  EXPECT_EQ(disk_.Close(reader), ErrorNumber::kNone);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "command_line/failure_hint.h"
+
+#include "log/callers_names.h"
+#include "log/name_field.h"
+#include "log/record_file.h"
+
+namespace logsnip {
+namespace {
+
+// Whether `path` is a folder: SameDirectory answers only for folders.
+bool IsFolder(Disk& disk, const std::string& path) {
+  bool same = false;
+  return disk.SameDirectory(path, path, &same) == ErrorNumber::kNone;
+}
+
+// Whether `name` designates a folder where a file was looked for or was
+// to be made. False for a name that an ordinary file has.
+bool NamesFolder(Drives& drives, std::string_view name) {
+  try {
+    return IsFolder(drives.disk(), drives.PathForNew(ParseNameField(name)));
+  } catch (const ProgramError&) {
+    return false;
+  }
+}
+
+// The variable behind the drive of `name`, "" for the current drive.
+std::string DriveHint(Drives& drives, std::string_view name) {
+  NameField field;
+  try {
+    field = ParseNameField(name);
+  } catch (const ProgramError&) {
+    return "";
+  }
+  if (field.drive == 0) return "";
+  const std::string variable = DriveVariable(field.drive);
+  const std::string drive = std::string(1, static_cast<char>('A' + field.drive - 1)) + ":";
+  try {
+    drives.Directory(field);
+  } catch (const ProgramError&) {
+    return "set " + variable + " to the folder of drive " + drive;
+  }
+  return variable + " names the folder of drive " + drive;
+}
+
+}  // namespace
+
+std::string FailureHint(Drives& drives, const FailureScene& scene) {
+  const bool about_saved = scene.what == scene.saved_name;
+  if (!about_saved && scene.what != kCallersName && scene.what != kNewCallersName) return "";
+  switch (scene.number) {
+    case ErrorNumber::kBadFileName:
+      if (!about_saved) return "";
+      if (scene.what.empty()) return "--saved needs a name";
+      if (scene.what.find('/') != std::string_view::npos) {
+        return "a name holds no \"/\": give the folder by -C DIR or a drive letter";
+      }
+      return "";
+    case ErrorNumber::kDiskNotReady: return DriveHint(drives, scene.what);
+    case ErrorNumber::kFileNotFound:
+    case ErrorNumber::kFileAlreadyExists:
+      if (!NamesFolder(drives, scene.what)) return "";
+      return std::string(scene.what) + " is a folder, not a file";
+    case ErrorNumber::kOverflow:
+      if (scene.what != kCallersName || scene.callers_records <= kMaxRecordNumber) return "";
+      return std::string(kCallersName) + " holds " + std::to_string(scene.callers_records) +
+             " records, more than the " + std::to_string(kMaxRecordNumber) +
+             " that logsnip can split";
+    default: return "";
+  }
+}
+
+}  // namespace logsnip

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_FAILURE_HINT_H_
+#define LOGSNIP_COMMAND_LINE_FAILURE_HINT_H_
+
+#include <string>
+#include <string_view>
+
+#include "errors/error_number.h"
+#include "log/drives.h"
+
+namespace logsnip {
+
+// What the command-line job was working on when `number` was raised, as
+// far as a hint needs it.
+struct FailureScene {
+  ErrorNumber number = ErrorNumber::kNone;
+  std::string_view what;        // the name or folder the failure is about
+  std::string_view saved_name;  // the saved name as given
+  int callers_records = 0;      // the records of callers, once it is open
+};
+
+// What to know or do about a failure, for its message, or "" where nothing
+// helps: that a name holds no "/" or is empty, the drive variable behind a
+// drive that is not ready, that a name designates a folder and not a file,
+// the limit on the records of callers. It may ask the disk whether a folder
+// of that name exists, so take the disk's last failure before it.
+std::string FailureHint(Drives& drives, const FailureScene& scene);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_FAILURE_HINT_H_
