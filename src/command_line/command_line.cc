@@ -27,18 +27,22 @@ constexpr int kOnOrBeforeOption = 257;
 constexpr int kSavedOption = 258;
 constexpr int kDryRunOption = 259;
 constexpr int kReplaceOption = 260;
+constexpr int kWaitOption = 261;
+// The longest --wait: a day.
+constexpr long kMostWaitSeconds = 86400;
 // What getopt_long returns for an operand (the leading "-" of the short
 // options: operands come back in order, as the argument of option 1).
 constexpr int kOperand = 1;
 
 // In order; a leading ':' makes a missing value come back as ':'.
 constexpr const char* kShortOptions = "-:C:hV";
-constexpr std::array<option, 8> kLongOptions{{
+constexpr std::array<option, 9> kLongOptions{{
     {"date", required_argument, nullptr, kDateOption},
     {"on-or-before", required_argument, nullptr, kOnOrBeforeOption},
     {"saved", required_argument, nullptr, kSavedOption},
     {"dry-run", no_argument, nullptr, kDryRunOption},
     {"replace", no_argument, nullptr, kReplaceOption},
+    {"wait", required_argument, nullptr, kWaitOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -61,8 +65,21 @@ std::string_view ValueNeeded(int code) {
     case kDateOption:
     case kOnOrBeforeOption: return "needs a date MM-DD-YY";
     case kSavedOption: return "needs the name of the saved CALLERS file";
+    case kWaitOption: return "needs a number of seconds";
     default: return "needs a folder";
   }
+}
+
+// The seconds of a --wait value: digits only, at most kMostWaitSeconds.
+std::optional<long> WaitSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  long seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > kMostWaitSeconds) return std::nullopt;
+  return seconds;
 }
 
 CommandLine Usage(std::string what, std::string_view message) {
@@ -134,10 +151,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool have_date = false;
   bool have_saved = false;
   bool have_directory = false;
+  bool have_wait = false;
   for (int code = 0; (code = getopt_long(argv.count(), argv.data(), kShortOptions,
                                          kLongOptions.data(), nullptr)) != -1;) {
     const bool takes_value = code == kDateOption || code == kOnOrBeforeOption ||
-                             code == kSavedOption || code == kDirectoryOption;
+                             code == kSavedOption || code == kDirectoryOption ||
+                             code == kWaitOption;
     // A value of an argument of its own that starts with "-" is the next
     // option, so the option before it lacks its value ("--date --saved x").
     // Such a value can still be joined: --saved=-x, -C-dir.
@@ -179,6 +198,18 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         options.directory = optarg;
         have_directory = true;
         break;
+      case kWaitOption: {
+        if (have_wait) refuse(Usage("--wait", "given twice"));
+        have_wait = true;
+        if (std::optional<long> seconds = WaitSeconds(optarg)) {
+          options.wait = std::chrono::seconds(*seconds);
+        } else {
+          refuse(Usage("--wait", "\"" + std::string(optarg) +
+                                     "\" is not a whole number of seconds from 0 to " +
+                                     std::to_string(kMostWaitSeconds)));
+        }
+        break;
+      }
       case kOperand: refuse(Usage(optarg, "unexpected argument (see logsnip --help)")); break;
       case ':': refuse(Usage(OptionName(optopt), ValueNeeded(optopt))); break;
       default: {
@@ -243,6 +274,8 @@ call are left out. Both files appear whole or not at all.
   --dry-run                decide and report, but create nothing
   --replace                then put callers.new in place of callers,
                              catching up records appended meanwhile
+  --wait SECONDS           for --replace, wait this long (default 10)
+                             for other processes to close callers
   -C DIR                   work in folder DIR
   -h, --help               display this help and exit
   -V, --version            output version information and exit
@@ -252,7 +285,8 @@ A long option may be shortened to any start that names it alone (--dry,
 (--saved=-x, -C-dir); -- ends the options.
 
 Exit status: 0 done; 1 date not found; 2 bad usage; 3 an output file
-exists; 4 no CALLERS file; 5 any other failure; 128+N after signal N.
+exists; 4 no CALLERS file; 5 any other failure; 6 callers was replaced,
+but a later step failed; 128+N after signal N.
 )";
 }
 

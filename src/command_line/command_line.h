@@ -2,6 +2,8 @@
 #ifndef LOGSNIP_COMMAND_LINE_COMMAND_LINE_H_
 #define LOGSNIP_COMMAND_LINE_COMMAND_LINE_H_
 
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,11 +14,12 @@ namespace logsnip {
 // 128 + N.
 enum class ExitStatus : int {
   kDone = 0,
-  kDateNotFound = 1,  // no cut record; nothing created
-  kUsage = 2,         // unknown or missing option, a refused date, a bad name
-  kExists = 3,        // an output exists, or the saved name is the new file's
-  kNoCallers = 4,     // no CALLERS file
-  kFailure = 5,       // any other failure; temporary files removed
+  kDateNotFound = 1,       // no cut record; nothing created
+  kUsage = 2,              // unknown or missing option, a refused date, a bad name
+  kExists = 3,             // an output exists, or the saved name is the new file's
+  kNoCallers = 4,          // no CALLERS file
+  kFailure = 5,            // any other failure; nothing was left or changed
+  kReplacedButFailed = 6,  // callers was replaced, then a later step failed
 };
 
 // The exit status as a whole number.
@@ -26,12 +29,14 @@ constexpr int ToInt(ExitStatus status) {
 
 // What the options ask for the split.
 struct UnattendedOptions {
-  std::string date;           // as given: the final date, or the last day
-  bool on_or_before = false;  // cut at the last record on or before `date`
-  std::string saved;          // the saved CALLERS file's name as given
-  bool dry_run = false;       // decide and report, create nothing
-  bool replace = false;       // then put callers.new in place of callers
-  std::string directory;      // work there; empty: the current directory
+  std::string date;               // as given: the final date, or the last day
+  bool on_or_before = false;      // cut at the last record on or before `date`
+  std::string saved;              // the saved CALLERS file's name as given
+  bool dry_run = false;           // decide and report, create nothing
+  bool replace = false;           // then put callers.new in place of callers
+  std::string directory;          // work there; empty: the current directory
+  std::chrono::seconds wait{10};  // for --replace: how long to wait for
+                                  // other processes to close callers
 };
 
 // What the command line asks for.

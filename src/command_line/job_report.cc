@@ -81,4 +81,50 @@ std::string NotReplacedMessage(std::string_view why, std::string_view saved_name
                                           std::string(kNewCallersName) + " are kept");
 }
 
+std::string ReplaceRefusedMessage(std::string_view why) {
+  return FailureMessage(kCallersName,
+                        "--replace refused: " + std::string(why) + "; nothing was created");
+}
+
+std::string SymbolicLinkReason(std::string_view target, std::string_view target_folder) {
+  std::string why = "it is a symbolic link to " + std::string(target) +
+                    ", and a replace would put a plain file in place of the link while the "
+                    "logger writes on to " +
+                    std::string(target);
+  if (!target_folder.empty()) {
+    why += ": run logsnip in the log's own folder (-C " + std::string(target_folder) + ")";
+  }
+  return why;
+}
+
+std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user) {
+  return "the new callers must belong to user " + std::to_string(owner) + " and group " +
+         std::to_string(group) + " as callers does, and user " + std::to_string(user) +
+         " may not give a file to them: run logsnip as root or as user " + std::to_string(owner);
+}
+
+std::string HolderReason(std::string_view process, std::chrono::seconds wait) {
+  return std::string(process) + " has it open (waited " + std::to_string(wait.count()) +
+         " s); a writer must open callers for each record and close it again (see logsnip(1))";
+}
+
+std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_view kept_in) {
+  return FailureMessage(kCallersName, "was replaced, but " + std::string(what_failed) +
+                                          "; the records written to the old callers meanwhile "
+                                          "are kept in " +
+                                          std::string(kept_in) +
+                                          ", which the next run of logsnip in this folder "
+                                          "adds to callers");
+}
+
+std::string DryRunStoppedMessage() {
+  return "logsnip: dry run: a run would stop there; nothing was created\n";
+}
+
+std::string EarlierReplaceLine(int late_records) {
+  return std::string(kCallersName) +
+         ": the replace of an earlier run is finished: " + std::to_string(late_records) +
+         " late records added\n";
+}
+
 }  // namespace logsnip

@@ -2,6 +2,7 @@
 #ifndef LOGSNIP_COMMAND_LINE_JOB_REPORT_H_
 #define LOGSNIP_COMMAND_LINE_JOB_REPORT_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,25 @@ std::string FailureText(ErrorNumber number, const SystemFailure& system, std::st
                         std::string_view hint);
 // The CALLERS file stays as it is, for `why`; both outputs are kept.
 std::string NotReplacedMessage(std::string_view why, std::string_view saved_name);
+// --replace refused before anything was created, for `why`.
+std::string ReplaceRefusedMessage(std::string_view why);
+// Why --replace refuses a callers that is a symbolic link to `target`;
+// `target_folder` is the folder to run it in instead, empty for a link
+// within the folder.
+std::string SymbolicLinkReason(std::string_view target, std::string_view target_folder);
+// Why --replace refuses a callers of `owner` and `group` to a run by
+// `user` that may not give a file to them.
+std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user);
+// Why --replace refuses a callers that `process` kept open for `wait`.
+std::string HolderReason(std::string_view process, std::chrono::seconds wait);
+// The CALLERS file was replaced, and then `what_failed`: the records that
+// reached the old file meanwhile are kept in `kept_in`, under its name.
+std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_view kept_in);
+// What a dry run that met a failure adds to its message.
+std::string DryRunStoppedMessage();
+// "callers: ..." for the replace of an earlier run that this one finished,
+// with `late_records` added to callers.
+std::string EarlierReplaceLine(int late_records);
 
 }  // namespace logsnip
 

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/late_records.h"
 
-#include <thread>
-#include <vector>
-
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
 #include "log/log_record.h"
@@ -14,14 +11,20 @@ namespace {
 // Rounds of catching up with a CALLERS file that grows while the job ends.
 constexpr int kMostCatchUpRounds = 1000;
 
+void RaiseIfFailed(ErrorNumber error) {
+  if (error != ErrorNumber::kNone) Raise(error);
+}
+
 }  // namespace
 
-std::optional<std::string> CatchUp(SplitProgress& progress, SplitSoFar& split, RecordFile& saved,
-                                   RecordFile& fresh) {
+std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split,
+                                   RecordFile& saved, RecordFile& fresh) {
   StepRunner steps = StepRunner::Unhandled();
   RecordFile& callers = split.callers;
   for (int round = 0; round < kMostCatchUpRounds; ++round) {
-    if (!callers.IsAt(split.callers_path)) return "another file took its name while logsnip ran";
+    if (!folder.Names(split.callers_name, split.callers_handle)) {
+      return "another file took its name while logsnip ran";
+    }
     const std::uint64_t old_length = callers.length();
     callers.RefreshLength();
     const std::uint64_t length = callers.length();
@@ -50,37 +53,30 @@ std::optional<std::string> CatchUp(SplitProgress& progress, SplitSoFar& split, R
   return "it kept growing while logsnip ran";
 }
 
-int AppendLateRecords(SplitSoFar& split, std::chrono::milliseconds settle_time) {
+LateRecords LateRecordsOf(RecordFile& old_callers, int judged) {
   StepRunner steps = StepRunner::Unhandled();
-  RecordFile& callers = split.callers;
-  if (settle_time.count() > 0) std::this_thread::sleep_for(settle_time);
-  const std::uint64_t old_length = callers.length();
-  callers.RefreshLength();
-  if (callers.length() <= old_length || old_length % kRecordLength != 0) return 0;
-  const int old_count = split.job.record_count;
-  const auto count = static_cast<int>(callers.length() / kRecordLength);
-  std::vector<std::uint8_t> bytes;
-  int added = 0;
-  for (int index = FirstRecordToJudge(callers, old_count); index <= count; ++index) {
-    callers.Read(index);
-    if (!KeepRecord(steps, callers, index)) continue;
-    bytes.insert(bytes.end(), callers.buffer().begin(), callers.buffer().end());
-    ++added;
+  old_callers.RefreshLength();
+  LateRecords late;
+  if (old_callers.length() % kRecordLength != 0) {
+    late.partial = true;
+    return late;
   }
-  if (added == 0) return 0;
-  Disk& disk = callers.disk();
-  FileHandle handle = -1;
-  if (ErrorNumber error = disk.OpenForAppending(split.callers_path, &handle);
-      error != ErrorNumber::kNone) {
-    Raise(error);
+  late.record_count = old_callers.RecordCount();
+  if (late.record_count <= judged) return late;
+  for (int index = FirstRecordToJudge(old_callers, judged); index <= late.record_count; ++index) {
+    old_callers.Read(index);
+    if (!KeepRecord(steps, old_callers, index)) continue;
+    late.bytes.insert(late.bytes.end(), old_callers.buffer().begin(), old_callers.buffer().end());
+    ++late.kept;
   }
-  ErrorNumber error = disk.Append(handle, bytes);
-  if (error == ErrorNumber::kNone) error = disk.Sync(handle);
-  const ErrorNumber closed = disk.Close(handle);
-  if (error == ErrorNumber::kNone) error = closed;
-  if (error != ErrorNumber::kNone) Raise(error);
-  split.job.record_count = count;
-  return added;
+  return late;
+}
+
+void AppendLateRecords(Disk& disk, FileHandle handle, const LateRecords& late) {
+  if (late.kept == 0) return;
+  RaiseIfFailed(disk.SetAppending(handle));
+  RaiseIfFailed(disk.Append(handle, late.bytes));
+  RaiseIfFailed(disk.Sync(handle));
 }
 
 }  // namespace logsnip

@@ -2,22 +2,25 @@
 #ifndef LOGSNIP_COMMAND_LINE_LATE_RECORDS_H_
 #define LOGSNIP_COMMAND_LINE_LATE_RECORDS_H_
 
-#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "command_line/folder.h"
 #include "log/log_split.h"
 #include "log/record_file.h"
 #include "log/split_progress.h"
 
 namespace logsnip {
 
-// The split as far as the job has taken it: the CALLERS file and its path,
-// how many of its records were read and where the cut lies, and what the
-// keep rule made of them for each output.
+// The split as far as the job has taken it: the CALLERS file, its name in
+// its folder and its handle, how many of its records were read and where
+// the cut lies, and what the keep rule made of them for each output.
 struct SplitSoFar {
   RecordFile callers;
-  std::string callers_path;
+  FileHandle callers_handle;
+  std::string callers_name;
   SplitJob job;
   CopyTally saved_tally;
   CopyTally new_tally;
@@ -26,17 +29,30 @@ struct SplitSoFar {
 // Copies the records appended to the CALLERS file since it was read into
 // the outputs, as if the split had read the longer file, until it stops
 // growing. Returns why the CALLERS file cannot be replaced (it shrank,
-// another file took its name, it grew by a part of a record, it kept
-// growing), or nothing. Raises the disk's error.
-std::optional<std::string> CatchUp(SplitProgress& progress, SplitSoFar& split, RecordFile& saved,
-                                   RecordFile& fresh);
+// another file took its name in `folder`, it grew by a part of a record,
+// it kept growing), or nothing. Raises the disk's error.
+std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split,
+                                   RecordFile& saved, RecordFile& fresh);
 
-// After the rename: a writer that opened callers just before it may have
-// written to the old file since. Once such writers have had `settle_time`,
-// the whole records that the old file gained are kept by the keep rule and
-// appended to the new callers, after whatever writers put there meanwhile.
-// Returns how many were added. Raises the disk's error.
-int AppendLateRecords(SplitSoFar& split, std::chrono::milliseconds settle_time);
+// The records that a file of records gained after its first `judged`
+// ones, which the new CALLERS file holds already: the whole ones that the
+// keep rule keeps (the last judged one judged again, now that records
+// follow it), in order, as the bytes to append.
+struct LateRecords {
+  std::vector<std::uint8_t> bytes;
+  int kept = 0;
+  int record_count = 0;  // whole records of the file now
+  bool partial = false;  // it ends in a part of a record: nothing taken
+};
+
+// The late records of `old_callers` after its first `judged` records, its
+// length read again first. Raises the disk's error.
+LateRecords LateRecordsOf(RecordFile& old_callers, int judged);
+
+// Appends `late` to the file open as `handle` in one write at its end as
+// it is then, after whatever other writers put there, and syncs it. Raises
+// the disk's error.
+void AppendLateRecords(Disk& disk, FileHandle handle, const LateRecords& late);
 
 }  // namespace logsnip
 

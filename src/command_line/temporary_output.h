@@ -2,41 +2,71 @@
 #ifndef LOGSNIP_COMMAND_LINE_TEMPORARY_OUTPUT_H_
 #define LOGSNIP_COMMAND_LINE_TEMPORARY_OUTPUT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "command_line/folder.h"
 #include "log/disk.h"
 #include "log/record_file.h"
 
 namespace logsnip {
 
-// One output of the command-line job: a record file written under a
-// temporary name beside its final one until it is published. Unless kept,
-// it is removed when destroyed: the temporary file, or the published one.
+// The owner, group and permission bits that a new file is given before
+// it has a name (kSameOwner: the creator's).
+struct Ownership {
+  std::uint32_t owner = kSameOwner;
+  std::uint32_t group = kSameOwner;
+  std::uint32_t mode = 0600;
+};
+
+// One output of the command-line job: a new file in its folder without a
+// name, or, where the file system makes no such files, under a temporary
+// name of the job's own (TemporaryName), until it is published under its
+// final name, which never replaces a file. Its records are gathered into
+// large writes. Unless kept, it is gone when destroyed: a file without a
+// name with its handle, a temporary or a published name removed while it
+// still names this file.
 class TemporaryOutput {
  public:
-  // Creates the temporary file exclusively in the folder of `final_path`,
-  // its records gathered into large writes. Raises the disk's error.
-  TemporaryOutput(Disk& disk, std::string final_path);
+  // Creates the file in `folder` for the final name `name` and gives it
+  // `ownership`. Raises the disk's error.
+  TemporaryOutput(Folder& folder, std::string name, const Ownership& ownership);
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
   ~TemporaryOutput();
 
   RecordFile& file() { return *file_; }
-  const std::string& final_path() const { return final_path_; }
-  // The folder that holds the output (FolderOf its final path).
-  std::string folder() const;
+  // The handle of the open file.
+  FileHandle handle() const { return handle_; }
+  Folder& folder() { return folder_; }
+  const std::string& final_name() const { return name_; }
 
+  // The bytes of the file as written so far. Raises the disk's error.
+  std::vector<std::uint8_t> Contents();
   // Gives the synced file its final name, never replacing a file. Raises
-  // kFileAlreadyExists when one has appeared there, or the disk's error.
+  // kFileAlreadyExists when a file has that name, or the disk's error; a
+  // failure after which the name names this file all the same is none.
   void Publish();
+  // A name of the file that a rename can take to its final place: its
+  // temporary name, given now to a file without one. Raises the disk's
+  // error.
+  std::string NameForRename();
+  // Whether the file has its final name.
+  bool published() const { return published_; }
   // The output stays, whatever comes.
   void Keep() { kept_ = true; }
 
  private:
-  Disk& disk_;
-  std::string final_path_;
-  std::string temporary_path_;
+  // Gives the file a temporary name of its own: creates one when
+  // `create`, else links the open file to it.
+  void TakeTemporaryName(bool create);
+
+  Folder& folder_;
+  std::string name_;
+  std::string temporary_name_;  // empty while it has none
+  FileHandle handle_ = -1;
   std::optional<RecordFile> file_;
   bool published_ = false;
   bool kept_ = false;

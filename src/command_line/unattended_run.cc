@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/unattended_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "command_line/failure_hint.h"
+#include "command_line/folder.h"
+#include "command_line/holder_wait.h"
 #include "command_line/job_report.h"
 #include "command_line/late_records.h"
+#include "command_line/leftover_names.h"
 #include "command_line/temporary_output.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
@@ -20,8 +29,8 @@
 #include "log/log_split.h"
 #include "log/name_field.h"
 #include "log/on_or_before.h"
+#include "log/path_folder.h"
 #include "log/record_file.h"
-#include "log/rename_probe.h"
 
 namespace logsnip {
 namespace {
@@ -53,18 +62,48 @@ UnattendedResult Failure(ExitStatus status, std::string_view what, std::string_v
   return result;
 }
 
-// The name probe of the interactive run: raises nothing when no file of
-// that name exists, the probe's error otherwise.
-void ProbeAbsent(Drives& drives, const NameField& field) {
-  try {
-    RenameProbe(drives, field);
-  } catch (const ProgramError& error) {
-    if (error.number() != ErrorNumber::kFileNotFound) throw;
-  }
+UnattendedResult ReplaceRefused(std::string_view why) {
+  UnattendedResult result;
+  result.status = ExitStatus::kFailure;
+  result.message = ReplaceRefusedMessage(why);
+  return result;
 }
 
-void SyncFolder(Disk& disk, const std::string& folder) {
-  if (ErrorNumber error = disk.SyncDirectory(folder); error != ErrorNumber::kNone) Raise(error);
+void RaiseIfFailed(ErrorNumber error) {
+  if (error != ErrorNumber::kNone) Raise(error);
+}
+
+// The name at the end of `path`: what follows its last "/".
+std::string NameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// "process 4242 (logger)".
+std::string ProcessText(const FileHolder& holder) {
+  return "process " + std::to_string(holder.pid) + " (" + holder.command + ")";
+}
+
+// Whether `who` may give a file that owner, or that group.
+bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
+  return who.privileged || who.user == owner;
+}
+bool MayGiveGroup(const RunIdentity& who, std::uint32_t group) {
+  return who.privileged || who.group == group ||
+         std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end();
+}
+
+// What an output is given before it has a name: the group and the
+// permissions of callers, so that it is never more readable than callers
+// (without its group, the group's permissions are dropped); the new
+// CALLERS file also callers' owner, where the program may give it.
+Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, bool new_callers) {
+  Ownership ownership;
+  const bool group = MayGiveGroup(who, callers.group);
+  if (new_callers && who.privileged) ownership.owner = callers.owner;
+  if (group) ownership.group = callers.group;
+  ownership.mode = callers.mode & (new_callers ? 0777U : 0666U) & (group ? 0777U : 0707U);
+  return ownership;
 }
 
 // The test of the cut record that the options ask for. The options are as
@@ -79,10 +118,22 @@ CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
              const LogRecord& record) { return RecordHasFinalDate(steps, record, final_date); };
 }
 
-// The job, stage by stage: check the name, find the cut, decide (a dry
-// run ends there), write the outputs, publish them, replace callers. The
-// core's steps run as they are; what the disk or the core raises ends the
-// job, reported once, about the file that the stage was working on.
+// An output's name in its folder, as the checks before any writing find
+// it.
+struct OutputName {
+  std::string name;
+  // A file has exactly that name: the output of a run that died, if it is
+  // byte for byte what this run makes.
+  bool exists = false;
+};
+
+// The job, stage by stage: check the name, open the folders, clear what
+// runs that died left, open callers, check what a replace needs, find the
+// cut, write the outputs without names, compare them with outputs that a
+// run that died left, end a dry run, publish, replace callers. The core's
+// steps run as they are; what the disk or the core raises ends the job,
+// reported once, about the file that the stage was working on. Once
+// callers is replaced the job is done, whatever fails after.
 class UnattendedJob {
  public:
   UnattendedJob(const UnattendedOptions& options, Drives& drives, StderrProgress& progress,
@@ -94,21 +145,32 @@ class UnattendedJob {
         settle_time_(settle_time) {}
 
   UnattendedResult Run() {
+    using Stage = std::optional<UnattendedResult> (UnattendedJob::*)();
+    constexpr std::array<Stage, 11> kStages = {
+        &UnattendedJob::CheckName,      &UnattendedJob::OpenFolders,
+        &UnattendedJob::ClearLeftovers, &UnattendedJob::OpenCallers,
+        &UnattendedJob::CheckReplace,   &UnattendedJob::FindCut,
+        &UnattendedJob::WriteOutputs,   &UnattendedJob::CompareWithLeftOutputs,
+        &UnattendedJob::Decide,         &UnattendedJob::Publish,
+        &UnattendedJob::Replace,
+    };
     try {
-      if (std::optional<UnattendedResult> refused = CheckName()) return *refused;
-      if (std::optional<UnattendedResult> not_found = FindCut()) return *not_found;
-      if (options_.dry_run) return Decide();
-      WriteOutputs();
-      Publish();
-      if (options_.replace && !refusal_) Replace();
+      for (Stage stage : kStages) {
+        if (std::optional<UnattendedResult> end = (this->*stage)()) return *end;
+      }
       return Report();
     } catch (const ProgramError& error) {
       const SystemFailure system = disk_.LastFailure();
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->job.record_count : 0});
-      return Failure(status_of_(error.number()), working_on_,
-                     FailureText(error.number(), system, working_on_, hint));
+      const std::string failure = FailureText(error.number(), system, working_on_, hint);
+      if (replaced_) {
+        problem_after_replace_ = working_on_ + ": " + failure;
+        return Report();
+      }
+      if (old_linked_) folder_->RemoveIfItNames(old_name_, split_->callers_handle);
+      return Failure(status_of_(error.number()), working_on_, failure);
     }
   }
 
@@ -121,12 +183,34 @@ class UnattendedJob {
   }
 
   std::optional<UnattendedResult> CheckName();
+  std::optional<UnattendedResult> OpenFolders();
+  std::optional<UnattendedResult> ClearLeftovers();
+  std::optional<UnattendedResult> FinishEarlierReplace(const std::string& name, int records);
+  std::optional<UnattendedResult> OpenCallers();
+  std::optional<UnattendedResult> CheckReplace();
   std::optional<UnattendedResult> FindCut();
-  UnattendedResult Decide();
-  void WriteOutputs();
-  void Publish();
-  void Replace();
+  std::optional<UnattendedResult> WriteOutputs();
+  std::optional<UnattendedResult> CompareWithLeftOutputs();
+  std::optional<UnattendedResult> Decide();
+  std::optional<UnattendedResult> Publish();
+  std::optional<UnattendedResult> Replace();
+  void AddLateRecords();
   UnattendedResult Report();
+
+  OutputName ProbeOutput(const NameField& field);
+  bool SameAsLeftOutput(TemporaryOutput& output);
+  // The folders of the job, each once.
+  std::vector<Folder*> Folders();
+  // How the folder of -C (or the current one) is named in messages.
+  std::string FolderText() const {
+    return options_.directory.empty() ? std::string(".") : options_.directory;
+  }
+  std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
+  std::optional<FileHolder> WaitForHolders(FileHandle handle, bool stoppable) {
+    return WaitUntilNoHolder(disk_, handle, options_.wait, [this, stoppable] {
+      if (stoppable) progress_.CheckSignals();
+    });
+  }
 
   const UnattendedOptions& options_;
   Drives& drives_;
@@ -137,126 +221,414 @@ class UnattendedJob {
   std::string working_on_;
   StatusRule status_of_ = FailureStatus;
 
-  NameField saved_name_;
-  // Destroyed in reverse order: the outputs (removed unless kept), then
-  // the CALLERS file.
+  NameField saved_field_;
+  OutputName saved_name_;
+  OutputName fresh_name_;
+  RunIdentity who_;
+  FileFacts callers_facts_;
+  std::string dry_notes_;  // what a dry run saw that a run would do first
+  // Destroyed in reverse order: the outputs (gone unless kept), the
+  // CALLERS file, then the folders.
+  std::optional<Folder> folder_;        // drive 0: callers and callers.new
+  std::optional<Folder> saved_folder_;  // the saved file's, when another one
   std::optional<SplitSoFar> split_;
   std::optional<TemporaryOutput> saved_;
   std::optional<TemporaryOutput> fresh_;
   std::optional<std::string> refusal_;  // why callers is not replaced
+  std::string old_name_;                // the old callers' own name during a replace
+  bool old_linked_ = false;
   bool replaced_ = false;
   int late_records_ = 0;
+  std::string problem_after_replace_;
 };
 
+// An output's name, checked as the name entry checks it: the drive's
+// folder, a name the host can hold, and no file of it in another letter
+// case (kFileAlreadyExists); a file of exactly that name may be the
+// output of a run that died.
+OutputName UnattendedJob::ProbeOutput(const NameField& field) {
+  drives_.Directory(field);
+  OutputName output{Drives::HostNameOf(field)};
+  if (!IsUsableHostName(output.name)) Raise(ErrorNumber::kBadFileName);
+  try {
+    if (NameOf(drives_.FindExisting(field)) != output.name) Raise(ErrorNumber::kFileAlreadyExists);
+    output.exists = true;
+  } catch (const ProgramError& error) {
+    if (error.number() != ErrorNumber::kFileNotFound) throw;
+  }
+  return output;
+}
+
+std::vector<Folder*> UnattendedJob::Folders() {
+  std::vector<Folder*> folders = {&*folder_};
+  if (saved_folder_) folders.push_back(&*saved_folder_);
+  return folders;
+}
+
 // The saved name, as the name entry takes it: parsed, not the new CALLERS
-// file's name, and no file of that name in any letter case.
+// file's name, and no file of that name in another letter case.
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
   WorkingOn(options_.saved, NameStatus);
-  saved_name_ = ParseNameField(options_.saved);
-  if (NamesNewCallersFile(drives_, saved_name_)) {
+  saved_field_ = ParseNameField(options_.saved);
+  if (NamesNewCallersFile(drives_, saved_field_)) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  ProbeAbsent(drives_, saved_name_);
+  saved_name_ = ProbeOutput(saved_field_);
   return std::nullopt;
 }
 
-// The CALLERS file and the search for the cut record; then "callers.new"
-// must still be absent.
-std::optional<UnattendedResult> UnattendedJob::FindCut() {
+// The folder of callers, and the saved file's when it is another one,
+// each opened once.
+std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
+  WorkingOn(FolderText(), FailureStatus);
+  folder_.emplace(disk_, drives_.Directory(ParseNameField(kCallersName)));
+  const std::string saved_path = drives_.Directory(saved_field_);
+  WorkingOn(saved_path, FailureStatus);
+  saved_folder_.emplace(disk_, saved_path);
+  if (saved_folder_->IsSameAs(*folder_)) saved_folder_.reset();
+  return std::nullopt;
+}
+
+// What runs that died left: temporary files (the run user's, or the log
+// owner's, and of a process that is gone) are removed, and a replace that
+// one of them left unfinished is finished. A dry run changes nothing and
+// notes what a run would do.
+std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
+  WorkingOn(FolderText(), FailureStatus);
+  RaiseIfFailed(disk_.WhoRuns(&who_));
+  std::optional<std::uint32_t> log_owner;
+  try {
+    if (std::optional<FileFacts> callers = folder_->Examine(CallersName())) {
+      log_owner = callers->owner;
+    }
+  } catch (const ProgramError& error) {
+    if (error.number() != ErrorNumber::kFileNotFound) throw;
+  }
+  const int self = getpid();
+  for (Folder* folder : Folders()) {
+    WorkingOn(folder->path(), FailureStatus);
+    bool removed = false;
+    for (const std::string& name : folder->List()) {
+      const std::optional<Leftover> leftover = LeftoverOf(name);
+      if (!leftover || leftover->pid == self) continue;
+      bool alive = true;
+      RaiseIfFailed(disk_.ProcessExists(leftover->pid, &alive));
+      if (alive) continue;
+      if (leftover->kind == Leftover::Kind::kOldCallers) {
+        if (folder != &*folder_) continue;
+        if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, leftover->records)) {
+          return end;
+        }
+        WorkingOn(folder->path(), FailureStatus);
+        continue;
+      }
+      const std::optional<FileFacts> facts = folder->Examine(name);
+      if (!facts || facts->kind != FileFacts::Kind::kOrdinary ||
+          (facts->owner != who_.user && facts->owner != log_owner)) {
+        continue;
+      }
+      if (options_.dry_run) continue;
+      RaiseIfFailed(disk_.RemoveFromFolder(folder->handle(), name));
+      removed = true;
+    }
+    if (removed) folder->Sync();
+  }
+  return std::nullopt;
+}
+
+// A replace of a run that died after it gave the old callers the name
+// `name`: when callers is still that file, the rename never came and the
+// name goes; else the whole records that reached the old file after its
+// first `records` are added to callers, as that run would have done, and
+// then the name goes. When this command's saved file exists, that run was
+// this job, which is done now.
+std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::string& name,
+                                                                    int records) {
+  WorkingOn(name, FailureStatus);
+  if (options_.dry_run) {
+    dry_notes_ += "logsnip: dry run: " + name +
+                  " is the old callers of a run that died while replacing it: a run adds its "
+                  "late records to callers first\n";
+    return std::nullopt;
+  }
+  FileHandle handle = -1;
+  const ErrorNumber opened =
+      disk_.OpenInFolder(folder_->handle(), name, OpenIntent::kReadNotFollowing, &handle);
+  if (opened == ErrorNumber::kFileNotFound) {
+    return Failure(ExitStatus::kFailure, name,
+                   "is no ordinary file, so not the old callers that a run of logsnip left; look "
+                   "at it and remove it");
+  }
+  RaiseIfFailed(opened);
+  RecordFile old_callers = RecordFile::Adopt(disk_, handle, false);
+  const FileFacts old_facts = folder_->ExamineOpen(handle);
   WorkingOn(kCallersName, CallersStatus);
-  std::string path = drives_.FindExisting(ParseNameField(kCallersName));
-  RecordFile callers = RecordFile::OpenForReading(disk_, path);
+  const std::string callers_name = CallersName();
+  const std::optional<FileFacts> callers = folder_->Examine(callers_name);
+  if (!callers || callers->kind != FileFacts::Kind::kOrdinary) Raise(ErrorNumber::kFileNotFound);
+  WorkingOn(name, FailureStatus);
+  if (old_facts.owner != callers->owner) {
+    return Failure(ExitStatus::kFailure, name,
+                   "belongs to user " + std::to_string(old_facts.owner) +
+                       ", not to the owner of callers, so it is not the old callers that a run "
+                       "of logsnip left; look at it and remove it");
+  }
+  int added = 0;
+  if (!old_facts.SameFileAs(*callers)) {
+    if (std::optional<FileHolder> holder = WaitForHolders(handle, true)) {
+      return Failure(ExitStatus::kFailure, name,
+                     ProcessText(*holder) +
+                         " has this old callers open still; run logsnip again once it has "
+                         "closed it");
+    }
+    const LateRecords late = LateRecordsOf(old_callers, records);
+    if (late.partial) {
+      return Failure(ExitStatus::kFailure, name,
+                     "this old callers ends in a part of a record, so its late records are not "
+                     "added to callers; look at it");
+    }
+    WorkingOn(kCallersName, FailureStatus);
+    FileHandle appending = -1;
+    RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
+                                     OpenIntent::kAppendNotFollowing, &appending));
+    RecordFile callers_file = RecordFile::Adopt(disk_, appending, false);
+    AppendLateRecords(disk_, appending, late);
+    callers_file.Close();
+    added = late.kept;
+  }
+  WorkingOn(name, FailureStatus);
+  if (folder_->Names(name, handle)) RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), name));
+  folder_->Sync();
+  if (!saved_name_.exists) return std::nullopt;
+  UnattendedResult result;
+  result.report = EarlierReplaceLine(added);
+  return result;
+}
+
+// The CALLERS file, opened in its folder: for a replace, callers itself
+// and never through a symbolic link, which is refused.
+std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
+  WorkingOn(kCallersName, CallersStatus);
+  const std::string name = CallersName();
+  if (options_.replace) {
+    const std::optional<FileFacts> facts = folder_->Examine(name);
+    if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
+      std::string target;
+      RaiseIfFailed(disk_.ReadLink(folder_->handle(), name, &target));
+      std::string target_folder;
+      if (target.find('/') != std::string::npos) {
+        target_folder = FolderOf(target);
+        if (target_folder.size() > 1 && target_folder.ends_with('/')) target_folder.pop_back();
+        if (!target.starts_with('/')) target_folder = FolderText() + "/" + target_folder;
+      }
+      return ReplaceRefused(SymbolicLinkReason(target, target_folder));
+    }
+  }
+  FileHandle handle = -1;
+  RaiseIfFailed(disk_.OpenInFolder(
+      folder_->handle(), name, options_.replace ? OpenIntent::kReadNotFollowing : OpenIntent::kRead,
+      &handle));
+  RecordFile callers = RecordFile::Adopt(disk_, handle, false);
+  callers_facts_ = folder_->ExamineOpen(handle);
   const int record_count = callers.RecordCount();
   split_.emplace(
-      SplitSoFar{std::move(callers), std::move(path), {saved_name_, record_count, 0}, {}, {}});
+      SplitSoFar{std::move(callers), handle, name, {saved_field_, record_count, 0}, {}, {}});
+  return std::nullopt;
+}
 
+// What a replace needs, before anything is created: a new callers that
+// the program may give the old one's owner and group, a log of whole
+// records, and no other process that has callers open (waited for up to
+// --wait).
+std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
+  if (!options_.replace) return std::nullopt;
   WorkingOn(kCallersName, FailureStatus);
-  const SearchResult search =
-      FindCutRecord(progress_, steps_, split_->callers, record_count, CutTestOf(options_, steps_));
+  if (!MayGiveOwner(who_, callers_facts_.owner) || !MayGiveGroup(who_, callers_facts_.group)) {
+    return ReplaceRefused(OwnerReason(callers_facts_.owner, callers_facts_.group, who_.user));
+  }
+  if (callers_facts_.size % kRecordLength != 0) {
+    return ReplaceRefused("it ends in a part of a record (" + std::to_string(callers_facts_.size) +
+                          " bytes are no whole number of 64-byte records)");
+  }
+  if (std::optional<FileHolder> holder = WaitForHolders(split_->callers_handle, true)) {
+    return ReplaceRefused(HolderReason(ProcessText(*holder), options_.wait));
+  }
+  return std::nullopt;
+}
+
+// The search for the cut record; then "callers.new" must be absent, or
+// left by a run that died.
+std::optional<UnattendedResult> UnattendedJob::FindCut() {
+  WorkingOn(kCallersName, FailureStatus);
+  SplitSoFar& split = *split_;
+  const SearchResult search = FindCutRecord(progress_, steps_, split.callers,
+                                            split.job.record_count, CutTestOf(options_, steps_));
   if (search.outcome != SearchResult::Outcome::kFound) {
     return Failure(ExitStatus::kDateNotFound, kCallersName,
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
                        options_.date);
   }
-  split_->job.cut_record = search.cut_record;
-
+  split.job.cut_record = search.cut_record;
   WorkingOn(kNewCallersName, NameStatus);
-  ProbeAbsent(drives_, ParseNameField(kNewCallersName));
+  fresh_name_ = ProbeOutput(ParseNameField(kNewCallersName));
   return std::nullopt;
 }
 
-// The dry run: both copies decided and reported, nothing written.
-UnattendedResult UnattendedJob::Decide() {
-  WorkingOn(kCallersName, FailureStatus);
-  SplitSoFar& split = *split_;
-  CopyBoth(progress_, steps_, split.callers, nullptr, nullptr, split.job, split.saved_tally,
-           split.new_tally);
-  UnattendedResult result;
-  result.report = DryRunReport({split.job.record_count, split.callers.length(),
-                                split.job.cut_record, split.callers.Read(split.job.cut_record),
-                                options_.saved, split.saved_tally, split.new_tally});
-  return result;
-}
-
-// Both outputs under temporary names, written in large pieces, caught up
-// with what callers gained meanwhile for a replace, and synced.
-void UnattendedJob::WriteOutputs() {
+// Both outputs, without names, written in large pieces, caught up with
+// what callers gained meanwhile for a replace, and synced (a dry run only
+// writes them, to see that it can).
+std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
   WorkingOn(options_.saved, NameStatus);
-  saved_.emplace(disk_, drives_.PathForNew(saved_name_));
+  saved_.emplace(saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
+                 OwnershipFrom(callers_facts_, who_, false));
   WorkingOn(kNewCallersName, NameStatus);
-  fresh_.emplace(disk_, drives_.PathForNew(ParseNameField(kNewCallersName)));
+  fresh_.emplace(*folder_, fresh_name_.name, OwnershipFrom(callers_facts_, who_, true));
 
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   CopyBoth(progress_, steps_, split.callers, &saved_->file(), &fresh_->file(), split.job,
            split.saved_tally, split.new_tally);
-  if (options_.replace) refusal_ = CatchUp(progress_, split, saved_->file(), fresh_->file());
-
-  WorkingOn(options_.saved, FailureStatus);
-  saved_->file().Sync();
-  WorkingOn(kNewCallersName, FailureStatus);
-  fresh_->file().Sync();
-}
-
-// Both outputs under their final names, never over a file; then their
-// folders made durable.
-void UnattendedJob::Publish() {
-  progress_.CheckSignals();
-  WorkingOn(options_.saved, NameStatus);
-  saved_->Publish();
-  WorkingOn(kNewCallersName, NameStatus);
-  fresh_->Publish();
-  std::vector<std::string> folders = {saved_->folder()};
-  if (fresh_->folder() != saved_->folder()) folders.push_back(fresh_->folder());
-  for (const std::string& folder : folders) {
-    WorkingOn(folder, FailureStatus);
-    SyncFolder(disk_, folder);
+  if (options_.replace && !options_.dry_run) {
+    refusal_ = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
   }
+  for (auto [output, what] : {std::pair{&*saved_, std::string_view(options_.saved)},
+                              std::pair{&*fresh_, kNewCallersName}}) {
+    WorkingOn(what, FailureStatus);
+    if (options_.dry_run) {
+      output->file().Flush();
+    } else {
+      output->file().Sync();
+    }
+  }
+  return std::nullopt;
 }
 
-// Just before the rename, what callers gained meanwhile, once more; then
-// callers.new takes the place of callers, and the records that a writer
-// put into the old file after all are appended to the new one.
-void UnattendedJob::Replace() {
-  WorkingOn(kCallersName, FailureStatus);
-  refusal_ = CatchUp(progress_, *split_, saved_->file(), fresh_->file());
-  WorkingOn(kNewCallersName, FailureStatus);
-  saved_->file().Sync();
-  fresh_->file().Sync();
-  if (refusal_) return;
+// An output of exactly its name, left by a run that died, counts as made
+// when it is byte for byte this run's; any other is a file that exists.
+std::optional<UnattendedResult> UnattendedJob::CompareWithLeftOutputs() {
+  for (auto [output, name, what] :
+       {std::tuple{&*saved_, &saved_name_, std::string_view(options_.saved)},
+        std::tuple{&*fresh_, &fresh_name_, kNewCallersName}}) {
+    if (!name->exists) continue;
+    WorkingOn(what, NameStatus);
+    if (!SameAsLeftOutput(*output)) Raise(ErrorNumber::kFileAlreadyExists);
+  }
+  return std::nullopt;
+}
 
+bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
+  Folder& folder = output.folder();
+  FileHandle handle = -1;
+  const ErrorNumber opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
+                                                OpenIntent::kReadNotFollowing, &handle);
+  if (opened == ErrorNumber::kFileNotFound) return false;
+  RaiseIfFailed(opened);
+  RecordFile left = RecordFile::Adopt(disk_, handle, false);
+  const std::vector<std::uint8_t> made = output.Contents();
+  if (left.length() != made.size()) return false;
+  std::vector<std::uint8_t> bytes(made.size());
+  std::size_t count = 0;
+  RaiseIfFailed(disk_.ReadAt(handle, 0, bytes, &count));
+  return count == made.size() && bytes == made;
+}
+
+// The dry run: what the checks and the copies found, nothing named.
+std::optional<UnattendedResult> UnattendedJob::Decide() {
+  if (!options_.dry_run) return std::nullopt;
   WorkingOn(kCallersName, FailureStatus);
-  if (ErrorNumber error = disk_.Replace(fresh_->final_path(), split_->callers_path);
-      error != ErrorNumber::kNone) {
+  SplitSoFar& split = *split_;
+  UnattendedResult result;
+  result.report = DryRunReport({split.job.record_count, split.callers.length(),
+                                split.job.cut_record, split.callers.Read(split.job.cut_record),
+                                options_.saved, split.saved_tally, split.new_tally});
+  result.message = dry_notes_;
+  return result;
+}
+
+// Both outputs under their final names, never over a file (but for one
+// that a run that died left, which stays as it is; and callers.new of a
+// replace, which goes to callers' place instead); then their folders made
+// durable. From here no signal stops the job.
+std::optional<UnattendedResult> UnattendedJob::Publish() {
+  progress_.CheckSignals();
+  SplitSoFar& split = *split_;
+  if (options_.replace && !refusal_) {
+    WorkingOn(kCallersName, FailureStatus);
+    if (!folder_->Names(split.callers_name, split.callers_handle)) {
+      refusal_ = "another file took its name while logsnip ran";
+    }
+  }
+  if (!saved_name_.exists) {
+    WorkingOn(options_.saved, NameStatus);
+    saved_->Publish();
+  }
+  if ((!options_.replace || refusal_) && !fresh_name_.exists) {
+    WorkingOn(kNewCallersName, NameStatus);
+    fresh_->Publish();
+  }
+  for (Folder* folder : Folders()) {
+    WorkingOn(folder->path(), FailureStatus);
+    folder->Sync();
+  }
+  return std::nullopt;
+}
+
+// The replace: the old callers keeps a name of the job's own, made
+// durable, until every record that reaches it meanwhile is in the new one;
+// then the new callers takes the old one's place in one rename, the point
+// of no return, and the records the old file gained since it was read last
+// are added to the new one.
+std::optional<UnattendedResult> UnattendedJob::Replace() {
+  if (!options_.replace || refusal_) return std::nullopt;
+  SplitSoFar& split = *split_;
+  WorkingOn(kCallersName, FailureStatus);
+  old_name_ = OldCallersName(getpid(), split.job.record_count);
+  if (ErrorNumber error = disk_.LinkInFolder(split.callers_handle, folder_->handle(), old_name_);
+      error != ErrorNumber::kNone && !folder_->Names(old_name_, split.callers_handle)) {
     Raise(error);
   }
-  // From here the saved file holds what callers no longer does.
+  old_linked_ = true;
+  folder_->Sync();
+  const std::string from = fresh_->NameForRename();
+  if (ErrorNumber error = disk_.ReplaceInFolder(folder_->handle(), from, split.callers_name);
+      error != ErrorNumber::kNone && !folder_->Names(split.callers_name, fresh_->handle())) {
+    Raise(error);
+  }
+  // From here both outputs stay: the saved file holds what callers no
+  // longer does, and the new callers is the log.
   replaced_ = true;
   saved_->Keep();
   fresh_->Keep();
-  SyncFolder(disk_, fresh_->folder());
-  late_records_ = AppendLateRecords(*split_, settle_time_);
+  folder_->Sync();
+  AddLateRecords();
+  return std::nullopt;
+}
+
+// After the rename: once no process has the old file open (a writer that
+// opened callers just before the rename is given the settle time first),
+// its whole records past those the new callers holds are added to the new
+// one in one write, and the old file's own name goes.
+void UnattendedJob::AddLateRecords() {
+  SplitSoFar& split = *split_;
+  WorkingOn(kCallersName, FailureStatus);
+  if (settle_time_.count() > 0) std::this_thread::sleep_for(settle_time_);
+  if (std::optional<FileHolder> holder = WaitForHolders(split.callers_handle, false)) {
+    problem_after_replace_ = ProcessText(*holder) + " has the old callers open still";
+    return;
+  }
+  const LateRecords late = LateRecordsOf(split.callers, split.job.record_count);
+  if (late.partial) {
+    problem_after_replace_ = "the old callers ends in a part of a record";
+    return;
+  }
+  AppendLateRecords(disk_, fresh_->handle(), late);
+  late_records_ = late.kept;
+  if (folder_->Names(old_name_, split.callers_handle)) {
+    RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), old_name_));
+  }
+  old_linked_ = false;
+  folder_->Sync();
 }
 
 // A line for each file made; both stay.
@@ -268,7 +640,10 @@ UnattendedResult UnattendedJob::Report() {
   result.report +=
       FileLine(replaced_ ? kCallersName : kNewCallersName, split_->new_tally.kept + late_records_,
                fresh_->file().length() + static_cast<std::uint64_t>(late_records_) * kRecordLength);
-  if (refusal_) {
+  if (!problem_after_replace_.empty()) {
+    result.status = ExitStatus::kReplacedButFailed;
+    result.message = ReplacedButFailedMessage(problem_after_replace_, old_name_);
+  } else if (refusal_) {
     result.status = ExitStatus::kFailure;
     result.message = NotReplacedMessage(*refusal_, options_.saved);
   }
@@ -283,6 +658,9 @@ UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
   // the progress line is cleared.
   UnattendedResult result = UnattendedJob(options, drives, progress, settle_time).Run();
   progress.Clear();
+  if (options.dry_run && result.status != ExitStatus::kDone) {
+    result.message += DryRunStoppedMessage();
+  }
   return result;
 }
 

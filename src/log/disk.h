@@ -25,6 +25,51 @@ struct SystemFailure {
   friend bool operator==(const SystemFailure&, const SystemFailure&) = default;
 };
 
+// What the file system tells of one file: its kind, which file it is, its
+// owner and permissions, and its length.
+struct FileFacts {
+  enum class Kind : std::uint8_t { kOrdinary, kDirectory, kSymbolicLink, kOther };
+  Kind kind = Kind::kOther;
+  std::uint64_t device = 0;  // with `inode`: which file it is
+  std::uint64_t inode = 0;
+  std::uint32_t owner = 0;  // user and group numbers
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits (07777)
+  std::uint64_t size = 0;
+
+  // Whether both facts are of one file, whatever names lead to it.
+  bool SameFileAs(const FileFacts& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// Who the program runs as: its user and group numbers, its other groups,
+// and whether it may give a file any owner and group (root).
+struct RunIdentity {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::vector<std::uint32_t> groups;
+  bool privileged = false;
+};
+
+// A process, other than this one, that has a file open.
+struct FileHolder {
+  int pid = 0;
+  std::string command;  // its command name, as the system keeps it
+
+  friend bool operator==(const FileHolder&, const FileHolder&) = default;
+};
+
+// An owner or group of SetOwnership that stays as it is.
+inline constexpr std::uint32_t kSameOwner = 0xFFFFFFFF;
+
+// How OpenInFolder opens an existing ordinary file.
+enum class OpenIntent : std::uint8_t {
+  kRead,                // for reading, following a symbolic link
+  kReadNotFollowing,    // for reading; a symbolic link is no ordinary file
+  kAppendNotFollowing,  // for appending (see OpenForAppending); the same
+};
+
 // The file system as the record files need it. Every call returns
 // ErrorNumber::kNone on success or the program's error number of the
 // failure; nothing here raises or prints. Paths are host paths.
@@ -101,6 +146,75 @@ class Disk {
   // succeeds leaves it as it is, so it speaks of a raised error number only
   // when its number is that one.
   virtual SystemFailure LastFailure() const;
+  // Calls on names of an open folder. A folder opened once is where every
+  // name below is reached, whatever happens to the path that led to it;
+  // none of them follows a symbolic link unless it says so. Names are of
+  // one entry (IsUsableHostName).
+
+  // Opens directory `dir`; `*folder` is closed with Close. kDiskNotReady
+  // when `dir` is missing or no directory.
+  virtual ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) = 0;
+  // `*names` gets the name of every entry of the folder but "." and "..",
+  // of any kind, in no set order.
+  virtual ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) = 0;
+  // What the entry `name` of the folder is, a symbolic link itself rather
+  // than what it points to. kFileNotFound when there is none.
+  virtual ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) = 0;
+  // What the file open as `handle` is.
+  virtual ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) = 0;
+  // Where the symbolic link `name` of the folder points, as it is written.
+  // kFileNotFound when there is no such link.
+  virtual ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) = 0;
+  // Opens the existing ordinary file `name` of the folder as `intent` says;
+  // anything else of that name is kFileNotFound.
+  virtual ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                   FileHandle* handle) = 0;
+  // Creates a file without a name in the folder, for reading and writing,
+  // readable and writable by its owner alone; it is gone when closed unless
+  // LinkInFolder names it. `*supported` is false, and nothing is created,
+  // when the file system cannot make such a file.
+  virtual ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) = 0;
+  // Creates the new empty file `name` in the folder for reading and
+  // writing, readable and writable by its owner alone. Anything present of
+  // that name, a symbolic link too, is kFileAlreadyExists.
+  virtual ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
+                                     FileHandle* handle) = 0;
+  // Gives the file open as `handle` (an unnamed one too) the name `name` in
+  // the folder, beside any it has, never replacing anything:
+  // kFileAlreadyExists, changing nothing, when the name exists.
+  virtual ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder,
+                                   const std::string& name) = 0;
+  // Gives file `from` of the folder the name `to` there, never replacing
+  // anything: kFileAlreadyExists, changing nothing, when `to` exists. Where
+  // the name is given by a link and the old name then removed, a failure
+  // to remove it leaves both names and sets `*from_left`: the file has its
+  // new name all the same.
+  virtual ErrorNumber PublishInFolder(FileHandle folder, const std::string& from,
+                                      const std::string& to, bool* from_left) = 0;
+  // Gives file `from` of the folder the name `to` in one step, replacing
+  // the file that had it.
+  virtual ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
+                                      const std::string& to) = 0;
+  // Removes the name `name` (a symbolic link itself) from the folder;
+  // kFileNotFound when there is none.
+  virtual ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) = 0;
+  // Makes the folder's entries durable. A file system that cannot sync a
+  // folder has nothing more to make durable: kNone.
+  virtual ErrorNumber SyncFolder(FileHandle folder) = 0;
+  // Gives the open file `owner` and `group` (kSameOwner: as they are),
+  // then the permission bits `mode`.
+  virtual ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                   std::uint32_t mode) = 0;
+  // From now on every write through `handle`, a file created or opened for
+  // writing, goes to the end of the file as it is then: Append works on it.
+  virtual ErrorNumber SetAppending(FileHandle handle) = 0;
+  // `*holders` gets the other processes that have the file open as `handle`
+  // open too, as far as this process may see, in no set order.
+  virtual ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) = 0;
+  // Whether process `pid` exists.
+  virtual ErrorNumber ProcessExists(int pid, bool* exists) = 0;
+  // Who the program runs as.
+  virtual ErrorNumber WhoRuns(RunIdentity* identity) = 0;
 };
 
 // Whether the host can hold `name` as one file of a directory: not empty,

@@ -83,4 +83,82 @@ SystemFailure DiskWrapper::LastFailure() const {
   return target_.LastFailure();
 }
 
+ErrorNumber DiskWrapper::OpenFolder(const std::string& dir, FileHandle* folder) {
+  return target_.OpenFolder(dir, folder);
+}
+
+ErrorNumber DiskWrapper::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+  return target_.ListFolder(folder, names);
+}
+
+ErrorNumber DiskWrapper::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+  return target_.Examine(folder, name, facts);
+}
+
+ErrorNumber DiskWrapper::ExamineOpen(FileHandle handle, FileFacts* facts) {
+  return target_.ExamineOpen(handle, facts);
+}
+
+ErrorNumber DiskWrapper::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+  return target_.ReadLink(folder, name, target);
+}
+
+ErrorNumber DiskWrapper::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                      FileHandle* handle) {
+  return target_.OpenInFolder(folder, name, intent, handle);
+}
+
+ErrorNumber DiskWrapper::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+  return target_.CreateUnnamed(folder, handle, supported);
+}
+
+ErrorNumber DiskWrapper::CreateInFolder(FileHandle folder, const std::string& name,
+                                        FileHandle* handle) {
+  return target_.CreateInFolder(folder, name, handle);
+}
+
+ErrorNumber DiskWrapper::LinkInFolder(FileHandle handle, FileHandle folder,
+                                      const std::string& name) {
+  return target_.LinkInFolder(handle, folder, name);
+}
+
+ErrorNumber DiskWrapper::PublishInFolder(FileHandle folder, const std::string& from,
+                                         const std::string& to, bool* from_left) {
+  return target_.PublishInFolder(folder, from, to, from_left);
+}
+
+ErrorNumber DiskWrapper::ReplaceInFolder(FileHandle folder, const std::string& from,
+                                         const std::string& to) {
+  return target_.ReplaceInFolder(folder, from, to);
+}
+
+ErrorNumber DiskWrapper::RemoveFromFolder(FileHandle folder, const std::string& name) {
+  return target_.RemoveFromFolder(folder, name);
+}
+
+ErrorNumber DiskWrapper::SyncFolder(FileHandle folder) {
+  return target_.SyncFolder(folder);
+}
+
+ErrorNumber DiskWrapper::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                      std::uint32_t mode) {
+  return target_.SetOwnership(handle, owner, group, mode);
+}
+
+ErrorNumber DiskWrapper::SetAppending(FileHandle handle) {
+  return target_.SetAppending(handle);
+}
+
+ErrorNumber DiskWrapper::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
+  return target_.FindHolders(handle, holders);
+}
+
+ErrorNumber DiskWrapper::ProcessExists(int pid, bool* exists) {
+  return target_.ProcessExists(pid, exists);
+}
+
+ErrorNumber DiskWrapper::WhoRuns(RunIdentity* identity) {
+  return target_.WhoRuns(identity);
+}
+
 }  // namespace logsnip

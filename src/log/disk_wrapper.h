@@ -42,6 +42,29 @@ class DiskWrapper : public Disk {
   ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
   SystemFailure LastFailure() const override;
+  ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
+  ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) override;
+  ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) override;
+  ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
+  ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
+  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                           FileHandle* handle) override;
+  ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
+  ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
+                             FileHandle* handle) override;
+  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                              bool* from_left) override;
+  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
+                              const std::string& to) override;
+  ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
+  ErrorNumber SyncFolder(FileHandle folder) override;
+  ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                           std::uint32_t mode) override;
+  ErrorNumber SetAppending(FileHandle handle) override;
+  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
+  ErrorNumber ProcessExists(int pid, bool* exists) override;
+  ErrorNumber WhoRuns(RunIdentity* identity) override;
 
  private:
   Disk& target_;

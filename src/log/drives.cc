@@ -83,6 +83,10 @@ bool Drives::SameDirectory(const NameField& a, const NameField& b) {
   return same;
 }
 
+std::string Drives::HostNameOf(const NameField& field) {
+  return HostName(DesignatedName(field));
+}
+
 std::string Drives::PathForNew(const NameField& field) {
   std::string dir = Directory(field);
   std::string name = HostName(DesignatedName(field));

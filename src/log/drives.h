@@ -46,6 +46,9 @@ class Drives {
   // has no directory or whose directory is missing, and the disk's error
   // when one cannot be examined.
   bool SameDirectory(const NameField& a, const NameField& b);
+  // The name that the field's file has in its drive's directory: the
+  // designated name as a host name (possibly empty, or no usable name).
+  static std::string HostNameOf(const NameField& field);
   // The path at which a new file for the field is to be created. Raises
   // kBadFileName for a name the host cannot hold in the drive's directory
   // (empty, "/" in it, "." or ".."), kFileAlreadyExists when a file of that

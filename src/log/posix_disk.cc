@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace logsnip {
@@ -85,13 +88,18 @@ bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
 // O_WRONLY with O_APPEND); anything else of that name (a directory, a
 // device, a pipe) is kFileNotFound, but for a pipe or socket that turns a
 // writer away at once (ENXIO), which gives the number of that.
-SystemFailure OpenOrdinaryFile(const std::string& path, int access, FileHandle* handle) {
+SystemFailure OpenOrdinaryFile(int dir_fd, const std::string& path, int access,
+                               FileHandle* handle) {
   // Non-blocking, so that a pipe of that name does not hang the open.
-  int fd = open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = openat(dir_fd, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     SystemFailure failure = ErrnoFailure(path);
-    // A directory refuses to open for writing.
-    if (failure.system_error == EISDIR) failure.number = ErrorNumber::kFileNotFound;
+    // A directory refuses to open for writing; a symbolic link refuses to
+    // open when it may not be followed.
+    if (failure.system_error == EISDIR ||
+        (failure.system_error == ELOOP && (access & O_NOFOLLOW) != 0)) {
+      failure.number = ErrorNumber::kFileNotFound;
+    }
     return failure;
   }
   struct stat st {};
@@ -135,6 +143,117 @@ SystemFailure WriteFully(std::span<const std::uint8_t> bytes, WriteSome write_so
   return {};
 }
 
+// The facts of a stat result.
+FileFacts FactsOf(const struct stat& st) {
+  FileFacts facts;
+  if (S_ISREG(st.st_mode)) {
+    facts.kind = FileFacts::Kind::kOrdinary;
+  } else if (S_ISDIR(st.st_mode)) {
+    facts.kind = FileFacts::Kind::kDirectory;
+  } else if (S_ISLNK(st.st_mode)) {
+    facts.kind = FileFacts::Kind::kSymbolicLink;
+  }
+  facts.device = st.st_dev;
+  facts.inode = st.st_ino;
+  facts.owner = st.st_uid;
+  facts.group = st.st_gid;
+  facts.mode = st.st_mode & 07777;
+  facts.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return facts;
+}
+
+// A descriptor that closes itself.
+class OwnedDescriptor {
+ public:
+  explicit OwnedDescriptor(int fd) : fd_(fd) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  // Hands the descriptor over to a stream that closes it.
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The names of the entries of the directory open as `dir_fd` but "." and
+// "..", each kept when `keep(dir_fd, entry)` holds; the directory is read
+// through a descriptor of its own. A failure gives the number of its errno.
+template <typename Keep>
+SystemFailure ReadEntries(int dir_fd, std::vector<std::string>* names, Keep keep) {
+  OwnedDescriptor own(openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (own.get() < 0) return ErrnoFailure({}, ErrnoSubject::kDirectory);
+  DirStream stream(fdopendir(own.get()));
+  if (stream.get() == nullptr) return ErrnoFailure({}, ErrnoSubject::kDirectory);
+  const int read_fd = own.release();
+  std::vector<std::string> listed;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return ErrnoFailure({}, ErrnoSubject::kDirectory);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (keep(read_fd, *entry)) listed.emplace_back(name);
+  }
+  *names = std::move(listed);
+  return {};
+}
+
+// The path under /proc of the file open as `fd` in this process.
+std::string ProcPathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The process number that a /proc entry names, or 0 for any other entry.
+int ProcessNumber(std::string_view name) {
+  int pid = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9' || pid > std::numeric_limits<int>::max() / 10 - 1) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// The command name of process `pid` from /proc/PID/comm, without its line
+// end; empty when it cannot be read.
+std::string CommandOf(int proc_fd, const std::string& pid) {
+  OwnedDescriptor comm(openat(proc_fd, (pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+  if (comm.get() < 0) return {};
+  std::array<char, 64> text{};
+  const ssize_t n = read(comm.get(), text.data(), text.size());
+  if (n <= 0) return {};
+  std::string command(text.data(), static_cast<std::size_t>(n));
+  while (!command.empty() && command.back() == '\n') command.pop_back();
+  return command;
+}
+
+// Whether process `pid` (a /proc entry) has a descriptor open on the file
+// of device `device` and inode `inode`. A process whose descriptors cannot
+// be read (gone meanwhile, or another user's) has none that can be seen.
+bool HoldsFile(int proc_fd, const std::string& pid, dev_t device, ino_t inode) {
+  OwnedDescriptor fds(openat(proc_fd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fds.get() < 0) return false;
+  DirStream stream(fdopendir(fds.get()));
+  if (stream.get() == nullptr) return false;
+  const int fds_fd = fds.release();
+  for (const dirent* entry = readdir(stream.get()); entry != nullptr;
+       entry = readdir(stream.get())) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st {};
+    // Following the descriptor's link reaches the open file itself.
+    if (fstatat(fds_fd, entry->d_name, &st, 0) == 0 && st.st_dev == device && st.st_ino == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 ErrorNumber PosixDisk::Kept(SystemFailure failure) {
@@ -171,11 +290,11 @@ ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string
 }
 
 ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  return Kept(OpenOrdinaryFile(path, O_RDONLY, handle));
+  return Kept(OpenOrdinaryFile(AT_FDCWD, path, O_RDONLY, handle));
 }
 
 ErrorNumber PosixDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  return Kept(OpenOrdinaryFile(path, O_WRONLY | O_APPEND, handle));
+  return Kept(OpenOrdinaryFile(AT_FDCWD, path, O_WRONLY | O_APPEND, handle));
 }
 
 ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
@@ -306,6 +425,193 @@ ErrorNumber PosixDisk::SameDirectory(const std::string& a, const std::string& b,
   if (!S_ISDIR(st_a.st_mode)) return Kept({ErrorNumber::kDiskNotReady, 0, a});
   if (!S_ISDIR(st_b.st_mode)) return Kept({ErrorNumber::kDiskNotReady, 0, b});
   *same = st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError(ErrnoSubject::kDirectory);
+  *folder = fd;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+  return Kept(
+      ReadEntries(folder, names, [](int /*dir_fd*/, const dirent& /*entry*/) { return true; }));
+}
+
+ErrorNumber PosixDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+  struct stat st {};
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  *facts = FactsOf(st);
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return LastError();
+  *facts = FactsOf(st);
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
+    if (n < 0) return errno == EINVAL ? ErrorNumber::kFileNotFound : LastError();
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      *target = std::move(text);
+      return ErrorNumber::kNone;
+    }
+    text.resize(text.size() * 2);  // it may have been cut short
+  }
+}
+
+ErrorNumber PosixDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                    FileHandle* handle) {
+  switch (intent) {
+    case OpenIntent::kRead: return Kept(OpenOrdinaryFile(folder, name, O_RDONLY, handle));
+    case OpenIntent::kReadNotFollowing:
+      return Kept(OpenOrdinaryFile(folder, name, O_RDONLY | O_NOFOLLOW, handle));
+    case OpenIntent::kAppendNotFollowing:
+      return Kept(OpenOrdinaryFile(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW, handle));
+  }
+  return ErrorNumber::kIllegalFunctionCall;
+}
+
+ErrorNumber PosixDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+  int fd = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      *supported = false;
+      return ErrorNumber::kNone;
+    }
+    return LastError();
+  }
+  *supported = true;
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                      FileHandle* handle) {
+  int fd = openat(folder, name.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return LastError();
+  *handle = fd;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
+  if (linkat(AT_FDCWD, ProcPathOf(handle).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return ErrorNumber::kNone;
+  }
+  // Without /proc, the descriptor itself, where the process may.
+  struct stat proc {};
+  if (errno != ENOENT || stat("/proc/self/fd", &proc) == 0) return LastError();
+  if (linkat(handle, "", folder, name.c_str(), AT_EMPTY_PATH) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                       const std::string& to, bool* from_left) {
+  *from_left = false;
+  if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return ErrorNumber::kNone;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastError();
+  if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return LastError();
+  *from_left = unlinkat(folder, from.c_str(), 0) != 0;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
+                                       const std::string& to) {
+  if (renameat(folder, from.c_str(), folder, to.c_str()) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+  if (unlinkat(folder, name.c_str(), 0) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SyncFolder(FileHandle folder) {
+  while (fsync(folder) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOTSUP) return ErrorNumber::kNone;
+    return LastError(ErrnoSubject::kDirectory);
+  }
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                    std::uint32_t mode) {
+  if ((owner != kSameOwner || group != kSameOwner) &&
+      fchown(handle, owner == kSameOwner ? static_cast<uid_t>(-1) : owner,
+             group == kSameOwner ? static_cast<gid_t>(-1) : group) != 0) {
+    return LastError();
+  }
+  if (fchmod(handle, mode & 07777) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::SetAppending(FileHandle handle) {
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags | O_APPEND) != 0) return LastError();
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
+  struct stat target {};
+  if (fstat(handle, &target) != 0) return LastError();
+  OwnedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (proc.get() < 0) return LastError(ErrnoSubject::kDirectory);
+  std::vector<std::string> pids;
+  if (ErrorNumber error = Kept(ReadEntries(
+          proc.get(), &pids,
+          [](int /*dir_fd*/, const dirent& entry) { return ProcessNumber(entry.d_name) > 0; }));
+      error != ErrorNumber::kNone) {
+    return error;
+  }
+  const int self = getpid();
+  std::vector<FileHolder> found;
+  for (const std::string& pid : pids) {
+    const int number = ProcessNumber(pid);
+    if (number == self || !HoldsFile(proc.get(), pid, target.st_dev, target.st_ino)) continue;
+    found.push_back(FileHolder{number, CommandOf(proc.get(), pid)});
+  }
+  *holders = std::move(found);
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::ProcessExists(int pid, bool* exists) {
+  if (pid <= 0) {
+    *exists = false;  // no one process: kill would reach a group
+    return ErrorNumber::kNone;
+  }
+  if (kill(pid, 0) == 0 || errno == EPERM) {
+    *exists = true;
+    return ErrorNumber::kNone;
+  }
+  if (errno != ESRCH) return LastError();
+  *exists = false;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::WhoRuns(RunIdentity* identity) {
+  RunIdentity who;
+  who.user = geteuid();
+  who.group = getegid();
+  const int count = getgroups(0, nullptr);
+  if (count < 0) return LastError();
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  if (got < 0) return LastError();
+  who.groups.assign(groups.begin(), groups.begin() + got);
+  who.privileged = who.user == 0;
+  *identity = std::move(who);
   return ErrorNumber::kNone;
 }
 

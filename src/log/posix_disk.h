@@ -76,6 +76,59 @@ class PosixDisk final : public Disk {
   // paths, following symbolic links.
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
 
+  // open with O_DIRECTORY.
+  ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
+  // Reads the folder through a descriptor of its own, so that listing it
+  // again starts at its first entry.
+  ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) override;
+  // fstatat with AT_SYMLINK_NOFOLLOW.
+  ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) override;
+  // fstat.
+  ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
+  // readlinkat; an entry that is no symbolic link is kFileNotFound.
+  ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
+  // openat as OpenForReading and OpenForAppending open, with O_NOFOLLOW
+  // unless `intent` follows links.
+  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                           FileHandle* handle) override;
+  // O_TMPFILE with mode 0600. A file system that refuses it (EOPNOTSUPP,
+  // EISDIR from a kernel without it, EINVAL) does not support it.
+  ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
+  // openat with O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600.
+  ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
+                             FileHandle* handle) override;
+  // linkat of /proc/self/fd/N with AT_SYMLINK_FOLLOW, which needs no
+  // privilege; without /proc, linkat with AT_EMPTY_PATH, which does.
+  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  // renameat2 with RENAME_NOREPLACE; where the file system refuses that
+  // flag, linkat and then unlinkat.
+  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                              bool* from_left) override;
+  // renameat.
+  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
+                              const std::string& to) override;
+  // unlinkat.
+  ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
+  // fsync of the folder, retried when interrupted; EINVAL and ENOTSUP
+  // count as done.
+  ErrorNumber SyncFolder(FileHandle folder) override;
+  // fchown (left out when both stay), then fchmod.
+  ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                           std::uint32_t mode) override;
+  // fcntl F_SETFL with O_APPEND added.
+  ErrorNumber SetAppending(FileHandle handle) override;
+  // Reads /proc/PID/fd of every process, as fuser does, comparing the
+  // device and inode numbers of each descriptor's file with the open
+  // file's; processes whose descriptors it may not read are not seen. No
+  // /proc gives the number of that failure.
+  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
+  // kill with signal 0: a process that exists but may not be signalled
+  // exists all the same.
+  ErrorNumber ProcessExists(int pid, bool* exists) override;
+  // The effective user and group, the supplementary groups; privileged
+  // for the effective user 0.
+  ErrorNumber WhoRuns(RunIdentity* identity) override;
+
   // The last failure of a call: errno and the path given (empty for a
   // call on a handle), or errno 0 for a refusal of the disk's own (a
   // folder opened as a file, a write that took nothing).

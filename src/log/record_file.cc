@@ -59,6 +59,17 @@ RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path, WriteMode 
   return file;
 }
 
+RecordFile RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable, WriteMode mode) {
+  std::uint64_t length = 0;
+  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
+    disk.Close(handle);
+    Raise(error);
+  }
+  RecordFile file(disk, handle, length, writable, {});
+  if (writable) file.mode_ = mode;
+  return file;
+}
+
 RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
                        std::string directory)
     : disk_(&disk),

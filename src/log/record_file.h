@@ -42,6 +42,12 @@ class RecordFile {
   // something of that name exists (it stays untouched), or the disk's error.
   static RecordFile CreateNew(Disk& disk, const std::string& path,
                               WriteMode mode = WriteMode::kEachRecord);
+  // Takes over `handle`, a file that the caller opened on `disk`: for
+  // reading only, or, when `writable`, a new empty file for writing. The
+  // handle is the file's from here on. Raises the disk's error of finding
+  // its length, the handle closed.
+  static RecordFile Adopt(Disk& disk, FileHandle handle, bool writable,
+                          WriteMode mode = WriteMode::kEachRecord);
 
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;

@@ -399,7 +399,9 @@ TEST(CommandLineTextTest, EveryOptionOfTheHelpIsAccepted) {
     }
     if (name == "--saved") arguments.resize(2);
     arguments.push_back(name);
-    if (takes_value) arguments.push_back(name == "--saved" ? "x" : "12-15-87");
+    if (takes_value) {
+      arguments.push_back(name == "--saved" ? "x" : name == "--wait" ? "5" : "12-15-87");
+    }
     const CommandLine line = ParseCommandLine(arguments);
     EXPECT_NE(static_cast<int>(line.action), static_cast<int>(Action::kUsage))
         << tag << ": " << line.error;

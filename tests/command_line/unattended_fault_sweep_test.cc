@@ -5,10 +5,11 @@
 // 5 and one message naming the error, the CALLERS file untouched, no file
 // left open, and no file but the originals: no temporary file, no output.
 // Only a fault after callers was replaced leaves the outputs, whole, since
-// by then the saved file holds what callers no longer does; and a failed
-// close, which comes after the outputs are synced and published, loses
-// nothing. A signal at each point where the job looks for one leaves
-// nothing either.
+// by then the saved file holds what callers no longer does: it ends with
+// status 6, and the old callers may stay under its own name for the next
+// run to finish with. A failed close, which comes after the outputs are
+// synced and published, loses nothing. A signal at each point where the
+// job looks for one leaves nothing either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,8 +106,10 @@ class UnattendedSweepTest : public ::testing::Test {
   }
 
   // What is wrong with the files of `run`: `whole` the outputs of the
-  // clean run, else only the originals. Empty when right.
-  static std::string CheckFiles(const Run& run, const Run& clean, bool whole) {
+  // clean run, else only the originals; with `old_kept`, the old callers
+  // may stay beside them under its own name. Empty when right.
+  static std::string CheckFiles(const Run& run, const Run& clean, bool whole,
+                                bool old_kept = false) {
     std::ostringstream wrong;
     for (const std::string dir : {".", "sub"}) {
       std::vector<std::string> expected = clean.disk.FileNames(dir);
@@ -114,7 +117,14 @@ class UnattendedSweepTest : public ::testing::Test {
         expected.clear();
         if (std::string(dir) == ".") expected = {"callers", "old.log"};
       }
-      if (run.disk.FileNames(dir) != expected) {
+      std::vector<std::string> names = run.disk.FileNames(dir);
+      if (old_kept) {
+        std::erase_if(names, [&](const std::string& name) {
+          return std::string(dir) == "." && name.find("-old-callers-") != std::string::npos &&
+                 run.disk.FileBytes(name) == Join(LongLog());
+        });
+      }
+      if (names != expected) {
         wrong << "the files of " << dir << " are "
               << ::testing::PrintToString(run.disk.FileNames(dir)) << "; ";
         continue;
@@ -146,7 +156,7 @@ TEST_F(UnattendedSweepTest, EveryDiskFaultLeavesNothingButTheOriginals) {
     ASSERT_EQ(clean.result.status, ExitStatus::kDone) << clean.result.message;
     const std::vector<DiskCallRecord>& calls = clean.disk.calls();
     const auto replace_at = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
-      return call.call == DiskCall::kReplace;
+      return call.call == DiskCall::kReplaceInFolder;
     });
     std::array<int, kDiskCallKinds> counts{};
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -169,22 +179,28 @@ TEST_F(UnattendedSweepTest, EveryDiskFaultLeavesNothingButTheOriginals) {
           ++injected;
           std::ostringstream wrong;
           const bool harmless = call == DiskCall::kClose;
-          const ExitStatus status = harmless ? ExitStatus::kDone : ExitStatus::kFailure;
+          const ExitStatus status = harmless        ? ExitStatus::kDone
+                                    : after_replace ? ExitStatus::kReplacedButFailed
+                                                    : ExitStatus::kFailure;
           if (run.result.status != status) {
             wrong << "status " << ToInt(run.result.status) << " (" << run.result.message << "); ";
           }
-          // The error table's number ends the message or comes before what
-          // the system said and a hint.
+          // The error table's number ends the message, or comes before what
+          // the system said and a hint, or (after the replace) before where
+          // the late records are kept.
           const std::string number = "(error " + std::to_string(ToInt(error)) + ")";
+          const std::string_view start =
+              after_replace ? "logsnip: callers: was replaced, but " : "logsnip: ";
           const std::string& message = run.result.message;
           const std::size_t at = message.find(number);
-          if (!harmless && (!message.starts_with("logsnip: ") || !message.ends_with("\n") ||
-                            at == std::string::npos ||
-                            (message.substr(at + number.size()) != "\n" &&
-                             !message.substr(at + number.size()).starts_with(": ")))) {
+          const std::string after =
+              at == std::string::npos ? "" : message.substr(at + number.size());
+          if (!harmless &&
+              (!message.starts_with(start) || !message.ends_with("\n") || at == std::string::npos ||
+               (after != "\n" && !after.starts_with(": ") && !after.starts_with("; ")))) {
             wrong << "message \"" << run.result.message << "\"; ";
           }
-          wrong << CheckFiles(run, clean, harmless || after_replace);
+          wrong << CheckFiles(run, clean, harmless || after_replace, after_replace);
           if (wrong.str().empty()) {
             ++right;
           } else {

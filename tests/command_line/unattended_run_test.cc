@@ -6,14 +6,17 @@
 // callers shrank, was swapped or got a part of a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "command_line/unattended_run.h"
+#include "log/disk_wrapper.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/faulty_disk.h"
@@ -37,6 +40,7 @@ UnattendedOptions Options(std::string date, bool on_or_before = false, bool repl
   options.on_or_before = on_or_before;
   options.saved = "saved.log";
   options.replace = replace;
+  options.wait = std::chrono::seconds(0);
   return options;
 }
 
@@ -160,11 +164,20 @@ TEST_F(UnattendedRunTest, ReplacePutsTheNewFileInPlaceOfCallers) {
   EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({log[2], log[3]}));
 }
 
+// The name that the old callers has of its own during a replace, or "".
+std::string OldCallersName(const MemDisk& disk) {
+  for (const std::string& name : disk.FileNames(".")) {
+    if (name.find("-old-callers-") != std::string::npos) return name;
+  }
+  return "";
+}
+
 // Where the appender strikes, and what callers holds at the end.
 struct AppendCase {
   const char* what;
   DiskCall call;  // records are appended just before this call...
   int nth;        // ...the nth of its kind
+  bool into_old;  // to the old callers under its own name (after the rename)
   std::vector<std::string> appended;
   std::vector<std::string> log;  // the log at the start
   Bytes callers;                 // callers at the end
@@ -180,7 +193,10 @@ class ReplaceCatchUpTest : public UnattendedRunTest,
 TEST_P(ReplaceCatchUpTest, EveryAppendedRecordEndsInCallersOnce) {
   const AppendCase& c = GetParam();
   disk_.AddFile("callers", Join(c.log));
-  faulty_.BeforeCall(c.call, c.nth, [&] { AppendRecords(c.appended); });
+  faulty_.BeforeCall(c.call, c.nth, [&] {
+    ASSERT_TRUE(
+        disk_.AppendToFile(c.into_old ? OldCallersName(disk_) : "callers", Join(c.appended)));
+  });
   const UnattendedResult result = Run(Options("11-30-87", false, true));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({c.log[0], c.log[1]}));
@@ -191,49 +207,69 @@ TEST_P(ReplaceCatchUpTest, EveryAppendedRecordEndsInCallersOnce) {
 const std::string kLate1 = Call("12-01-87", "LATE ONE");
 const std::string kLate2 = Call("12-01-87", "LATE TWO");
 
+// The new file's whole blocks, then records appended after them.
+Bytes Appended(const std::vector<std::string>& kept, const std::vector<std::string>& late) {
+  Bytes bytes = OutputFile(kept);
+  const Bytes more = Join(late);
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return bytes;
+}
+
+// The outputs are created (CreateUnnamed) once the log was read: records
+// appended then are caught up before anything has a name. Records that
+// reach the old callers as it is renamed (ReplaceInFolder), or while a
+// writer still holds it after the rename (the second FindHolders), are
+// added after the new file's whole blocks.
 INSTANTIATE_TEST_SUITE_P(
     Moments, ReplaceCatchUpTest,
-    ::testing::Values(AppendCase{"BeforeTheOutputsArePublished",
-                                 DiskCall::kSameFile,
-                                 1,
-                                 {kLate1, kLate2},
-                                 ReplaceLog(),
-                                 OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
-                      AppendCase{"JustBeforeTheRename",
-                                 DiskCall::kSameFile,
-                                 2,
-                                 {kLate1},
-                                 ReplaceLog(),
-                                 OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1})},
-                      AppendCase{"IntoTheOldFileAsItIsRenamed",
-                                 DiskCall::kReplace,
-                                 1,
-                                 {kLate1, TripleZero(), kLate2},
-                                 ReplaceLog(),
-                                 // The records the old file got land after the new file's
-                                 // whole blocks; the triple-zero record before a call is kept.
-                                 [] {
-                                   Bytes bytes = OutputFile({ReplaceLog()[2], ReplaceLog()[3]});
-                                   const Bytes late = Join({kLate1, TripleZero(), kLate2});
-                                   bytes.insert(bytes.end(), late.begin(), late.end());
-                                   return bytes;
-                                 }()},
-                      AppendCase{
-                          "ATripleZeroRecordAtTheEndIsJudgedAgain",
-                          DiskCall::kSameFile,
-                          1,
-                          {kLate1},
-                          {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
-                          OutputFile({Activity(), TripleZero(), kLate1})},
-                      AppendCase{"AFillerAppendedIsDropped",
-                                 DiskCall::kSameFile,
-                                 1,
-                                 {BlankFiller(), kLate1},
-                                 ReplaceLog(),
-                                 OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1})}),
+    ::testing::Values(
+        AppendCase{"WhileTheOutputsAreWritten",
+                   DiskCall::kCreateUnnamed,
+                   2,
+                   false,
+                   {kLate1, kLate2},
+                   ReplaceLog(),
+                   OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
+        AppendCase{"JustBeforeTheRename",
+                   DiskCall::kReplaceInFolder,
+                   1,
+                   false,
+                   {kLate1},
+                   ReplaceLog(),
+                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})},
+        AppendCase{"IntoTheOldFileAfterTheRename",
+                   DiskCall::kFindHolders,
+                   2,
+                   true,
+                   {kLate1, TripleZero(), kLate2},
+                   ReplaceLog(),
+                   // The triple-zero record before a call is kept.
+                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, TripleZero(), kLate2})},
+        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgain",
+                   DiskCall::kCreateUnnamed,
+                   2,
+                   false,
+                   {kLate1},
+                   {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
+                   OutputFile({Activity(), TripleZero(), kLate1})},
+        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgainAfterTheRename",
+                   DiskCall::kReplaceInFolder,
+                   1,
+                   false,
+                   {kLate1},
+                   {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
+                   Appended({Activity()}, {TripleZero(), kLate1})},
+        AppendCase{"AFillerAppendedIsDropped",
+                   DiskCall::kReplaceInFolder,
+                   1,
+                   false,
+                   {BlankFiller(), kLate1},
+                   ReplaceLog(),
+                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
-// How callers changes while the job runs, and the refusal it gets.
+// How callers changes while the outputs are written, and the refusal it
+// gets.
 struct RefusalCase {
   const char* what;
   void (*change)(MemDisk& disk);
@@ -250,7 +286,7 @@ class ReplaceRefusalTest : public UnattendedRunTest,
 TEST_P(ReplaceRefusalTest, LeavesCallersAloneAndKeepsBothOutputs) {
   const std::vector<std::string> log = ReplaceLog();
   disk_.AddFile("callers", Join(log));
-  faulty_.BeforeCall(DiskCall::kSameFile, 1, [&] { GetParam().change(disk_); });
+  faulty_.BeforeCall(DiskCall::kCreateUnnamed, 2, [&] { GetParam().change(disk_); });
   const std::optional<Bytes> callers_then = [&] {
     MemDisk copy;
     copy.AddFile("callers", Join(log));
@@ -287,6 +323,394 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "it grew by a part of a record while logsnip ran"}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// What --replace needs before it creates anything, and the refusal when
+// it is missing: callers and every other file stay as they are.
+struct PreconditionCase {
+  const char* what;
+  void (*set_up)(MemDisk& disk);
+  std::string reason;
+};
+
+void PrintTo(const PreconditionCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ReplacePreconditionTest : public UnattendedRunTest,
+                                public ::testing::WithParamInterface<PreconditionCase> {};
+
+TEST_P(ReplacePreconditionTest, IsRefusedBeforeAnythingIsCreated) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  disk_.SetFileOwner("callers", 1000, 1000, 0640);
+  GetParam().set_up(disk_);
+  const std::optional<Bytes> callers = disk_.FileBytes("callers");
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  EXPECT_EQ(result.status, ExitStatus::kFailure);
+  EXPECT_EQ(result.message, "logsnip: callers: --replace refused: " + GetParam().reason +
+                                "; nothing was created\n");
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(disk_.FileNames("."), std::vector<std::string>{"callers"});
+  EXPECT_EQ(disk_.FileBytes("callers"), callers);
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateUnnamed).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Needs, ReplacePreconditionTest,
+    ::testing::Values(
+        PreconditionCase{"HeldOpenByAnotherProcess",
+                         [](MemDisk& disk) {
+                           disk.SetHolders("callers", {{4242, "logger"}});
+                         },
+                         "process 4242 (logger) has it open (waited 0 s); a writer must open "
+                         "callers for each record and close it again (see logsnip(1))"},
+        PreconditionCase{"APartOfARecordAtTheEnd",
+                         [](MemDisk& disk) { disk.AppendToFile("callers", Bytes(30, 'x')); },
+                         "it ends in a part of a record (286 bytes are no whole number of 64-byte "
+                         "records)"},
+        PreconditionCase{"AnotherUsersLogWithoutRoot",
+                         [](MemDisk& disk) {
+                           disk.SetIdentity({2000, 2000, {}, false});
+                         },
+                         "the new callers must belong to user 1000 and group 1000 as callers "
+                         "does, and user 2000 may not give a file to them: run logsnip as root "
+                         "or as user 1000"},
+        PreconditionCase{"TheOwnersLogOfAGroupNotTheirs",
+                         [](MemDisk& disk) {
+                           disk.SetIdentity({1000, 100, {200}, false});
+                         },
+                         "the new callers must belong to user 1000 and group 1000 as callers "
+                         "does, and user 1000 may not give a file to them: run logsnip as root "
+                         "or as user 1000"}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  disk_.SetHolders("callers", {{4242, "logger"}});
+  // The writer closes callers after the first two looks.
+  faulty_.BeforeCall(DiskCall::kFindHolders, 3, [&] { disk_.SetHolders("callers", {}); });
+  UnattendedOptions options = Options("11-30-87", false, true);
+  options.wait = std::chrono::seconds(30);
+  const UnattendedResult result = Run(options);
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+}
+
+// Who may own the outputs: root gives the new callers the old one's
+// owner, group and mode, the saved file its group and mode; a run without
+// privilege gives them the group only where it is one of its own, and
+// then drops the group's permissions.
+struct OwnershipCase {
+  const char* what;
+  RunIdentity who;
+  bool replace;
+  FileFacts callers;  // owner, group, mode
+  FileFacts saved;
+  FileFacts fresh;
+};
+
+void PrintTo(const OwnershipCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class OwnershipTest : public UnattendedRunTest,
+                      public ::testing::WithParamInterface<OwnershipCase> {};
+
+TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
+  const OwnershipCase& c = GetParam();
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  disk_.SetFileOwner("callers", c.callers.owner, c.callers.group, c.callers.mode);
+  disk_.SetIdentity(c.who);
+  const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  for (auto [name, want] : {std::pair{"saved.log", c.saved},
+                            std::pair{c.replace ? "callers" : "callers.new", c.fresh}}) {
+    const std::optional<FileFacts> facts = disk_.FactsOf(name);
+    ASSERT_TRUE(facts.has_value()) << name;
+    EXPECT_EQ(facts->owner, want.owner) << name;
+    EXPECT_EQ(facts->group, want.group) << name;
+    EXPECT_EQ(facts->mode, want.mode) << name;
+  }
+}
+
+FileFacts Owned(std::uint32_t owner, std::uint32_t group, std::uint32_t mode) {
+  FileFacts facts;
+  facts.owner = owner;
+  facts.group = group;
+  facts.mode = mode;
+  return facts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OwnershipTest,
+                         ::testing::Values(OwnershipCase{"RootReplacesTheLoggersLog",
+                                                         {0, 0, {}, true},
+                                                         true,
+                                                         Owned(65534, 65534, 0640),
+                                                         Owned(0, 65534, 0640),
+                                                         Owned(65534, 65534, 0640)},
+                                           OwnershipCase{"RootSplitsAPrivateLog",
+                                                         {0, 0, {}, true},
+                                                         false,
+                                                         Owned(65534, 65534, 0600),
+                                                         Owned(0, 65534, 0600),
+                                                         Owned(65534, 65534, 0600)},
+                                           OwnershipCase{"TheOwnerReplacesItsLog",
+                                                         {1000, 1000, {}, false},
+                                                         true,
+                                                         Owned(1000, 1000, 0664),
+                                                         Owned(1000, 1000, 0664),
+                                                         Owned(1000, 1000, 0664)},
+                                           OwnershipCase{"AReaderOfAnotherGroup",
+                                                         {2000, 2000, {}, false},
+                                                         false,
+                                                         Owned(1000, 1000, 0644),
+                                                         Owned(2000, 2000, 0604),
+                                                         Owned(2000, 2000, 0604)}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// A disk whose chosen call does what it is asked and then reports a
+// failure, as a call whose result is in doubt (a lost answer over the
+// network) does.
+class DoubtfulDisk final : public DiskWrapper {
+ public:
+  DoubtfulDisk(Disk& disk, DiskCall doubtful) : DiskWrapper(disk), doubtful_(doubtful) {}
+  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override {
+    return Doubt(DiskCall::kLinkInFolder, DiskWrapper::LinkInFolder(handle, folder, name));
+  }
+  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
+                              const std::string& to) override {
+    return Doubt(DiskCall::kReplaceInFolder, DiskWrapper::ReplaceInFolder(folder, from, to));
+  }
+
+ private:
+  ErrorNumber Doubt(DiskCall call, ErrorNumber result) const {
+    return call == doubtful_ && result == ErrorNumber::kNone ? ErrorNumber::kDiskMediaError
+                                                             : result;
+  }
+  DiskCall doubtful_;
+};
+
+TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
+  for (DiskCall doubtful : {DiskCall::kLinkInFolder, DiskCall::kReplaceInFolder}) {
+    SCOPED_TRACE(CallName(doubtful));
+    MemDisk disk;
+    disk.AddFile("callers", Join(ReplaceLog()));
+    DoubtfulDisk doubting(disk, doubtful);
+    Drives drives(doubting, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kDone) << result.message;
+    EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  }
+}
+
+// After the rename the job is done: a writer that keeps the old callers
+// open, or an old callers that ends in a part of a record, ends it with
+// status 6; both outputs stay, and so does the old callers under its own
+// name, for the next run to finish with.
+TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfItsOwn) {
+  struct Case {
+    const char* what;
+    void (*strike)(MemDisk& disk, const std::string& old_name);
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"a writer holds the old callers",
+       [](MemDisk& disk, const std::string& old_name) {
+         disk.SetHolders(old_name, {{4242, "logger"}});
+       },
+       "process 4242 (logger) has the old callers open still"},
+      {"a part of a record reaches the old callers",
+       [](MemDisk& disk, const std::string& old_name) {
+         disk.AppendToFile(old_name, Bytes(10, 'x'));
+       },
+       "the old callers ends in a part of a record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemDisk disk;
+    FaultyDisk faulty(disk);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    faulty.BeforeCall(DiskCall::kFindHolders, 2, [&] { c.strike(disk, OldCallersName(disk)); });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+    const std::string old_name = OldCallersName(disk);
+    ASSERT_NE(old_name, "");
+    EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
+    EXPECT_EQ(result.message, "logsnip: callers: was replaced, but " + c.problem +
+                                  "; the records written to the old callers meanwhile are kept "
+                                  "in " +
+                                  old_name +
+                                  ", which the next run of logsnip in this folder adds to "
+                                  "callers\n");
+    EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
+    EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    EXPECT_TRUE(disk.FileBytes(old_name)->size() >= Join(ReplaceLog()).size());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What runs that died left.
+
+// A run that died: its process number, which no process has.
+constexpr int kDeadRun = 99999;
+
+TEST_F(UnattendedRunTest, TemporaryFilesOfRunsThatDiedAreRemovedAndOnlyThose) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  disk_.SetFileOwner("callers", 65534, 65534, 0640);
+  const std::vector<std::string> gone = {".logsnip-99999-1.tmp", ".logsnip-99999-2.tmp"};
+  for (const std::string& name : gone) disk_.AddFile(name, "junk");
+  disk_.SetFileOwner(gone[1], 65534, 65534, 0640);  // the log owner's, as a new callers is
+  const std::vector<std::string> kept = {".logsnip-4242-1.tmp", ".logsnip-99998-1.tmp",
+                                         ".logsnip-x-1.tmp", ".logsnip-99999-1.tmpx"};
+  for (const std::string& name : kept) disk_.AddFile(name, "other");
+  disk_.SetProcessExists(4242, true);             // a run still going
+  disk_.SetFileOwner(kept[1], 1234, 1234, 0600);  // another user's
+  const UnattendedResult result = Run(Options("11-30-87"));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  std::vector<std::string> names = kept;
+  names.insert(names.end(), {"callers", "callers.new", "saved.log"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(disk_.FileNames("."), names);
+}
+
+// An old callers of a run that died during a replace, holding the records
+// of the log before the split and `late` after them.
+void LeaveOldCallers(MemDisk& disk, const std::vector<std::string>& late) {
+  std::vector<std::string> old = ReplaceLog();
+  old.insert(old.end(), late.begin(), late.end());
+  disk.AddFile(".logsnip-99999-old-callers-4", Join(old));
+}
+
+TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
+  // That run had renamed the new callers into place and made its saved
+  // file; a writer added records to the new callers since.
+  disk_.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+  const Bytes fresh = Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2});
+  disk_.AddFile("callers", fresh);
+  LeaveOldCallers(disk_, {kLate1, BlankFiller()});
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(result.report,
+            "callers: the replace of an earlier run is finished: 1 late records added\n");
+  EXPECT_EQ(disk_.FileBytes("callers"),
+            (Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1})));
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+}
+
+TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  ASSERT_TRUE(disk_.AddLink("callers", ".logsnip-99999-old-callers-4"));
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+}
+
+TEST_F(UnattendedRunTest, AnOldCallersOfAnotherOwnerIsLeftAloneAndStopsTheRun) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  disk_.SetFileOwner("callers", 65534, 65534, 0640);
+  LeaveOldCallers(disk_, {kLate1});
+  disk_.SetFileOwner(".logsnip-99999-old-callers-4", 1234, 1234, 0640);
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  EXPECT_EQ(result.status, ExitStatus::kFailure);
+  EXPECT_EQ(result.message,
+            "logsnip: .logsnip-99999-old-callers-4: belongs to user 1234, not to the owner of "
+            "callers, so it is not the old callers that a run of logsnip left; look at it and "
+            "remove it\n");
+  EXPECT_EQ(disk_.FileBytes("callers"), Join(ReplaceLog()));
+  EXPECT_EQ(disk_.FileNames("."),
+            (std::vector<std::string>{".logsnip-99999-old-callers-4", "callers"}));
+}
+
+// Outputs of exactly their names that a run which died left count as made
+// when they are byte for byte what this run makes: the run goes on from
+// there. Any other file of that name is a file that exists.
+struct RerunCase {
+  const char* what;
+  bool replace;
+  std::map<std::string, Bytes> left;
+  ExitStatus status;
+  std::vector<std::string> files;
+};
+
+void PrintTo(const RerunCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class RerunTest : public UnattendedRunTest, public ::testing::WithParamInterface<RerunCase> {};
+
+TEST_P(RerunTest, GoesOnFromOutputsThatARunLeft) {
+  const RerunCase& c = GetParam();
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  for (const auto& [name, bytes] : c.left) disk_.AddFile(name, bytes);
+  const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
+  EXPECT_EQ(result.status, c.status) << result.message;
+  EXPECT_EQ(disk_.FileNames("."), c.files);
+  if (c.status != ExitStatus::kDone) {
+    EXPECT_EQ(result.message, "logsnip: saved.log: File already exists (error 58)\n");
+    return;
+  }
+  EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+  EXPECT_EQ(disk_.FileBytes(c.replace ? "callers" : "callers.new"),
+            OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+}
+
+const Bytes kSavedMade = OutputFile({ReplaceLog()[0], ReplaceLog()[1]});
+const Bytes kNewMade = OutputFile({ReplaceLog()[2], ReplaceLog()[3]});
+
+INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
+                         ::testing::Values(RerunCase{"TheSavedFile",
+                                                     false,
+                                                     {{"saved.log", kSavedMade}},
+                                                     ExitStatus::kDone,
+                                                     {"callers", "callers.new", "saved.log"}},
+                                           RerunCase{"BothOutputs",
+                                                     false,
+                                                     {{"saved.log", kSavedMade},
+                                                      {"callers.new", kNewMade}},
+                                                     ExitStatus::kDone,
+                                                     {"callers", "callers.new", "saved.log"}},
+                                           RerunCase{"TheSavedFileBeforeTheReplace",
+                                                     true,
+                                                     {{"saved.log", kSavedMade}},
+                                                     ExitStatus::kDone,
+                                                     {"callers", "saved.log"}},
+                                           RerunCase{"ASavedFileOfOtherBytes",
+                                                     false,
+                                                     {{"saved.log", Bytes(128, 'x')}},
+                                                     ExitStatus::kExists,
+                                                     {"callers", "saved.log"}},
+                                           RerunCase{"APartOfTheSavedFile",
+                                                     true,
+                                                     {{"saved.log", Join({ReplaceLog()[0]})}},
+                                                     ExitStatus::kExists,
+                                                     {"callers", "saved.log"}}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
+
+TEST_F(UnattendedRunTest, WhereNoUnnamedFilesCanBeMadeTheOutputsHaveTemporaryNamesAtFirst) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "with --replace" : "a split");
+    MemDisk disk;
+    disk.SetUnnamedFilesSupported(false);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    Drives drives(disk, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, replace), drives, progress, {});
+    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+    EXPECT_FALSE(disk.CallsOf(DiskCall::kCreateInFolder).empty());
+    const std::vector<std::string> names =
+        replace ? std::vector<std::string>{"callers", "saved.log"}
+                : std::vector<std::string>{"callers", "callers.new", "saved.log"};
+    EXPECT_EQ(disk.FileNames("."), names);
+  }
+}
 
 }  // namespace
 }  // namespace logsnip

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A signal in the middle of the command-line form: the program is stopped
 // by a system-call tracer at an exact call (the read of the CALLERS file,
-// the write of the saved file's temporary, the write of callers.new's), a
-// SIGTERM is sent while it stands there, and it runs on untraced. It must
-// end by that signal, leaving no file but the CALLERS file.
+// the write of the saved file, the write of callers.new, both still
+// without a name), a SIGTERM is sent while it stands there, and it runs on
+// untraced. It must end by that signal, leaving no file but the CALLERS
+// file.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -87,9 +88,9 @@ TEST_P(CommandLineSignalTest, SigtermLeavesNothingButTheCallersFile) {
   ASSERT_TRUE(WaitUntilStopped(pid, std::chrono::seconds(10)));
   auto tracer = std::make_unique<SyscallTracer>(pid);
   kill(pid, SIGCONT);
-  const std::filesystem::path temporary =
-      dir.PathOf(".logsnip-" + std::to_string(pid) + "-" +
-                 (GetParam() == Stop::kWritingNewCallers ? "2" : "1") + ".tmp");
+  // The saved file is written first, then callers.new.
+  const int write = GetParam() == Stop::kWritingNewCallers ? 2 : 1;
+  int writes = 0;
   bool stopped = false;
   switch (GetParam()) {
     case Stop::kReadingCallers:
@@ -99,8 +100,11 @@ TEST_P(CommandLineSignalTest, SigtermLeavesNothingButTheCallersFile) {
       break;
     case Stop::kWritingSaved:
     case Stop::kWritingNewCallers:
-      stopped = tracer->RunUntil([&](const SystemCall& c) { return WritesTo(pid, c, temporary); },
-                                 "the write of a temporary output");
+      stopped = tracer->RunUntil(
+          [&](const SystemCall& c) {
+            return WritesToUnnamedIn(pid, c, dir.Path()) && ++writes == write;
+          },
+          "the write of an output without a name");
       break;
   }
   EXPECT_TRUE(stopped);

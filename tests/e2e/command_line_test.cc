@@ -353,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             true,
             5,
-            "logsnip: saved.log: Disk Write Protect (error 70): .logsnip-{pid}-1.tmp: Permission "
-            "denied\n",
+            // The output is made without a name, so no temporary name shows.
+            "logsnip: saved.log: Disk Write Protect (error 70): Permission denied\n",
             {"callers"}},
         ExplainedFailureCase{"UnreadableCallers",
                              [](const TempDir& dir) {

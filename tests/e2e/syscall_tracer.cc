@@ -232,6 +232,17 @@ bool WritesTo(pid_t pid, const SystemCall& call, const std::filesystem::path& pa
   return writes && OnFile(pid, call, path);
 }
 
+bool WritesToUnnamedIn(pid_t pid, const SystemCall& call, const std::filesystem::path& dir) {
+  const bool writes = call.number == SYS_write || call.number == SYS_pwrite64 ||
+                      call.number == SYS_writev || call.number == SYS_pwritev;
+  if (!writes || call.result < 0) return false;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(dir, error);
+  const std::string target = OpenFile(pid, call.arguments[0]).string();
+  // The system shows a file without a name as "DIR/#INODE (deleted)".
+  return !error && target.starts_with((folder / "#").string()) && target.ends_with(" (deleted)");
+}
+
 bool ReadsFrom(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
   const bool reads = call.number == SYS_read || call.number == SYS_pread64 ||
                      call.number == SYS_readv || call.number == SYS_preadv;

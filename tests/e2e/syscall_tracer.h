@@ -88,6 +88,9 @@ class SyscallTracer {
 // Whether `call`, made by process `pid`, writes to the file at `path`
 // (write or pwrite64 on a descriptor open on it).
 bool WritesTo(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
+// Whether `call`, made by process `pid`, writes to a file without a name
+// (made with O_TMPFILE, not linked yet) in folder `dir`.
+bool WritesToUnnamedIn(pid_t pid, const SystemCall& call, const std::filesystem::path& dir);
 // Whether `call`, made by process `pid`, reads from the file at `path`
 // (read or pread64 on a descriptor open on it).
 bool ReadsFrom(pid_t pid, const SystemCall& call, const std::filesystem::path& path);

@@ -2,9 +2,14 @@
 // One suite of contracts that every Disk keeps: the host's PosixDisk in a
 // fresh temporary directory, the MemDisk that the other tests use, and a
 // DiskWrapper over a MemDisk, which must pass each call on unchanged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +42,9 @@ class DiskWorld {
   virtual void MakeSubdirectory(const std::string& name) = 0;
   // Adds `bytes` to the end of a file as another program would.
   virtual void GrowFile(const std::string& name, const Bytes& bytes) = 0;
+  // Makes another process hold the file `name` open until the world ends;
+  // the holder that FindHolders then names.
+  virtual FileHolder HoldElsewhere(const std::string& name) = 0;
   std::string Path(const std::string& name) const { return dir() + "/" + name; }
 };
 
@@ -47,7 +55,6 @@ class PosixWorld final : public DiskWorld {
         (std::filesystem::temp_directory_path() / "disk_contract_XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
   }
-  ~PosixWorld() override { std::filesystem::remove_all(dir_); }
   Disk& disk() override { return disk_; }
   std::string dir() const override { return dir_; }
   void PutFile(const std::string& name, const Bytes& bytes) override {
@@ -68,10 +75,51 @@ class PosixWorld final : public DiskWorld {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
+  // A child that opens the file, says so on a pipe, and waits until the
+  // other pipe closes.
+  FileHolder HoldElsewhere(const std::string& name) override {
+    std::array<int, 2> opened{};
+    std::array<int, 2> release{};
+    EXPECT_EQ(pipe2(opened.data(), O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(release.data(), O_CLOEXEC), 0);
+    const std::string path = Path(name);
+    holder_ = fork();
+    if (holder_ == 0) {
+      // It holds the file and the pipes, nothing it inherited besides.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != opened[1] && fd != release[0]) close(fd);
+      }
+      const int fd = open(path.c_str(), O_RDONLY);
+      char done = fd >= 0 ? 'y' : 'n';
+      if (write(opened[1], &done, 1) != 1) _exit(1);
+      char never = 0;
+      _exit(read(release[0], &never, 1) < 0 ? 1 : 0);
+    }
+    close(opened[1]);
+    close(release[0]);
+    release_ = release[1];
+    char done = 0;
+    EXPECT_EQ(read(opened[0], &done, 1), 1);
+    EXPECT_EQ(done, 'y');
+    close(opened[0]);
+    std::ifstream comm("/proc/self/comm");
+    std::string command;
+    std::getline(comm, command);
+    return FileHolder{holder_, command};
+  }
+  ~PosixWorld() override {
+    if (holder_ > 0) {
+      close(release_);
+      waitpid(holder_, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
 
  private:
   PosixDisk disk_;
   std::string dir_;
+  pid_t holder_ = 0;
+  int release_ = -1;
 };
 
 class MemWorld final : public DiskWorld {
@@ -89,6 +137,11 @@ class MemWorld final : public DiskWorld {
   void MakeSubdirectory(const std::string& name) override { disk_.AddDirectory(Path(name)); }
   void GrowFile(const std::string& name, const Bytes& bytes) override {
     ASSERT_TRUE(disk_.AppendToFile(Path(name), bytes)) << name;
+  }
+  FileHolder HoldElsewhere(const std::string& name) override {
+    const FileHolder holder{4242, "logger"};
+    EXPECT_TRUE(disk_.SetHolders(Path(name), {holder}));
+    return holder;
   }
 
  private:
@@ -504,12 +557,321 @@ TEST_P(DiskContractTest, SameFileFollowsTheOpenFileNotItsName) {
   EXPECT_EQ(disk().SameFile(handle, Path("moved"), &same), ErrorNumber::kDiskMediaError);
 }
 
+// ---------------------------------------------------------------------------
+// Names reached through an open folder.
+
+// Opens the world's folder.
+FileHandle OpenFolderOrFail(DiskWorld& world) {
+  FileHandle folder = -1;
+  EXPECT_EQ(world.disk().OpenFolder(world.dir(), &folder), ErrorNumber::kNone);
+  return folder;
+}
+
+std::vector<std::string> SortedEntries(Disk& disk, FileHandle folder) {
+  std::vector<std::string> names;
+  EXPECT_EQ(disk.ListFolder(folder, &names), ErrorNumber::kNone);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(DiskContractTest, AFolderOpensOnceAndListsEveryEntryEachTime) {
+  world_->PutFile("plain", kTen);
+  world_->MakeSubdirectory("sub");
+  FileHandle folder = -1;
+  EXPECT_EQ(disk().OpenFolder(Path("absent"), &folder), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(disk().OpenFolder(Path("plain"), &folder), ErrorNumber::kDiskNotReady);
+  folder = OpenFolderOrFail(*world_);
+  EXPECT_EQ(SortedEntries(disk(), folder), (std::vector<std::string>{"plain", "sub"}));
+  EXPECT_EQ(SortedEntries(disk(), folder), (std::vector<std::string>{"plain", "sub"}));
+  EXPECT_EQ(disk().SyncFolder(folder), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(folder), ErrorNumber::kNone);
+}
+
+TEST_P(DiskContractTest, ExamineTellsWhatANameIsAndWhichFile) {
+  world_->PutFile("ten", kTen);
+  world_->MakeSubdirectory("sub");
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileFacts file;
+  ASSERT_EQ(disk().Examine(folder, "ten", &file), ErrorNumber::kNone);
+  EXPECT_EQ(file.kind, FileFacts::Kind::kOrdinary);
+  EXPECT_EQ(file.size, 10U);
+  FileFacts sub;
+  ASSERT_EQ(disk().Examine(folder, "sub", &sub), ErrorNumber::kNone);
+  EXPECT_EQ(sub.kind, FileFacts::Kind::kDirectory);
+  EXPECT_FALSE(sub.SameFileAs(file));
+  FileFacts none;
+  EXPECT_EQ(disk().Examine(folder, "absent", &none), ErrorNumber::kFileNotFound);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "ten", OpenIntent::kRead, &handle), ErrorNumber::kNone);
+  FileFacts open;
+  ASSERT_EQ(disk().ExamineOpen(handle, &open), ErrorNumber::kNone);
+  EXPECT_TRUE(open.SameFileAs(file));
+  EXPECT_EQ(open.size, 10U);
+  FileFacts of_folder;
+  ASSERT_EQ(disk().ExamineOpen(folder, &of_folder), ErrorNumber::kNone);
+  EXPECT_EQ(of_folder.kind, FileFacts::Kind::kDirectory);
+  disk().Close(handle);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, OpenInFolderOpensOnlyAnOrdinaryFileAndAppendsAtTheEnd) {
+  world_->PutFile("log", {1, 2});
+  world_->MakeSubdirectory("sub");
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  for (OpenIntent intent :
+       {OpenIntent::kRead, OpenIntent::kReadNotFollowing, OpenIntent::kAppendNotFollowing}) {
+    EXPECT_EQ(disk().OpenInFolder(folder, "absent", intent, &handle), ErrorNumber::kFileNotFound);
+    EXPECT_EQ(disk().OpenInFolder(folder, "sub", intent, &handle), ErrorNumber::kFileNotFound);
+  }
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kAppendNotFollowing, &handle),
+            ErrorNumber::kNone);
+  world_->GrowFile("log", {3});
+  EXPECT_EQ(disk().Append(handle, Bytes{4}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 2, 3, 4}));
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, AnUnnamedFileShowsOnlyOnceLinkedAndALinkNeverReplaces) {
+  world_->PutFile("taken", {9});
+  world_->MakeSubdirectory("sub");
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  bool supported = false;
+  ASSERT_EQ(disk().CreateUnnamed(folder, &handle, &supported), ErrorNumber::kNone);
+  if (!supported) GTEST_SKIP() << "this file system makes no unnamed files";
+  ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
+  EXPECT_EQ(SortedEntries(disk(), folder), (std::vector<std::string>{"sub", "taken"}));
+  FileFacts facts;
+  ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.mode, 0600U);
+  for (const char* taken : {"taken", "sub"}) {
+    EXPECT_EQ(disk().LinkInFolder(handle, folder, taken), ErrorNumber::kFileAlreadyExists) << taken;
+  }
+  EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
+  ASSERT_EQ(disk().LinkInFolder(handle, folder, "out"), ErrorNumber::kNone);
+  ASSERT_EQ(disk().LinkInFolder(handle, folder, "twin"), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("out"), kTen);
+  FileFacts out;
+  FileFacts twin;
+  ASSERT_EQ(disk().Examine(folder, "out", &out), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "twin", &twin), ErrorNumber::kNone);
+  EXPECT_TRUE(out.SameFileAs(twin));
+
+  // One never linked is gone when closed.
+  ASSERT_EQ(disk().CreateUnnamed(folder, &handle, &supported), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(SortedEntries(disk(), folder),
+            (std::vector<std::string>{"out", "sub", "taken", "twin"}));
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, CreateInFolderMakesAPrivateFileAndNeverOpensWhatExists) {
+  world_->PutFile("taken", {9});
+  world_->MakeSubdirectory("sub");
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  for (const char* taken : {"taken", "sub"}) {
+    EXPECT_EQ(disk().CreateInFolder(folder, taken, &handle), ErrorNumber::kFileAlreadyExists)
+        << taken;
+  }
+  EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", &handle), ErrorNumber::kNone);
+  FileFacts facts;
+  ASSERT_EQ(disk().Examine(folder, "new", &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.mode, 0600U);
+  EXPECT_EQ(facts.size, 0U);
+  disk().Close(handle);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, PublishInFolderNamesAFileWithoutReplacingOne) {
+  world_->PutFile("temp", kTen);
+  world_->PutFile("taken", {9});
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  bool left = true;
+  EXPECT_EQ(disk().PublishInFolder(folder, "temp", "taken", &left),
+            ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
+  ASSERT_EQ(disk().PublishInFolder(folder, "temp", "final", &left), ErrorNumber::kNone);
+  EXPECT_FALSE(left);
+  EXPECT_EQ(world_->FileBytes("final"), kTen);
+  EXPECT_EQ(world_->FileBytes("temp"), std::nullopt);
+  EXPECT_EQ(disk().PublishInFolder(folder, "temp", "other", &left), ErrorNumber::kFileNotFound);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, ReplaceInFolderPutsAFileInPlaceAndTheOldOneLivesOnWhereOpen) {
+  world_->PutFile("log", kTen);
+  world_->PutFile("new", {7});
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle old = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &old), ErrorNumber::kNone);
+  ASSERT_EQ(disk().ReplaceInFolder(folder, "new", "log"), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), Bytes{7});
+  EXPECT_EQ(world_->FileBytes("new"), std::nullopt);
+  Bytes back(10, 0);
+  std::size_t count = 0;
+  EXPECT_EQ(disk().ReadAt(old, 0, back, &count), ErrorNumber::kNone);
+  EXPECT_EQ(back, kTen);
+  EXPECT_EQ(disk().ReplaceInFolder(folder, "new", "log"), ErrorNumber::kFileNotFound);
+  ASSERT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kNone);
+  EXPECT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(SortedEntries(disk(), folder), std::vector<std::string>{});
+  disk().Close(old);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, SetOwnershipGivesTheModeAndKeepsWhatStays) {
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", &handle), ErrorNumber::kNone);
+  FileFacts before;
+  ASSERT_EQ(disk().ExamineOpen(handle, &before), ErrorNumber::kNone);
+  ASSERT_EQ(disk().SetOwnership(handle, kSameOwner, kSameOwner, 0640), ErrorNumber::kNone);
+  ASSERT_EQ(disk().SetOwnership(handle, before.owner, before.group, 0604), ErrorNumber::kNone);
+  FileFacts after;
+  ASSERT_EQ(disk().Examine(folder, "new", &after), ErrorNumber::kNone);
+  EXPECT_EQ(after.mode, 0604U);
+  EXPECT_EQ(after.owner, before.owner);
+  EXPECT_EQ(after.group, before.group);
+  disk().Close(handle);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, SetAppendingSendsEveryWriteToTheEnd) {
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().CreateInFolder(folder, "log", &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{1}), ErrorNumber::kNone);
+  ASSERT_EQ(disk().SetAppending(handle), ErrorNumber::kNone);
+  world_->GrowFile("log", {2});
+  EXPECT_EQ(disk().Append(handle, Bytes{3}), ErrorNumber::kNone);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 2, 3}));
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, FindHoldersNamesAnotherProcessThatHasTheFileOpen) {
+  world_->PutFile("log", kTen);
+  world_->PutFile("other", kTen);
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle log = -1;
+  FileHandle other = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &log), ErrorNumber::kNone);
+  ASSERT_EQ(disk().OpenInFolder(folder, "other", OpenIntent::kRead, &other), ErrorNumber::kNone);
+  std::vector<FileHolder> holders = {{1, "stale"}};
+  ASSERT_EQ(disk().FindHolders(log, &holders), ErrorNumber::kNone);
+  EXPECT_EQ(holders, std::vector<FileHolder>{}) << "this process holds it, and is left out";
+  const FileHolder holder = world_->HoldElsewhere("log");
+  ASSERT_EQ(disk().FindHolders(log, &holders), ErrorNumber::kNone);
+  EXPECT_EQ(holders, std::vector<FileHolder>{holder});
+  ASSERT_EQ(disk().FindHolders(other, &holders), ErrorNumber::kNone);
+  EXPECT_EQ(holders, std::vector<FileHolder>{});
+  disk().Close(log);
+  disk().Close(other);
+  disk().Close(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskContractTest,
     ::testing::Values(WorldMaker{"PosixDisk", [] { return std::make_unique<PosixWorld>(); }},
                       WorldMaker{"MemDisk", [] { return std::make_unique<MemWorld>(false); }},
                       WorldMaker{"DiskWrapper", [] { return std::make_unique<MemWorld>(true); }}),
     [](const ::testing::TestParamInfo<WorldMaker>& param_info) { return param_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// What only the host has: symbolic links, processes, users.
+
+class PosixFolderTest : public ::testing::Test {
+ protected:
+  PosixFolderTest() { EXPECT_EQ(disk_.OpenFolder(world_.dir(), &folder_), ErrorNumber::kNone); }
+  ~PosixFolderTest() override { disk_.Close(folder_); }
+
+  PosixWorld world_;
+  PosixDisk& disk_ = static_cast<PosixDisk&>(world_.disk());
+  FileHandle folder_ = -1;
+};
+
+TEST_F(PosixFolderTest, ASymbolicLinkIsExaminedAndReadButOpenedOnlyWhenFollowed) {
+  world_.PutFile("target", kTen);
+  ASSERT_EQ(symlink("target", world_.Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", world_.Path("dangling").c_str()), 0);
+  FileFacts facts;
+  ASSERT_EQ(disk_.Examine(folder_, "link", &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.kind, FileFacts::Kind::kSymbolicLink);
+  std::string target;
+  ASSERT_EQ(disk_.ReadLink(folder_, "link", &target), ErrorNumber::kNone);
+  EXPECT_EQ(target, "target");
+  EXPECT_EQ(disk_.ReadLink(folder_, "target", &target), ErrorNumber::kFileNotFound);
+  FileHandle handle = -1;
+  EXPECT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kReadNotFollowing, &handle),
+            ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kAppendNotFollowing, &handle),
+            ErrorNumber::kFileNotFound);
+  ASSERT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kRead, &handle), ErrorNumber::kNone);
+  disk_.Close(handle);
+  // Creation never goes through a link, not even one that leads nowhere.
+  EXPECT_EQ(disk_.CreateInFolder(folder_, "dangling", &handle), ErrorNumber::kFileAlreadyExists);
+  EXPECT_FALSE(std::filesystem::exists(world_.Path("nowhere")));
+  // Removing a link removes the link alone.
+  ASSERT_EQ(disk_.RemoveFromFolder(folder_, "link"), ErrorNumber::kNone);
+  EXPECT_EQ(world_.FileBytes("target"), kTen);
+}
+
+TEST_F(PosixFolderTest, ALinkThroughTheDescriptorNamesTheOpenFileWhateverItsNameBecame) {
+  world_.PutFile("log", kTen);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk_.OpenInFolder(folder_, "log", OpenIntent::kReadNotFollowing, &handle),
+            ErrorNumber::kNone);
+  ASSERT_EQ(rename(world_.Path("log").c_str(), world_.Path("moved").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/passwd", world_.Path("log").c_str()), 0);
+  ASSERT_EQ(disk_.LinkInFolder(handle, folder_, "kept"), ErrorNumber::kNone);
+  FileFacts kept;
+  FileFacts moved;
+  ASSERT_EQ(disk_.Examine(folder_, "kept", &kept), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.Examine(folder_, "moved", &moved), ErrorNumber::kNone);
+  EXPECT_TRUE(kept.SameFileAs(moved));
+  disk_.Close(handle);
+}
+
+TEST_F(PosixFolderTest, ProcessesAndTheRunningUserAreTheSystemsOwn) {
+  bool exists = false;
+  ASSERT_EQ(disk_.ProcessExists(getpid(), &exists), ErrorNumber::kNone);
+  EXPECT_TRUE(exists);
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  ASSERT_EQ(disk_.ProcessExists(child, &exists), ErrorNumber::kNone);
+  EXPECT_FALSE(exists);
+  for (int no_process : {0, -1}) {
+    ASSERT_EQ(disk_.ProcessExists(no_process, &exists), ErrorNumber::kNone);
+    EXPECT_FALSE(exists) << no_process;
+  }
+  RunIdentity who;
+  ASSERT_EQ(disk_.WhoRuns(&who), ErrorNumber::kNone);
+  EXPECT_EQ(who.user, geteuid());
+  EXPECT_EQ(who.group, getegid());
+  EXPECT_EQ(who.privileged, geteuid() == 0);
+}
+
+TEST_F(PosixFolderTest, RootGivesAnUnnamedFileAnyOwnerBeforeItIsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+  FileHandle handle = -1;
+  bool supported = false;
+  ASSERT_EQ(disk_.CreateUnnamed(folder_, &handle, &supported), ErrorNumber::kNone);
+  if (!supported) GTEST_SKIP() << "this file system makes no unnamed files";
+  ASSERT_EQ(disk_.SetOwnership(handle, 65534, 65534, 0640), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.LinkInFolder(handle, folder_, "log"), ErrorNumber::kNone);
+  struct stat st {};
+  ASSERT_EQ(stat(world_.Path("log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534U);
+  EXPECT_EQ(st.st_gid, 65534U);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  disk_.Close(handle);
+}
 
 }  // namespace
 }  // namespace logsnip

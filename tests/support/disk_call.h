@@ -46,7 +46,42 @@
   X(kOpenForAppending, "open-for-appending", OpenForAppending,                                     \
     (const std::string& path, FileHandle* handle), (path, handle))                                 \
   X(kAppend, "append", Append, (FileHandle handle, std::span<const std::uint8_t> bytes),           \
-    (handle, bytes))
+    (handle, bytes))                                                                               \
+  X(kOpenFolder, "open-folder", OpenFolder, (const std::string& dir, FileHandle* folder),          \
+    (dir, folder))                                                                                 \
+  X(kListFolder, "list-folder", ListFolder, (FileHandle folder, std::vector<std::string> * names), \
+    (folder, names))                                                                               \
+  X(kExamine, "examine", Examine, (FileHandle folder, const std::string& name, FileFacts* facts),  \
+    (folder, name, facts))                                                                         \
+  X(kExamineOpen, "examine-open", ExamineOpen, (FileHandle handle, FileFacts * facts),             \
+    (handle, facts))                                                                               \
+  X(kReadLink, "read-link", ReadLink,                                                              \
+    (FileHandle folder, const std::string& name, std::string* target), (folder, name, target))     \
+  X(kOpenInFolder, "open-in-folder", OpenInFolder,                                                 \
+    (FileHandle folder, const std::string& name, OpenIntent intent, FileHandle* handle),           \
+    (folder, name, intent, handle))                                                                \
+  X(kCreateUnnamed, "create-unnamed", CreateUnnamed,                                               \
+    (FileHandle folder, FileHandle * handle, bool* supported), (folder, handle, supported))        \
+  X(kCreateInFolder, "create-in-folder", CreateInFolder,                                           \
+    (FileHandle folder, const std::string& name, FileHandle* handle), (folder, name, handle))      \
+  X(kLinkInFolder, "link-in-folder", LinkInFolder,                                                 \
+    (FileHandle handle, FileHandle folder, const std::string& name), (handle, folder, name))       \
+  X(kPublishInFolder, "publish-in-folder", PublishInFolder,                                        \
+    (FileHandle folder, const std::string& from, const std::string& to, bool* from_left),          \
+    (folder, from, to, from_left))                                                                 \
+  X(kReplaceInFolder, "replace-in-folder", ReplaceInFolder,                                        \
+    (FileHandle folder, const std::string& from, const std::string& to), (folder, from, to))       \
+  X(kRemoveFromFolder, "remove-from-folder", RemoveFromFolder,                                     \
+    (FileHandle folder, const std::string& name), (folder, name))                                  \
+  X(kSyncFolder, "sync-folder", SyncFolder, (FileHandle folder), (folder))                         \
+  X(kSetOwnership, "set-ownership", SetOwnership,                                                  \
+    (FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode),             \
+    (handle, owner, group, mode))                                                                  \
+  X(kSetAppending, "set-appending", SetAppending, (FileHandle handle), (handle))                   \
+  X(kFindHolders, "find-holders", FindHolders,                                                     \
+    (FileHandle handle, std::vector<FileHolder> * holders), (handle, holders))                     \
+  X(kProcessExists, "process-exists", ProcessExists, (int pid, bool* exists), (pid, exists))       \
+  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))
 
 // Declares, in a class derived from Disk, the override of one listed call:
 // write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.

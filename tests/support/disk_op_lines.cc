@@ -69,13 +69,32 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kSyncDirectory: line = 480; break;
       case DiskCall::kTruncate:
         break;  // only after a failed write
-      // Only the command-line form publishes, replaces and removes.
+      // Only the command-line form publishes, replaces and removes, and
+      // reaches names through an open folder.
       case DiskCall::kPublish:
       case DiskCall::kReplace:
       case DiskCall::kRemove:
       case DiskCall::kSameFile:
       case DiskCall::kOpenForAppending:
-      case DiskCall::kAppend: break;
+      case DiskCall::kAppend:
+      case DiskCall::kOpenFolder:
+      case DiskCall::kListFolder:
+      case DiskCall::kExamine:
+      case DiskCall::kExamineOpen:
+      case DiskCall::kReadLink:
+      case DiskCall::kOpenInFolder:
+      case DiskCall::kCreateUnnamed:
+      case DiskCall::kCreateInFolder:
+      case DiskCall::kLinkInFolder:
+      case DiskCall::kPublishInFolder:
+      case DiskCall::kReplaceInFolder:
+      case DiskCall::kRemoveFromFolder:
+      case DiskCall::kSyncFolder:
+      case DiskCall::kSetOwnership:
+      case DiskCall::kSetAppending:
+      case DiskCall::kFindHolders:
+      case DiskCall::kProcessExists:
+      case DiskCall::kWhoRuns: break;
       case DiskCall::kRead: {
         while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
         if (call.path != "callers" || next_read == reads.size()) break;

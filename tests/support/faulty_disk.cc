@@ -118,4 +118,90 @@ ErrorNumber FaultyDisk::SameDirectory(const std::string& a, const std::string& b
   return FailOr(DiskCall::kSameDirectory, [&] { return DiskWrapper::SameDirectory(a, b, same); });
 }
 
+ErrorNumber FaultyDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+  return FailOr(DiskCall::kOpenFolder, [&] { return DiskWrapper::OpenFolder(dir, folder); });
+}
+
+ErrorNumber FaultyDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+  return FailOr(DiskCall::kListFolder, [&] { return DiskWrapper::ListFolder(folder, names); });
+}
+
+ErrorNumber FaultyDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+  return FailOr(DiskCall::kExamine, [&] { return DiskWrapper::Examine(folder, name, facts); });
+}
+
+ErrorNumber FaultyDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+  return FailOr(DiskCall::kExamineOpen, [&] { return DiskWrapper::ExamineOpen(handle, facts); });
+}
+
+ErrorNumber FaultyDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+  return FailOr(DiskCall::kReadLink, [&] { return DiskWrapper::ReadLink(folder, name, target); });
+}
+
+ErrorNumber FaultyDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                     FileHandle* handle) {
+  return FailOr(DiskCall::kOpenInFolder,
+                [&] { return DiskWrapper::OpenInFolder(folder, name, intent, handle); });
+}
+
+ErrorNumber FaultyDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+  return FailOr(DiskCall::kCreateUnnamed,
+                [&] { return DiskWrapper::CreateUnnamed(folder, handle, supported); });
+}
+
+ErrorNumber FaultyDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                       FileHandle* handle) {
+  return FailOr(DiskCall::kCreateInFolder,
+                [&] { return DiskWrapper::CreateInFolder(folder, name, handle); });
+}
+
+ErrorNumber FaultyDisk::LinkInFolder(FileHandle handle, FileHandle folder,
+                                     const std::string& name) {
+  return FailOr(DiskCall::kLinkInFolder,
+                [&] { return DiskWrapper::LinkInFolder(handle, folder, name); });
+}
+
+ErrorNumber FaultyDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                        const std::string& to, bool* from_left) {
+  return FailOr(DiskCall::kPublishInFolder,
+                [&] { return DiskWrapper::PublishInFolder(folder, from, to, from_left); });
+}
+
+ErrorNumber FaultyDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
+                                        const std::string& to) {
+  return FailOr(DiskCall::kReplaceInFolder,
+                [&] { return DiskWrapper::ReplaceInFolder(folder, from, to); });
+}
+
+ErrorNumber FaultyDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+  return FailOr(DiskCall::kRemoveFromFolder,
+                [&] { return DiskWrapper::RemoveFromFolder(folder, name); });
+}
+
+ErrorNumber FaultyDisk::SyncFolder(FileHandle folder) {
+  return FailOr(DiskCall::kSyncFolder, [&] { return DiskWrapper::SyncFolder(folder); });
+}
+
+ErrorNumber FaultyDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                     std::uint32_t mode) {
+  return FailOr(DiskCall::kSetOwnership,
+                [&] { return DiskWrapper::SetOwnership(handle, owner, group, mode); });
+}
+
+ErrorNumber FaultyDisk::SetAppending(FileHandle handle) {
+  return FailOr(DiskCall::kSetAppending, [&] { return DiskWrapper::SetAppending(handle); });
+}
+
+ErrorNumber FaultyDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
+  return FailOr(DiskCall::kFindHolders, [&] { return DiskWrapper::FindHolders(handle, holders); });
+}
+
+ErrorNumber FaultyDisk::ProcessExists(int pid, bool* exists) {
+  return FailOr(DiskCall::kProcessExists, [&] { return DiskWrapper::ProcessExists(pid, exists); });
+}
+
+ErrorNumber FaultyDisk::WhoRuns(RunIdentity* identity) {
+  return FailOr(DiskCall::kWhoRuns, [&] { return DiskWrapper::WhoRuns(identity); });
+}
+
 }  // namespace logsnip

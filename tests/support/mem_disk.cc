@@ -8,7 +8,41 @@
 namespace logsnip {
 
 MemDisk::MemDisk() {
-  dirs_["."];
+  MakeDirectory(".");
+}
+
+MemDisk::NodePtr MemDisk::NewNode(Bytes bytes) {
+  auto node = std::make_shared<Node>();
+  node->bytes = std::move(bytes);
+  node->inode = next_inode_++;
+  return node;
+}
+
+MemDisk::Directory& MemDisk::MakeDirectory(const std::string& dir) {
+  auto [entry, added] = dirs_.try_emplace(dir);
+  if (added) entry->second.inode = next_inode_++;
+  return entry->second;
+}
+
+FileHandle MemDisk::Open(std::string path, NodePtr node, bool writable, bool appending) {
+  const FileHandle handle = next_handle_++;
+  handles_[handle] = OpenFile{std::move(path), std::move(node), writable, appending};
+  return handle;
+}
+
+const std::string* MemDisk::FolderOf(FileHandle folder) const {
+  auto found = folders_.find(folder);
+  return found == folders_.end() ? nullptr : &found->second;
+}
+
+ErrorNumber MemDisk::NewEntryError(const std::string& dir, const std::string& name) const {
+  const Directory& directory = dirs_.at(dir);
+  if (!IsUsableHostName(name)) return ErrorNumber::kBadFileName;
+  if (directory.files.contains(name) || IsSubdirectory(dir, name)) {
+    return ErrorNumber::kFileAlreadyExists;
+  }
+  if (directory.write_protected) return ErrorNumber::kDiskWriteProtect;
+  return ErrorNumber::kNone;
 }
 
 std::string MemDisk::NormalDir(std::string_view dir) {
@@ -46,7 +80,7 @@ bool MemDisk::IsSubdirectory(const std::string& dir, const std::string& name) co
   return !name.empty() && dirs_.contains(Join(dir, name));
 }
 
-const std::shared_ptr<MemDisk::Bytes>* MemDisk::FileAt(const Place& place) const {
+const MemDisk::NodePtr* MemDisk::FileAt(const Place& place) const {
   auto dir = dirs_.find(place.dir);
   if (dir == dirs_.end()) return nullptr;
   auto file = dir->second.files.find(place.name);
@@ -60,16 +94,16 @@ ErrorNumber MemDisk::Log(DiskCallRecord record) {
 }
 
 void MemDisk::AddDirectory(const std::string& dir) {
-  dirs_[NormalDir(dir)];
+  MakeDirectory(NormalDir(dir));
 }
 
 void MemDisk::SetWriteProtected(const std::string& dir, bool write_protected) {
-  dirs_[NormalDir(dir)].write_protected = write_protected;
+  MakeDirectory(NormalDir(dir)).write_protected = write_protected;
 }
 
 void MemDisk::AddFile(const std::string& path, std::vector<std::uint8_t> bytes) {
   Place place = Split(path);
-  dirs_[place.dir].files[place.name] = std::make_shared<Bytes>(std::move(bytes));
+  MakeDirectory(place.dir).files[place.name] = NewNode(std::move(bytes));
 }
 
 void MemDisk::AddFile(const std::string& path, std::string_view text) {
@@ -82,14 +116,64 @@ void MemDisk::RemoveFile(const std::string& path) {
   if (dir != dirs_.end()) dir->second.files.erase(place.name);
 }
 
+bool MemDisk::AddLink(const std::string& path, const std::string& link) {
+  const NodePtr* file = FileAt(Split(path));
+  if (file == nullptr) return false;
+  const Place place = Split(link);
+  MakeDirectory(place.dir).files[place.name] = *file;
+  return true;
+}
+
+bool MemDisk::SetFileOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                           std::uint32_t mode) {
+  const NodePtr* file = FileAt(Split(path));
+  if (file == nullptr) return false;
+  (*file)->owner = owner;
+  (*file)->group = group;
+  (*file)->mode = mode;
+  return true;
+}
+
+bool MemDisk::SetHolders(const std::string& path, std::vector<FileHolder> holders) {
+  const NodePtr* file = FileAt(Split(path));
+  if (file == nullptr) return false;
+  (*file)->holders = std::move(holders);
+  return true;
+}
+
+void MemDisk::SetProcessExists(int pid, bool exists) {
+  processes_[pid] = exists;
+}
+
 bool MemDisk::HasFile(const std::string& path) const {
   return FileAt(Split(path)) != nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> MemDisk::FileBytes(const std::string& path) const {
-  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return std::nullopt;
-  return **file;
+  return (*file)->bytes;
+}
+
+std::optional<FileFacts> MemDisk::FactsOf(const std::string& path) const {
+  FileFacts facts;
+  facts.device = 1;
+  const std::string normal = NormalDir(path);
+  if (auto dir = dirs_.find(normal); dir != dirs_.end()) {
+    facts.kind = FileFacts::Kind::kDirectory;
+    facts.inode = dir->second.inode;
+    facts.mode = 0755;
+    return facts;
+  }
+  const NodePtr* file = FileAt(Split(path));
+  if (file == nullptr) return std::nullopt;
+  facts.kind = FileFacts::Kind::kOrdinary;
+  facts.inode = (*file)->inode;
+  facts.owner = (*file)->owner;
+  facts.group = (*file)->group;
+  facts.mode = (*file)->mode;
+  facts.size = (*file)->bytes.size();
+  return facts;
 }
 
 std::vector<std::string> MemDisk::FileNames(const std::string& dir) const {
@@ -148,13 +232,12 @@ ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle)
   if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
-  const std::shared_ptr<Bytes>* file = FileAt(place);
+  const NodePtr* file = FileAt(place);
   if (file == nullptr) {
     record.result = ErrorNumber::kFileNotFound;
     return Log(std::move(record));
   }
-  *handle = next_handle_++;
-  handles_[*handle] = OpenFile{record.path, *file, false};
+  *handle = Open(record.path, *file, false);
   return Log(std::move(record));
 }
 
@@ -164,13 +247,12 @@ ErrorNumber MemDisk::OpenForAppending(const std::string& path, FileHandle* handl
   if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
-  const std::shared_ptr<Bytes>* file = FileAt(place);
+  const NodePtr* file = FileAt(place);
   if (file == nullptr) {
     record.result = ErrorNumber::kFileNotFound;
     return Log(std::move(record));
   }
-  *handle = next_handle_++;
-  handles_[*handle] = OpenFile{record.path, *file, true, true};
+  *handle = Open(record.path, *file, true, true);
   return Log(std::move(record));
 }
 
@@ -189,10 +271,11 @@ ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {
   } else if (dir.write_protected) {
     record.result = ErrorNumber::kDiskWriteProtect;
   } else {
-    auto bytes = std::make_shared<Bytes>();
-    dir.files[place.name] = bytes;
-    *handle = next_handle_++;
-    handles_[*handle] = OpenFile{record.path, bytes, true};
+    NodePtr node = NewNode({});
+    node->owner = identity_.user;
+    node->group = identity_.group;
+    dir.files[place.name] = node;
+    *handle = Open(record.path, node, true);
   }
   return Log(std::move(record));
 }
@@ -202,7 +285,7 @@ ErrorNumber MemDisk::Size(FileHandle handle, std::uint64_t* size) {
   if (open == handles_.end()) {
     return Log({DiskCall::kSize, "", 0, 0, ErrorNumber::kDiskMediaError});
   }
-  *size = open->second.bytes->size();
+  *size = open->second.node->bytes.size();
   return Log({DiskCall::kSize, open->second.path});
 }
 
@@ -215,7 +298,7 @@ ErrorNumber MemDisk::ReadAt(FileHandle handle, std::uint64_t offset, std::span<s
     return Log(std::move(record));
   }
   record.path = open->second.path;
-  const Bytes& file = *open->second.bytes;
+  const Bytes& file = open->second.node->bytes;
   std::size_t n = 0;
   if (offset < file.size()) {
     n = std::min(bytes.size(), file.size() - static_cast<std::size_t>(offset));
@@ -236,7 +319,7 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
     return Log(std::move(record));
   }
   record.path = open->second.path;
-  Bytes& file = *open->second.bytes;
+  Bytes& file = open->second.node->bytes;
   std::size_t end = static_cast<std::size_t>(offset) + bytes.size();
   if (file.size() < end) file.resize(end, 0);  // a hole reads as zeros
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -252,7 +335,7 @@ ErrorNumber MemDisk::Append(FileHandle handle, std::span<const std::uint8_t> byt
     return Log(std::move(record));
   }
   record.path = open->second.path;
-  Bytes& file = *open->second.bytes;
+  Bytes& file = open->second.node->bytes;
   record.offset = file.size();
   file.insert(file.end(), bytes.begin(), bytes.end());
   return Log(std::move(record));
@@ -267,11 +350,16 @@ ErrorNumber MemDisk::Truncate(FileHandle handle, std::uint64_t length) {
     return Log(std::move(record));
   }
   record.path = open->second.path;
-  open->second.bytes->resize(static_cast<std::size_t>(length), 0);
+  open->second.node->bytes.resize(static_cast<std::size_t>(length), 0);
   return Log(std::move(record));
 }
 
 ErrorNumber MemDisk::Close(FileHandle handle) {
+  if (auto folder = folders_.find(handle); folder != folders_.end()) {
+    std::string dir = folder->second;
+    folders_.erase(folder);
+    return Log({DiskCall::kClose, dir});
+  }
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kClose, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -353,22 +441,22 @@ ErrorNumber MemDisk::SameFile(FileHandle handle, const std::string& path, bool* 
     record.result = ErrorNumber::kDiskMediaError;
     return Log(std::move(record));
   }
-  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
-  *same = file != nullptr && *file == open->second.bytes;
+  const NodePtr* file = FileAt(Split(path));
+  *same = file != nullptr && *file == open->second.node;
   return Log(std::move(record));
 }
 
 bool MemDisk::AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return false;
-  (*file)->insert((*file)->end(), bytes.begin(), bytes.end());
+  (*file)->bytes.insert((*file)->bytes.end(), bytes.begin(), bytes.end());
   return true;
 }
 
 bool MemDisk::ShrinkFile(const std::string& path, std::size_t length) {
-  const std::shared_ptr<Bytes>* file = FileAt(Split(path));
+  const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return false;
-  if ((*file)->size() > length) (*file)->resize(length);
+  if ((*file)->bytes.size() > length) (*file)->bytes.resize(length);
   return true;
 }
 
@@ -382,6 +470,275 @@ ErrorNumber MemDisk::SameDirectory(const std::string& a, const std::string& b, b
   }
   *same = normal_a == normal_b;
   return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+  std::string normal = NormalDir(dir);
+  DiskCallRecord record{DiskCall::kOpenFolder, normal};
+  if (StateOf(normal) != DirState::kPresent) {
+    record.result = ErrorNumber::kDiskNotReady;
+    return Log(std::move(record));
+  }
+  *folder = next_handle_++;
+  folders_[*folder] = normal;
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kListFolder, dir == nullptr ? "" : *dir};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  std::vector<std::string> listed = FileNames(*dir);
+  for (const auto& [path, directory] : dirs_) {
+    if (path != *dir && Split(path).dir == *dir) listed.push_back(Split(path).name);
+  }
+  *names = std::move(listed);
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kExamine, dir == nullptr ? name : Join(*dir, name)};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  std::optional<FileFacts> found =
+      IsUsableHostName(name) ? FactsOf(Join(*dir, name)) : std::nullopt;
+  if (!found) {
+    record.result = ErrorNumber::kFileNotFound;
+    return Log(std::move(record));
+  }
+  *facts = *found;
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+  if (const std::string* dir = FolderOf(handle); dir != nullptr) {
+    *facts = FactsOf(*dir).value();
+    return Log({DiskCall::kExamineOpen, *dir});
+  }
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kExamineOpen, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  const Node& node = *open->second.node;
+  FileFacts found;
+  found.kind = FileFacts::Kind::kOrdinary;
+  found.device = 1;
+  found.inode = node.inode;
+  found.owner = node.owner;
+  found.group = node.group;
+  found.mode = node.mode;
+  found.size = node.bytes.size();
+  *facts = found;
+  return Log({DiskCall::kExamineOpen, open->second.path});
+}
+
+ErrorNumber MemDisk::ReadLink(FileHandle folder, const std::string& name, std::string* /*target*/) {
+  const std::string* dir = FolderOf(folder);
+  return Log({DiskCall::kReadLink, dir == nullptr ? name : Join(*dir, name), 0, 0,
+              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound});
+}
+
+ErrorNumber MemDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                  FileHandle* handle) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kOpenInFolder, dir == nullptr ? name : Join(*dir, name)};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  const NodePtr* file = IsUsableHostName(name) ? FileAt({*dir, name}) : nullptr;
+  if (file == nullptr) {
+    record.result = ErrorNumber::kFileNotFound;
+    return Log(std::move(record));
+  }
+  const bool appending = intent == OpenIntent::kAppendNotFollowing;
+  *handle = Open(record.path, *file, appending, appending);
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kCreateUnnamed, dir == nullptr ? "" : *dir};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  *supported = unnamed_supported_;
+  if (!unnamed_supported_) return Log(std::move(record));
+  if (dirs_.at(*dir).write_protected) {
+    record.result = ErrorNumber::kDiskWriteProtect;
+    return Log(std::move(record));
+  }
+  NodePtr node = NewNode({});
+  node->owner = identity_.user;
+  node->group = identity_.group;
+  node->mode = 0600;
+  *handle = Open("", node, true);
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                    FileHandle* handle) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kCreateInFolder, dir == nullptr ? name : Join(*dir, name)};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
+    return Log(std::move(record));
+  }
+  NodePtr node = NewNode({});
+  node->owner = identity_.user;
+  node->group = identity_.group;
+  node->mode = 0600;
+  dirs_.at(*dir).files[name] = node;
+  *handle = Open(record.path, node, true);
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kLinkInFolder, dir == nullptr ? name : Join(*dir, name)};
+  auto open = handles_.find(handle);
+  if (dir == nullptr || open == handles_.end()) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
+    return Log(std::move(record));
+  }
+  dirs_.at(*dir).files[name] = open->second.node;
+  if (open->second.path.empty()) open->second.path = record.path;
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                     const std::string& to, bool* from_left) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{
+      DiskCall::kPublishInFolder,
+      dir == nullptr ? from + " -> " + to : Join(*dir, from) + " -> " + Join(*dir, to)};
+  *from_left = false;
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  auto& files = dirs_.at(*dir).files;
+  if (!files.contains(from)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (record.result = NewEntryError(*dir, to); record.result == ErrorNumber::kNone) {
+    files[to] = files.at(from);
+    files.erase(from);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
+                                     const std::string& to) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{
+      DiskCall::kReplaceInFolder,
+      dir == nullptr ? from + " -> " + to : Join(*dir, from) + " -> " + Join(*dir, to)};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  auto& files = dirs_.at(*dir).files;
+  if (!files.contains(from)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (IsSubdirectory(*dir, to)) {
+    record.result = ErrorNumber::kBadFileName;  // a file never replaces a directory
+  } else if (dirs_.at(*dir).write_protected) {
+    record.result = ErrorNumber::kDiskWriteProtect;
+  } else if (files.at(from) != (files.contains(to) ? files.at(to) : nullptr)) {
+    files[to] = files.at(from);
+    files.erase(from);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{DiskCall::kRemoveFromFolder, dir == nullptr ? name : Join(*dir, name)};
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+  } else if (!dirs_.at(*dir).files.contains(name)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (dirs_.at(*dir).write_protected) {
+    record.result = ErrorNumber::kDiskWriteProtect;
+  } else {
+    dirs_.at(*dir).files.erase(name);
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::SyncFolder(FileHandle folder) {
+  const std::string* dir = FolderOf(folder);
+  return Log({DiskCall::kSyncFolder, dir == nullptr ? "" : *dir, 0, 0,
+              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kNone});
+}
+
+ErrorNumber MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                  std::uint32_t mode) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kSetOwnership, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  DiskCallRecord record{DiskCall::kSetOwnership, open->second.path};
+  Node& node = *open->second.node;
+  const std::uint32_t new_owner = owner == kSameOwner ? node.owner : owner;
+  const std::uint32_t new_group = group == kSameOwner ? node.group : group;
+  const bool member = new_group == identity_.group ||
+                      std::find(identity_.groups.begin(), identity_.groups.end(), new_group) !=
+                          identity_.groups.end();
+  const bool allowed =
+      identity_.privileged || (node.owner == identity_.user && new_owner == node.owner &&
+                               (new_group == node.group || member));
+  if (!allowed) {
+    record.result = ErrorNumber::kDiskWriteProtect;
+    return Log(std::move(record));
+  }
+  node.owner = new_owner;
+  node.group = new_group;
+  node.mode = mode & 07777;
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::SetAppending(FileHandle handle) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.writable) {
+    return Log({DiskCall::kSetAppending, open == handles_.end() ? "" : open->second.path, 0, 0,
+                ErrorNumber::kDiskMediaError});
+  }
+  open->second.appending = true;
+  return Log({DiskCall::kSetAppending, open->second.path});
+}
+
+ErrorNumber MemDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kFindHolders, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  *holders = open->second.node->holders;
+  return Log({DiskCall::kFindHolders, open->second.path});
+}
+
+ErrorNumber MemDisk::ProcessExists(int pid, bool* exists) {
+  auto found = processes_.find(pid);
+  *exists = found != processes_.end() && found->second;
+  return Log({DiskCall::kProcessExists, std::to_string(pid)});
+}
+
+ErrorNumber MemDisk::WhoRuns(RunIdentity* identity) {
+  *identity = identity_;
+  return Log({DiskCall::kWhoRuns, ""});
 }
 
 }  // namespace logsnip

@@ -34,11 +34,15 @@ struct DiskCallRecord {
 
 // A file system held in memory that keeps every contract of PosixDisk:
 // directories of ordinary files and subdirectories, exclusive creation,
-// zero-filled holes, listings of the ordinary files of a directory.
-// Paths split at their last "/"; a path without one lies in ".", which
-// exists from the start. Directory names are compared after dropping
-// leading "./" and trailing "/", so "./", "." and "" are one directory and
-// "/d/" is "/d"; there are no links and no "..". Every call is logged.
+// zero-filled holes, listings of the ordinary files of a directory, files
+// with several names (links) or none (unnamed files), owners, groups and
+// permission bits. Paths split at their last "/"; a path without one lies
+// in ".", which exists from the start. Directory names are compared after
+// dropping leading "./" and trailing "/", so "./", "." and "" are one
+// directory and "/d/" is "/d"; there are no symbolic links and no "..".
+// The program runs as root unless SetIdentity says otherwise; processes
+// that hold a file and processes that exist are what the test sets. Every
+// call is logged.
 class MemDisk final : public Disk {
  public:
   MemDisk();
@@ -48,15 +52,34 @@ class MemDisk final : public Disk {
   // Makes a directory refuse new files with kDiskWriteProtect.
   void SetWriteProtected(const std::string& dir, bool write_protected);
   // Puts a file with these bytes, creating its directory; replaces any.
+  // It belongs to user 0 and group 0, with mode 0644.
   void AddFile(const std::string& path, std::vector<std::uint8_t> bytes);
   void AddFile(const std::string& path, std::string_view text);
   // Removes a file; a handle still open on it keeps working on its bytes,
   // as on POSIX.
   void RemoveFile(const std::string& path);
+  // Gives the file at `path` a second name `link` (in any directory).
+  // False when there is no such file.
+  bool AddLink(const std::string& path, const std::string& link);
+  // Gives the file at `path` this owner, group and mode. False when there
+  // is no such file.
+  bool SetFileOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                    std::uint32_t mode);
+  // The processes that FindHolders names for the file at `path`. False
+  // when there is no such file.
+  bool SetHolders(const std::string& path, std::vector<FileHolder> holders);
+  // Whether process `pid` exists (none does unless set).
+  void SetProcessExists(int pid, bool exists);
+  // Who the program runs as (root, privileged, unless set).
+  void SetIdentity(RunIdentity identity) { identity_ = std::move(identity); }
+  // Whether CreateUnnamed can make unnamed files (it can unless set).
+  void SetUnnamedFilesSupported(bool supported) { unnamed_supported_ = supported; }
 
   bool HasFile(const std::string& path) const;
   // The file's bytes; nothing when there is no such file.
   std::optional<std::vector<std::uint8_t>> FileBytes(const std::string& path) const;
+  // The facts of the file or directory at `path`; nothing when there is none.
+  std::optional<FileFacts> FactsOf(const std::string& path) const;
   // The names of the ordinary files of a directory, in byte order.
   std::vector<std::string> FileNames(const std::string& dir) const;
 
@@ -66,8 +89,8 @@ class MemDisk final : public Disk {
   std::vector<DiskCallRecord> CallsOf(DiskCall call) const;
   std::vector<DiskCallRecord> CallsOf(DiskCall call, const std::string& path) const;
   void ClearCalls() { calls_.clear(); }
-  // Handles not yet closed.
-  int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // Handles not yet closed, open folders among them.
+  int OpenHandleCount() const { return static_cast<int>(handles_.size() + folders_.size()); }
   // Whether some open handle is on `path`.
   bool IsOpen(const std::string& path) const;
 
@@ -84,9 +107,11 @@ class MemDisk final : public Disk {
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
   // Logged with the offset the bytes landed at. Any handle but one of
-  // OpenForAppending refuses it with kDiskMediaError.
+  // OpenForAppending, or one given SetAppending, refuses it with
+  // kDiskMediaError.
   ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
+  // Closes a file or a folder.
   ErrorNumber Close(FileHandle handle) override;
   // A handle that is not open gives kDiskMediaError.
   ErrorNumber Sync(FileHandle handle) override;
@@ -98,6 +123,37 @@ class MemDisk final : public Disk {
   ErrorNumber Remove(const std::string& path) override;
   ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
+  // The folder calls are logged with the path of the name they reach
+  // (the folder's own for OpenFolder, ListFolder, CreateUnnamed and
+  // SyncFolder; "FROM -> TO" for a rename). A folder handle given where a
+  // file's is wanted, or the other way round, gives kDiskMediaError.
+  ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
+  ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) override;
+  ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) override;
+  ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
+  // There are no links: always kFileNotFound.
+  ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
+  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                           FileHandle* handle) override;
+  ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
+  ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
+                             FileHandle* handle) override;
+  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  // Never leaves the old name.
+  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                              bool* from_left) override;
+  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
+                              const std::string& to) override;
+  ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
+  ErrorNumber SyncFolder(FileHandle folder) override;
+  // Without privilege, another owner, or a group that the identity lacks,
+  // gives kDiskWriteProtect and changes nothing.
+  ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                           std::uint32_t mode) override;
+  ErrorNumber SetAppending(FileHandle handle) override;
+  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
+  ErrorNumber ProcessExists(int pid, bool* exists) override;
+  ErrorNumber WhoRuns(RunIdentity* identity) override;
   // Appends `bytes` to the file at `path` as another program would (the
   // call is not logged). False when there is no such file.
   bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -107,14 +163,25 @@ class MemDisk final : public Disk {
 
  private:
   using Bytes = std::vector<std::uint8_t>;
+  // One file, under any number of names.
+  struct Node {
+    Bytes bytes;
+    std::uint64_t inode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0644;
+    std::vector<FileHolder> holders;
+  };
+  using NodePtr = std::shared_ptr<Node>;
   struct Directory {
     // Shared with open handles, so that a removed file lives on for them.
-    std::map<std::string, std::shared_ptr<Bytes>> files;
+    std::map<std::string, NodePtr> files;
     bool write_protected = false;
+    std::uint64_t inode = 0;
   };
   struct OpenFile {
     std::string path;
-    std::shared_ptr<Bytes> bytes;
+    NodePtr node;
     bool writable;
     bool appending = false;
   };
@@ -133,13 +200,25 @@ class MemDisk final : public Disk {
   // is not there: kNone when it is.
   ErrorNumber MissingDirectoryError(const std::string& dir) const;
   bool IsSubdirectory(const std::string& dir, const std::string& name) const;
-  const std::shared_ptr<Bytes>* FileAt(const Place& place) const;
+  const NodePtr* FileAt(const Place& place) const;
+  NodePtr NewNode(Bytes bytes);
+  Directory& MakeDirectory(const std::string& dir);
+  FileHandle Open(std::string path, NodePtr node, bool writable, bool appending = false);
+  // The directory of an open folder; nullptr for any other handle.
+  const std::string* FolderOf(FileHandle folder) const;
+  // Whether `name` may be given to a new entry of `dir`: kNone, or why not.
+  ErrorNumber NewEntryError(const std::string& dir, const std::string& name) const;
   ErrorNumber Log(DiskCallRecord record);
 
   std::map<std::string, Directory> dirs_;
   std::map<FileHandle, OpenFile> handles_;
+  std::map<FileHandle, std::string> folders_;
   FileHandle next_handle_ = 3;
+  std::uint64_t next_inode_ = 2;
   std::vector<DiskCallRecord> calls_;
+  RunIdentity identity_{0, 0, {}, true};
+  std::map<int, bool> processes_;
+  bool unnamed_supported_ = true;
 };
 
 }  // namespace logsnip

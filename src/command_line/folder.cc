@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "command_line/folder.h"
+
+#include <utility>
+
+#include "errors/error_number.h"
+
+namespace logsnip {
+namespace {
+
+void RaiseIfFailed(ErrorNumber error) {
+  if (error != ErrorNumber::kNone) Raise(error);
+}
+
+}  // namespace
+
+Folder::Folder(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
+  RaiseIfFailed(disk_.OpenFolder(path_, &handle_));
+}
+
+Folder::~Folder() {
+  disk_.Close(handle_);
+}
+
+std::optional<FileFacts> Folder::Examine(const std::string& name) {
+  FileFacts facts;
+  const ErrorNumber error = disk_.Examine(handle_, name, &facts);
+  if (error == ErrorNumber::kFileNotFound) return std::nullopt;
+  RaiseIfFailed(error);
+  return facts;
+}
+
+FileFacts Folder::ExamineOpen(FileHandle handle) {
+  FileFacts facts;
+  RaiseIfFailed(disk_.ExamineOpen(handle, &facts));
+  return facts;
+}
+
+bool Folder::Names(const std::string& name, FileHandle handle) {
+  const std::optional<FileFacts> named = Examine(name);
+  return named.has_value() && named->SameFileAs(ExamineOpen(handle));
+}
+
+void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcept {
+  try {
+    if (Names(name, handle)) disk_.RemoveFromFolder(handle_, name);
+  } catch (const ProgramError&) {
+    // What cannot be examined is not removed.
+  }
+}
+
+std::vector<std::string> Folder::List() {
+  std::vector<std::string> names;
+  RaiseIfFailed(disk_.ListFolder(handle_, &names));
+  return names;
+}
+
+void Folder::Sync() {
+  RaiseIfFailed(disk_.SyncFolder(handle_));
+}
+
+bool Folder::IsSameAs(Folder& other) {
+  return ExamineOpen(handle_).SameFileAs(other.ExamineOpen(other.handle_));
+}
+
+}  // namespace logsnip

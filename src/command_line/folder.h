@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_FOLDER_H_
+#define LOGSNIP_COMMAND_LINE_FOLDER_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/disk.h"
+
+namespace logsnip {
+
+// A folder that the job opened once. Every name the job reaches there goes
+// through it, whatever becomes of the path that led to it: nothing that
+// the job made is ever reached by a path again.
+class Folder {
+ public:
+  // Opens the folder at `path`. Raises the disk's error: kDiskNotReady
+  // when it is missing or no directory.
+  Folder(Disk& disk, std::string path);
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  Disk& disk() { return disk_; }
+  FileHandle handle() const { return handle_; }
+  // The path it was opened by, for messages.
+  const std::string& path() const { return path_; }
+
+  // What the entry `name` is (a symbolic link itself), or nothing when
+  // there is none. Raises the disk's other errors.
+  std::optional<FileFacts> Examine(const std::string& name);
+  // What the file open as `handle` is. Raises the disk's error.
+  FileFacts ExamineOpen(FileHandle handle);
+  // Whether `name` names the file open as `handle` now. Raises the
+  // disk's error.
+  bool Names(const std::string& name, FileHandle handle);
+  // Removes `name` when it names the file open as `handle` now; another
+  // file of that name is left alone. Raises nothing: for cleaning up.
+  void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;
+  // The names of its entries. Raises the disk's error.
+  std::vector<std::string> List();
+  // Makes its entries durable. Raises the disk's error.
+  void Sync();
+  // Whether `other` is this folder, however their paths are spelt.
+  // Raises the disk's error.
+  bool IsSameAs(Folder& other);
+
+ private:
+  Disk& disk_;
+  std::string path_;
+  FileHandle handle_ = -1;
+};
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_FOLDER_H_
