@@ -2,6 +2,7 @@
 #include "console/number_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,12 +95,19 @@ std::string ExponentForm(const Decimal& value) {
 
 }  // namespace
 
-std::string NumberText(int value) {
+WholeNumberText::WholeNumberText(int value) {
   const auto wide = static_cast<std::int64_t>(value);
-  std::string text(1, wide < 0 ? '-' : ' ');
-  text += std::to_string(wide < 0 ? -wide : wide);
-  text += ' ';
-  return text;
+  bytes_[0] = wide < 0 ? '-' : ' ';
+  // The digits always fit: 10 at most, in the 11 places behind the sign.
+  char* const end =
+      std::to_chars(bytes_.data() + 1, bytes_.data() + bytes_.size() - 1, wide < 0 ? -wide : wide)
+          .ptr;
+  *end = ' ';
+  size_ = static_cast<std::size_t>(end + 1 - bytes_.data());
+}
+
+std::string NumberText(int value) {
+  return std::string(WholeNumberText(value).view());
 }
 
 std::string NumberText(float value) {

@@ -78,6 +78,16 @@ void Screen::Print(std::string_view text) {
   // on a new row, unless the cursor already stands in column 1.
   const auto room = static_cast<std::size_t>(width_ + 1 - column_);
   if ((text.size() > room || text.size() >= kLongItem) && column_ != 1) LineEnd();
+  // Text without control codes that leaves the cursor inside the row (a
+  // running record number) goes into its cells at once.
+  const bool drawn_as_is = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<std::uint8_t>(c) >= code::kBlank;
+  });
+  if (drawn_as_is && static_cast<int>(text.size()) < width_ + 1 - column_) {
+    std::copy(text.begin(), text.end(), cells_[Index(row_)].begin() + Index(column_));
+    column_ += static_cast<int>(text.size());
+    return;
+  }
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
@@ -87,7 +97,7 @@ void Screen::PrintLine(std::string_view text) {
 }
 
 void Screen::PrintNumber(int value) {
-  Print(NumberText(value));
+  Print(WholeNumberText(value).view());
 }
 
 void Screen::PrintNumber(float value) {

@@ -2,6 +2,8 @@
 #ifndef LOGSNIP_LOG_DATE_MATCH_H_
 #define LOGSNIP_LOG_DATE_MATCH_H_
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,24 @@
 namespace logsnip {
 
 // The date key of a text: its last two characters followed by its first
-// five (all it has of either piece when it is shorter).
+// five (all it has of either piece when it is shorter). Held in place,
+// without allocating: the search compares one at every record.
+class DateKeyText {
+ public:
+  explicit DateKeyText(std::string_view text);
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  friend bool operator==(const DateKeyText& a, const DateKeyText& b) {
+    return a.view() == b.view();
+  }
+
+ private:
+  static constexpr std::size_t kTail = 2;
+  static constexpr std::size_t kHead = 5;
+  std::array<char, kTail + kHead> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// The same key as a string.
 std::string DateKey(std::string_view text);
 
 // The date test of one record, its steps under lines 700 and 710: the

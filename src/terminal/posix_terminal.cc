@@ -144,21 +144,24 @@ void PosixTerminal::Resume() {
 void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
   ThrowIfTerminating();
   FollowJobControl();
-  const Clock::time_point now = Clock::now();
-  StartDueTone(now);
+  StartDueTone();
   if (signals_.TakeResize()) {
     ReadWindow();
     renderer_.Invalidate();
   }
-  if (refresh == Refresh::kWhenDue && last_frame_ && now - *last_frame_ < kFrameInterval) return;
-  last_frame_ = now;
+  if (refresh == Refresh::kWhenDue && last_frame_ &&
+      !frame_timer_.Passed(*last_frame_, kFrameInterval)) {
+    return;
+  }
+  last_frame_ = Clock::now();
+  frame_timer_.Reset();
   WriteAll(renderer_.Frame(screen));
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
   ThrowIfTerminating();
   FollowJobControl();
-  StartDueTone(Clock::now());
+  StartDueTone();
   if (keys_.empty()) ReadArrived(std::exchange(more_input_, false) || signals_.TakeInputArrived());
   return TakeQueued();
 }
@@ -167,7 +170,7 @@ std::optional<Key> PosixTerminal::WaitKey() {
   for (;;) {
     ThrowIfTerminating();
     FollowJobControl();
-    StartDueTone(Clock::now());
+    StartDueTone();
     if (signals_.break_requested()) return std::nullopt;
     if (std::optional<Key> key = TakeQueued()) return key;
     WaitOnce(true, Earliest(std::nullopt));
@@ -204,9 +207,8 @@ void PosixTerminal::Pause(std::chrono::milliseconds duration) {
   for (;;) {
     ThrowIfTerminating();
     FollowJobControl();
-    const Clock::time_point now = Clock::now();
-    StartDueTone(now);
-    if (now >= deadline) return;
+    StartDueTone();
+    if (Clock::now() >= deadline) return;
     WaitOnce(false, Earliest(deadline));
   }
 }
@@ -279,8 +281,9 @@ void PosixTerminal::ReadInput() {
   ThrowHangUp();  // end of input or a read error: the terminal is gone
 }
 
-void PosixTerminal::StartDueTone(Clock::time_point now) {
-  if (!second_tone_due_ || now < *second_tone_due_) return;
+void PosixTerminal::StartDueTone() {
+  // The clock is read only while a second part waits: a poll reads none.
+  if (!second_tone_due_ || Clock::now() < *second_tone_due_) return;
   second_tone_due_.reset();
   if (!signals_.break_requested()) tone_.Start(kErrorToneLowHertz, kErrorTonePartLength);
 }

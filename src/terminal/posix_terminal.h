@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "terminal/control_sequences.h"
+#include "terminal/frame_timer.h"
 #include "terminal/locale_codec.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_guard.h"
@@ -54,7 +55,8 @@ struct PosixTerminalOptions {
 // Keys typed before the suspension stay queued.
 //
 // Every frame goes out in one write call, repeated until all of it is
-// written. A termination signal (SIGTERM, SIGHUP, SIGQUIT, ...) makes every call
+// written. Between frames, a Show(kWhenDue) reads no clock (FrameTimer).
+// A termination signal (SIGTERM, SIGHUP, SIGQUIT, ...) makes every call
 // that draws, reads or waits throw TerminationRequested as soon as it is
 // seen, also in the middle of a wait or a blocked write. A terminal that
 // hangs up or fails a read or write is taken as SIGHUP: TerminationRequested
@@ -142,7 +144,8 @@ class PosixTerminal final : public Terminal {
   // blocks.
   void ReadArrived(bool may_have_arrived);
   void ReadInput();
-  void StartDueTone(Clock::time_point now);
+  // Starts the error tone's second part once it is due.
+  void StartDueTone();
   std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> deadline) const;
   void WriteAll(std::string_view bytes);
   std::optional<Key> TakeQueued();
@@ -162,6 +165,7 @@ class PosixTerminal final : public Terminal {
   bool more_input_ = false;           // bytes may be left that no SIGIO announces
   Clock::time_point escape_since_{};  // last input while decoder_.pending()
   std::optional<Clock::time_point> last_frame_;
+  FrameTimer frame_timer_;  // whether kFrameInterval has passed since last_frame_
   std::optional<Clock::time_point> second_tone_due_;  // the error tone's 500 Hz part
 };
 
