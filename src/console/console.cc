@@ -9,9 +9,7 @@ Console::Console(Terminal& terminal) : terminal_(terminal), screen_(terminal.Wid
 
 std::optional<Key> Console::PollKey() {
   SoundPendingBells();
-  terminal_.Show(screen_, Refresh::kWhenDue);
-  if (terminal_.TakeBreakRequest()) return kBreakKey;
-  return terminal_.PollKey();
+  return terminal_.ShowAndPollKey(screen_);
 }
 
 Key Console::ReadKey() {

@@ -96,12 +96,13 @@ std::string ExponentForm(const Decimal& value) {
 }  // namespace
 
 WholeNumberText::WholeNumberText(int value) {
-  const auto wide = static_cast<std::int64_t>(value);
-  bytes_[0] = wide < 0 ? '-' : ' ';
+  bytes_[0] = value < 0 ? '-' : ' ';
+  // The magnitude as unsigned, which holds that of the lowest int too.
+  const unsigned magnitude =
+      value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   // The digits always fit: 10 at most, in the 11 places behind the sign.
   char* const end =
-      std::to_chars(bytes_.data() + 1, bytes_.data() + bytes_.size() - 1, wide < 0 ? -wide : wide)
-          .ptr;
+      std::to_chars(bytes_.data() + 1, bytes_.data() + bytes_.size() - 1, magnitude).ptr;
   *end = ' ';
   size_ = static_cast<std::size_t>(end + 1 - bytes_.data());
 }

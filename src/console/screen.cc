@@ -78,17 +78,20 @@ void Screen::Print(std::string_view text) {
   // on a new row, unless the cursor already stands in column 1.
   const auto room = static_cast<std::size_t>(width_ + 1 - column_);
   if ((text.size() > room || text.size() >= kLongItem) && column_ != 1) LineEnd();
-  // Text without control codes that leaves the cursor inside the row (a
-  // running record number) goes into its cells at once.
-  const bool drawn_as_is = std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<std::uint8_t>(c) >= code::kBlank;
-  });
-  if (drawn_as_is && static_cast<int>(text.size()) < width_ + 1 - column_) {
-    std::copy(text.begin(), text.end(), cells_[Index(row_)].begin() + Index(column_));
-    column_ += static_cast<int>(text.size());
-    return;
+  // Text that leaves the cursor inside the row (a running record number)
+  // goes into its cells straight, up to a control code, if any: before
+  // one, the writing rules would do just that.
+  std::size_t done = 0;
+  if (static_cast<int>(text.size()) < width_ + 1 - column_) {
+    auto& cells = cells_[Index(row_)];
+    for (const std::size_t first = Index(column_); done < text.size(); ++done) {
+      const auto code = static_cast<std::uint8_t>(text[done]);
+      if (code < code::kBlank) break;
+      cells[first + done] = code;
+    }
+    column_ += static_cast<int>(done);
   }
-  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  for (char c : text.substr(done)) WriteChar(static_cast<std::uint8_t>(c));
 }
 
 void Screen::PrintLine(std::string_view text) {

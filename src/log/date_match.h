@@ -19,8 +19,9 @@ class DateKeyText {
  public:
   explicit DateKeyText(std::string_view text);
   std::string_view view() const { return {bytes_.data(), size_}; }
+  // The places past the key hold zeros, so whole arrays compare.
   friend bool operator==(const DateKeyText& a, const DateKeyText& b) {
-    return a.view() == b.view();
+    return a.size_ == b.size_ && a.bytes_ == b.bytes_;
   }
 
  private:

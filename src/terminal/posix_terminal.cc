@@ -141,7 +141,27 @@ void PosixTerminal::Resume() {
   WriteAll(renderer_.Repaint());
 }
 
+bool PosixTerminal::NothingArrived() const {
+  return keys_.empty() && !more_input_ && !decoder_.pending() && !second_tone_due_ &&
+         signals_.Quiet();
+}
+
+bool PosixTerminal::FrameNotDue() {
+  return last_frame_ && !frame_timer_.Passed(*last_frame_, kFrameInterval);
+}
+
+std::optional<Key> PosixTerminal::ShowAndPollKey(const Screen& screen) {
+  // Between two frames of a running job: no frame to draw, nothing to take.
+  if (NothingArrived() && FrameNotDue()) return std::nullopt;
+  return Terminal::ShowAndPollKey(screen);
+}
+
 void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
+  // Between two frames of a running job nothing is pending: the checks
+  // below would all find nothing, so they are left out.
+  if (refresh == Refresh::kWhenDue && !second_tone_due_ && signals_.Quiet() && FrameNotDue()) {
+    return;
+  }
   ThrowIfTerminating();
   FollowJobControl();
   StartDueTone();
@@ -149,16 +169,14 @@ void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
     ReadWindow();
     renderer_.Invalidate();
   }
-  if (refresh == Refresh::kWhenDue && last_frame_ &&
-      !frame_timer_.Passed(*last_frame_, kFrameInterval)) {
-    return;
-  }
+  if (refresh == Refresh::kWhenDue && FrameNotDue()) return;
   last_frame_ = Clock::now();
   frame_timer_.Reset();
   WriteAll(renderer_.Frame(screen));
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
+  if (NothingArrived()) return std::nullopt;
   ThrowIfTerminating();
   FollowJobControl();
   StartDueTone();

@@ -106,6 +106,9 @@ class PosixTerminal final : public Terminal {
   // Blocks until a key (returned) or a break request (nullopt; the request
   // stays pending). On SIGWINCH while waiting the last frame is drawn again.
   std::optional<Key> WaitKey() override;
+  // Show(kWhenDue), a break request, PollKey: at once, with no look at the
+  // clock, while no frame is due and no byte or signal has come.
+  std::optional<Key> ShowAndPollKey(const Screen& screen) override;
   // A key that has arrived, as PollKey.
   std::optional<Key> TakeTypedAhead() override { return PollKey(); }
   // True, and the request cleared, when SIGINT arrived since the last take.
@@ -122,6 +125,10 @@ class PosixTerminal final : public Terminal {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Nothing has come that a poll takes: no key, byte, signal or tone due.
+  bool NothingArrived() const;
+  // Whether Show(kWhenDue) draws nothing now.
+  bool FrameNotDue();
   void ThrowIfTerminating() const;
   // Follows a suspend request or a SIGCONT that has come (see above).
   void FollowJobControl();
