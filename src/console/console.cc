@@ -7,11 +7,6 @@ namespace logsnip {
 
 Console::Console(Terminal& terminal) : terminal_(terminal), screen_(terminal.Width()) {}
 
-std::optional<Key> Console::PollKey() {
-  SoundPendingBells();
-  return terminal_.ShowAndPollKey(screen_);
-}
-
 Key Console::ReadKey() {
   SoundPendingBells();
   terminal_.Show(screen_, Refresh::kNow);

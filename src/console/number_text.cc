@@ -2,7 +2,6 @@
 #include "console/number_text.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -96,15 +95,17 @@ std::string ExponentForm(const Decimal& value) {
 }  // namespace
 
 WholeNumberText::WholeNumberText(int value) {
-  bytes_[0] = value < 0 ? '-' : ' ';
-  // The magnitude as unsigned, which holds that of the lowest int too.
-  const unsigned magnitude =
-      value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  // The digits always fit: 10 at most, in the 11 places behind the sign.
-  char* const end =
-      std::to_chars(bytes_.data() + 1, bytes_.data() + bytes_.size() - 1, magnitude).ptr;
-  *end = ' ';
-  size_ = static_cast<std::size_t>(end + 1 - bytes_.data());
+  // Written from the end: the blank, the digits from the last, the sign.
+  // The magnitude as unsigned holds that of the lowest int too.
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  std::size_t at = bytes_.size();
+  bytes_[--at] = ' ';
+  do {
+    bytes_[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  bytes_[--at] = value < 0 ? '-' : ' ';
+  first_ = at;
 }
 
 std::string NumberText(int value) {

@@ -15,11 +15,11 @@ namespace logsnip {
 class WholeNumberText {
  public:
   explicit WholeNumberText(int value);
-  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::string_view view() const { return {bytes_.data() + first_, bytes_.size() - first_}; }
 
  private:
-  std::array<char, 13> bytes_{};  // sign, up to 10 digits, blank
-  std::size_t size_ = 0;
+  std::array<char, 12> bytes_{};  // the text ends here: sign, up to 10 digits, blank
+  std::size_t first_ = 0;         // where it begins
 };
 
 // The same text as a string.

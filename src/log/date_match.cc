@@ -17,10 +17,14 @@ std::string DateKey(std::string_view text) {
 }
 
 bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, std::string_view final_date) {
+  return RecordHasFinalDate(steps, record, DateKeyText(final_date));
+}
+
+bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, const DateKeyText& final_key) {
   std::string_view record_date;
   steps.Run(Line::k700, [&] { record_date = RecordDate(record); });
   bool found = false;
-  steps.Run(Line::k710, [&] { found = DateKeyText(record_date) == DateKeyText(final_date); });
+  steps.Run(Line::k710, [&] { found = DateKeyText(record_date) == final_key; });
   return found;  // line 720: no match
 }
 

@@ -39,6 +39,9 @@ std::string DateKey(std::string_view text);
 // have equal date keys, so characters 1 to 5 and 7 to 8 are compared and
 // character 6 is not.
 bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, std::string_view final_date);
+// The same test with the final date's key made once, for a search that asks
+// it at every record.
+bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, const DateKeyText& final_key);
 
 }  // namespace logsnip
 
