@@ -41,7 +41,8 @@ class Screen {
   std::string RowText(int row) const;
   // The same bytes in place, without a copy; row 1 to 25.
   std::span<const std::uint8_t> RowCells(int row) const {
-    return std::span(cells_[static_cast<std::size_t>(row - 1)]).first(static_cast<std::size_t>(width_));
+    return std::span(cells_[static_cast<std::size_t>(row - 1)])
+        .first(static_cast<std::size_t>(width_));
   }
 
   // All rows blank, cursor to row 1, column 1; visibility unchanged.

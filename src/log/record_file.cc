@@ -36,7 +36,7 @@ std::size_t HalfOffset(int number) {
 // records, and the window is larger than the caches near the processor.
 void PrefetchAround(const std::vector<std::uint8_t>& window, std::size_t index) {
 #if defined(__GNUC__)
-  constexpr std::size_t kAhead = 2 * kRecordLength;
+  constexpr std::size_t kAhead = std::size_t{2} * kRecordLength;
   if (index + kAhead < window.size()) __builtin_prefetch(window.data() + index + kAhead);
   if (index >= kAhead) __builtin_prefetch(window.data() + index - kAhead);
 #else
@@ -201,7 +201,7 @@ const LogRecord& RecordFile::Read(int number) {
   const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
   if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
       at + kHalf <= length_) {
-    const std::size_t index = static_cast<std::size_t>(at - cache_offset_);
+    const auto index = static_cast<std::size_t>(at - cache_offset_);
     std::copy_n(cache_.begin() + static_cast<std::ptrdiff_t>(index), kRecordLength,
                 buffer_.begin());
     PrefetchAround(cache_, index);
