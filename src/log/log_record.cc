@@ -2,6 +2,7 @@
 #include "log/log_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -19,23 +20,30 @@ std::string_view Text(const LogRecord& record) {
   return {reinterpret_cast<const char*>(record.data()), record.size()};
 }
 
-// Eight bytes of a record, in the order of the machine's words.
-using Word = std::uint64_t;
-
-Word WordAt(const LogRecord& record, std::size_t at) {
-  Word word = 0;
-  std::memcpy(&word, record.data() + at, sizeof word);
-  return word;
-}
-
-// The top bit of every byte of `word` that equals `byte`, and nothing else:
-// a byte gets its top bit from the sum only when it is not zero after the
-// exclusive or, and no sum carries into the next byte.
-Word BytesEqual(Word word, char byte) {
-  constexpr Word kEachByte = 0x0101010101010101;
-  constexpr Word kLowSeven = 0x7F7F7F7F7F7F7F7F;
-  const Word differ = word ^ (kEachByte * static_cast<std::uint8_t>(byte));
-  return ~(((differ & kLowSeven) + kLowSeven) | differ | kLowSeven);
+// The places of a record that hold `byte`: bit i set for byte i.
+std::uint64_t PlacesOf(const LogRecord& record, char byte) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7F;
+  // Gathers the top bits of the eight bytes of a word into its lowest byte.
+  constexpr std::uint64_t kGather = 0x0102040810204080;
+  std::uint64_t places = 0;
+  for (std::size_t first = 0; first < record.size(); first += 8) {
+    // Eight bytes as a word, byte j in bits 8j to 8j + 7 (one load on a
+    // little-endian machine).
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, record.data() + first, sizeof word);
+    } else {
+      for (std::size_t j = 8; j-- > 0;) word = (word << 8) | record[first + j];
+    }
+    // The top bit of every byte that equals `byte`: a byte gets its top bit
+    // from the sum only when it is not zero after the exclusive or, and no
+    // sum carries into the next byte.
+    const std::uint64_t differ = word ^ (kEachByte * static_cast<std::uint8_t>(byte));
+    const std::uint64_t equal = ~(((differ & kLowSeven) + kLowSeven) | differ | kLowSeven);
+    places |= (((equal >> 7) * kGather) >> 56) << first;
+  }
+  return places;
 }
 
 }  // namespace
@@ -56,24 +64,12 @@ bool IsOnAtRecord(const LogRecord& record) {
 }
 
 bool IsTripleZeroRecord(const LogRecord& record) {
-  // Eight starting places at a time, one in each byte of a word: the words
-  // that begin 0, 3 and 6 bytes after them must all hold "0" in that byte,
-  // and the words 1, 2, 4 and 5 bytes after them blanks. Most records hold
-  // few zeros, so the blanks are looked at only where the zeros are.
-  std::size_t start = 0;
-  for (; start + kTripleZero.size() - 1 + sizeof(Word) <= record.size(); start += sizeof(Word)) {
-    const Word zeros = BytesEqual(WordAt(record, start), '0') &
-                       BytesEqual(WordAt(record, start + 3), '0') &
-                       BytesEqual(WordAt(record, start + 6), '0');
-    if (zeros != 0 &&
-        (zeros & BytesEqual(WordAt(record, start + 1), ' ') &
-         BytesEqual(WordAt(record, start + 2), ' ') & BytesEqual(WordAt(record, start + 4), ' ') &
-         BytesEqual(WordAt(record, start + 5), ' ')) != 0) {
-      return true;
-    }
-  }
-  // The last starting places, one by one.
-  for (; start + kTripleZero.size() <= record.size(); ++start) {
+  // Where a "0" has others three and six places after it, the blanks
+  // between are looked at; most records hold few zeros.
+  const std::uint64_t zeros = PlacesOf(record, '0');
+  for (std::uint64_t starts = zeros & (zeros >> 3) & (zeros >> 6); starts != 0;
+       starts &= starts - 1) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(starts));
     if (Text(record).substr(start, kTripleZero.size()) == kTripleZero) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "errors/error_number.h"
@@ -202,8 +203,8 @@ const LogRecord& RecordFile::Read(int number) {
   if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
       at + kHalf <= length_) {
     const auto index = static_cast<std::size_t>(at - cache_offset_);
-    std::copy_n(cache_.begin() + static_cast<std::ptrdiff_t>(index), kRecordLength,
-                buffer_.begin());
+    // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
+    std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
     PrefetchAround(cache_, index);
     return buffer_;
   }
@@ -233,17 +234,17 @@ void RecordFile::Write(int number) {
   // The record goes into the block as the file holds it (zeros for a new
   // one), in place; its half's old bytes are kept until the write is done.
   HoldBlock(offset);
-  const auto half = last_block_.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
+  std::uint8_t* const half = last_block_.data() + HalfOffset(number);
   LogRecord before;
-  std::copy_n(half, kRecordLength, before.begin());
-  std::copy(buffer_.begin(), buffer_.end(), half);
+  std::memcpy(before.data(), half, kRecordLength);
+  std::memcpy(half, buffer_.data(), kRecordLength);
   if (ErrorNumber error = disk_->WriteAt(handle_, offset, last_block_);
       error != ErrorNumber::kNone) {
     // Part of the block may have reached the disk. A block that the file
     // already held gets its old bytes back (the record before it stays, the
     // torn half is zeros again); a new block is cut off with the file's
     // length. Should either fail too, the write's error is the one told.
-    std::copy(before.begin(), before.end(), half);
+    std::memcpy(half, before.data(), kRecordLength);
     if (offset < length_) disk_->WriteAt(handle_, offset, last_block_);
     last_block_known_ = false;
     disk_->Truncate(handle_, length_);

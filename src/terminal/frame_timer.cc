@@ -7,7 +7,6 @@ namespace logsnip {
 
 namespace {
 
-// Set by the timer's signal: the moment waited for may have come.
 volatile std::sig_atomic_t g_frame_timer_fired = 0;
 
 extern "C" void OnFrameTimer(int /*signal_number*/) {
@@ -25,7 +24,7 @@ timespec TimespecOf(FrameTimer::Clock::duration since_epoch) {
 
 }  // namespace
 
-FrameTimer::FrameTimer() {
+FrameTimer::FrameTimer() : fired_(&g_frame_timer_fired) {
   struct sigaction action {};
   action.sa_handler = OnFrameTimer;
   sigemptyset(&action.sa_mask);
@@ -51,8 +50,7 @@ FrameTimer::~FrameTimer() {
   sigaction(SIGRTMIN, &previous_, nullptr);
 }
 
-bool FrameTimer::Passed(Clock::time_point since, Clock::duration interval) {
-  if (armed_ && g_frame_timer_fired == 0) return false;
+bool FrameTimer::Look(Clock::time_point since, Clock::duration interval) {
   armed_ = false;
   g_frame_timer_fired = 0;
   if (Clock::now() - since >= interval) return true;

@@ -32,15 +32,21 @@ class FrameTimer {
 
   // Whether `interval` has passed since `since` (now - since >= interval).
   // Does not fail.
-  bool Passed(Clock::time_point since, Clock::duration interval);
+  bool Passed(Clock::time_point since, Clock::duration interval) {
+    return !(armed_ && *fired_ == 0) && Look(since, interval);
+  }
   // Forgets the moment being waited for, disarming the timer if it runs: a
   // frame was drawn, and the next look counts from it.
   void Reset();
 
  private:
+  // Passed, once the timer has fired or when it does not run.
+  bool Look(Clock::time_point since, Clock::duration interval);
   // Arms the timer for `due` (absolute, on the monotonic clock).
   bool Arm(Clock::time_point due);
 
+  // The flag that the timer's signal sets: the moment waited for may have come.
+  const volatile std::sig_atomic_t* fired_;
   bool available_ = false;  // the timer and the handler are in
   bool armed_ = false;      // the timer runs and has not yet fired
   timer_t timer_{};
