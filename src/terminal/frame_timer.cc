@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/frame_timer.h"
 
+#include <pthread.h>
+
 #include <ctime>
 
 namespace logsnip {
@@ -25,6 +27,10 @@ timespec TimespecOf(FrameTimer::Clock::duration since_epoch) {
 }  // namespace
 
 FrameTimer::FrameTimer() : fired_(&g_frame_timer_fired) {
+  // A signal held back by the mask the program was started with would
+  // never come: then the clock it is.
+  sigset_t held;
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGRTMIN) != 0) return;
   struct sigaction action {};
   action.sa_handler = OnFrameTimer;
   sigemptyset(&action.sa_mask);

@@ -18,9 +18,9 @@ namespace logsnip {
 // "passed", and a timer never fires early, so the only difference is that
 // "passed" can come a signal's delivery later.
 //
-// Where no timer can be made, every look reads the clock. One instance at a
-// time: it owns the handler of its signal, and puts the previous one back
-// when destroyed.
+// Where no timer can be made, or the signal is held back by the signal
+// mask, every look reads the clock. One instance at a time: it owns the
+// handler of its signal, and puts the previous one back when destroyed.
 class FrameTimer {
  public:
   using Clock = std::chrono::steady_clock;

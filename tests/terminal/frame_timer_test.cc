@@ -2,6 +2,7 @@
 #include "terminal/frame_timer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <csignal>
@@ -38,6 +39,25 @@ TEST(FrameTimerTest, PassesOnceTheIntervalIsOverAndNotBefore) {
   ASSERT_TRUE(passed);
   EXPECT_GE((Clock::now() - since).count(),
             std::chrono::duration_cast<Clock::duration>(kInterval).count());
+}
+
+TEST(FrameTimerTest, PassesByTheClockWhenItsSignalIsHeldBack) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGRTMIN);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, &before), 0);
+  {
+    FrameTimer timer;
+    constexpr milliseconds kInterval{5};
+    const Clock::time_point since = Clock::now();
+    bool passed = false;
+    while (!passed && Clock::now() - since < std::chrono::seconds(10)) {
+      passed = timer.Passed(since, kInterval);
+    }
+    EXPECT_TRUE(passed);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(FrameTimerTest, PutsThePreviousHandlerOfItsSignalBack) {
