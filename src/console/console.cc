@@ -7,13 +7,6 @@ namespace logsnip {
 
 Console::Console(Terminal& terminal) : terminal_(terminal), screen_(terminal.Width()) {}
 
-std::optional<Key> Console::PollKey() {
-  SoundPendingBells();
-  terminal_.Show(screen_, Refresh::kWhenDue);
-  if (terminal_.TakeBreakRequest()) return kBreakKey;
-  return terminal_.PollKey();
-}
-
 Key Console::ReadKey() {
   SoundPendingBells();
   terminal_.Show(screen_, Refresh::kNow);

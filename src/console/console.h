@@ -29,7 +29,10 @@ class Console {
 
   // Key poll: a pending break request gives Ctrl-C (code 3); otherwise the
   // next waiting key, or nullopt at once when none waits.
-  std::optional<Key> PollKey();
+  std::optional<Key> PollKey() {
+    SoundPendingBells();
+    return terminal_.ShowAndPollKey(screen_);
+  }
   // Single-key read: waits for a key or a break request (code 3). A key
   // without a character code gives code 0 with its scan code dropped.
   Key ReadKey();

@@ -94,12 +94,22 @@ std::string ExponentForm(const Decimal& value) {
 
 }  // namespace
 
+WholeNumberText::WholeNumberText(int value) {
+  // Written from the end: the blank, the digits from the last, the sign.
+  // The magnitude as unsigned holds that of the lowest int too.
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  std::size_t at = bytes_.size();
+  bytes_[--at] = ' ';
+  do {
+    bytes_[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  bytes_[--at] = value < 0 ? '-' : ' ';
+  first_ = at;
+}
+
 std::string NumberText(int value) {
-  const auto wide = static_cast<std::int64_t>(value);
-  std::string text(1, wide < 0 ? '-' : ' ');
-  text += std::to_string(wide < 0 ? -wide : wide);
-  text += ' ';
-  return text;
+  return std::string(WholeNumberText(value).view());
 }
 
 std::string NumberText(float value) {

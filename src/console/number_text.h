@@ -2,12 +2,27 @@
 #ifndef LOGSNIP_CONSOLE_NUMBER_TEXT_H_
 #define LOGSNIP_CONSOLE_NUMBER_TEXT_H_
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace logsnip {
 
-// The form in which a number reaches the screen: "-" or a blank, the digits,
-// one trailing blank. 5 gives " 5 ", -1 gives "-1 ".
+// The form in which a whole number reaches the screen: "-" or a blank, the
+// digits, one trailing blank. 5 gives " 5 ", -1 gives "-1 ". Held in place,
+// without allocating: the running record numbers are shown at every record.
+class WholeNumberText {
+ public:
+  explicit WholeNumberText(int value);
+  std::string_view view() const { return {bytes_.data() + first_, bytes_.size() - first_}; }
+
+ private:
+  std::array<char, 12> bytes_{};  // the text ends here: sign, up to 10 digits, blank
+  std::size_t first_ = 0;         // where it begins
+};
+
+// The same text as a string.
 std::string NumberText(int value);
 // A single-precision real: at most 7 significant digits, rounded half up,
 // trailing zeros dropped, no 0 before the point, and the exponent form

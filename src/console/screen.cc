@@ -77,7 +77,20 @@ void Screen::Print(std::string_view text) {
   // on a new row, unless the cursor already stands in column 1.
   const auto room = static_cast<std::size_t>(width_ + 1 - column_);
   if ((text.size() > room || text.size() >= kLongItem) && column_ != 1) LineEnd();
-  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  // Text that leaves the cursor inside the row (a running record number)
+  // goes into its cells straight, up to a control code, if any: before
+  // one, the writing rules would do just that.
+  std::size_t done = 0;
+  if (static_cast<int>(text.size()) < width_ + 1 - column_) {
+    auto& cells = cells_[Index(row_)];
+    for (const std::size_t first = Index(column_); done < text.size(); ++done) {
+      const auto code = static_cast<std::uint8_t>(text[done]);
+      if (code < code::kBlank) break;
+      cells[first + done] = code;
+    }
+    column_ += static_cast<int>(done);
+  }
+  for (char c : text.substr(done)) WriteChar(static_cast<std::uint8_t>(c));
 }
 
 void Screen::PrintLine(std::string_view text) {
@@ -86,7 +99,7 @@ void Screen::PrintLine(std::string_view text) {
 }
 
 void Screen::PrintNumber(int value) {
-  Print(NumberText(value));
+  Print(WholeNumberText(value).view());
 }
 
 void Screen::PrintNumber(float value) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ class Screen {
   std::uint8_t Cell(int row, int column) const;
   // The `width()` bytes of one row.
   std::string RowText(int row) const;
+  // The same bytes in place, without a copy; row 1 to 25.
+  std::span<const std::uint8_t> RowCells(int row) const {
+    return std::span(cells_[static_cast<std::size_t>(row - 1)])
+        .first(static_cast<std::size_t>(width_));
+  }
 
   // All rows blank, cursor to row 1, column 1; visibility unchanged.
   void Clear();

@@ -35,6 +35,15 @@ class Terminal {
   // Waits for a key; nullopt when a break request arrived instead (the
   // request stays pending for TakeBreakRequest).
   virtual std::optional<Key> WaitKey() = 0;
+  // The key poll of a running job, at every record: Show(screen,
+  // Refresh::kWhenDue), then a pending break request (taken) as kBreakKey,
+  // else PollKey(). A terminal may answer at once when no frame is due and
+  // nothing has come.
+  virtual std::optional<Key> ShowAndPollKey(const Screen& screen) {
+    Show(screen, Refresh::kWhenDue);
+    if (TakeBreakRequest()) return kBreakKey;
+    return PollKey();
+  }
   // A key that has already arrived (typed ahead, or the rest of a paste),
   // without waiting; nullopt when none has. A terminal that cannot tell
   // gives nullopt: its keys then come one wait at a time.

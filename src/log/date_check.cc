@@ -67,6 +67,6 @@ bool IsValidFinalDate(std::string_view typed) {
   return CheckFinalDate(steps, typed).has_value();
 }
 
-FinalDate::FinalDate(std::string_view text) : text_(text), key_(DateKey(text)) {}
+FinalDate::FinalDate(std::string_view text) : text_(text), key_(text) {}
 
 }  // namespace logsnip

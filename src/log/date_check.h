@@ -9,6 +9,7 @@
 
 #include "errors/line.h"
 #include "errors/step_runner.h"
+#include "log/date_key.h"
 
 namespace logsnip {
 
@@ -41,14 +42,14 @@ bool IsValidFinalDate(std::string_view typed);
 class FinalDate {
  public:
   const std::string& text() const { return text_; }
-  const std::string& key() const { return key_; }
+  const DateKeyText& key() const { return key_; }
 
  private:
   friend std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed);
   explicit FinalDate(std::string_view text);
 
   std::string text_;
-  std::string key_;
+  DateKeyText key_;
 };
 
 }  // namespace logsnip

@@ -5,10 +5,15 @@
 
 namespace logsnip {
 
+DateKeyText::DateKeyText(std::string_view text) {
+  const std::string_view tail = text.substr(text.size() - std::min(text.size(), kTail));
+  const std::string_view head = text.substr(0, kHead);
+  std::copy(head.begin(), head.end(), std::copy(tail.begin(), tail.end(), bytes_.begin()));
+  size_ = tail.size() + head.size();
+}
+
 std::string DateKey(std::string_view text) {
-  std::string key(text.substr(text.size() - std::min<std::size_t>(text.size(), 2)));
-  key += text.substr(0, 5);
-  return key;
+  return std::string(DateKeyText(text).view());
 }
 
 }  // namespace logsnip

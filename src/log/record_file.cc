@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "errors/error_number.h"
@@ -28,6 +29,22 @@ std::uint64_t BlockOffset(int number) {
 
 std::size_t HalfOffset(int number) {
   return number % 2 == 1 ? 0 : kHalf;
+}
+
+// Asks the processor to fetch the records after and before the one at
+// `index` of `window` into its cache while the program does other things
+// (writes a record, shows a number): the search reads the window
+// backwards, the copies forwards, each with a system call between two
+// records, and the window is larger than the caches near the processor.
+void PrefetchAround(const std::vector<std::uint8_t>& window, std::size_t index) {
+#if defined(__GNUC__)
+  constexpr std::size_t kAhead = std::size_t{2} * kRecordLength;
+  if (index + kAhead < window.size()) __builtin_prefetch(window.data() + index + kAhead);
+  if (index >= kAhead) __builtin_prefetch(window.data() + index - kAhead);
+#else
+  static_cast<void>(window);
+  static_cast<void>(index);
+#endif
 }
 
 }  // namespace
@@ -90,7 +107,10 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       directory_(std::move(other.directory_)),
       buffer_(other.buffer_),
       cache_(std::move(other.cache_)),
-      cache_offset_(other.cache_offset_) {}
+      cache_offset_(other.cache_offset_),
+      last_block_(other.last_block_),
+      last_block_offset_(other.last_block_offset_),
+      last_block_known_(other.last_block_known_) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
@@ -107,6 +127,9 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     buffer_ = other.buffer_;
     cache_ = std::move(other.cache_);
     cache_offset_ = other.cache_offset_;
+    last_block_ = other.last_block_;
+    last_block_offset_ = other.last_block_offset_;
+    last_block_known_ = other.last_block_known_;
   }
   return *this;
 }
@@ -130,9 +153,14 @@ void RecordFile::CheckNumber(int number, bool writing) const {
 }
 
 RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
+  const bool gathered = mode_ == WriteMode::kGathered && offset >= gathered_start_;
+  if (writable_ && !gathered) {
+    HoldBlock(offset);
+    return last_block_;
+  }
   Block block{};
   if (offset >= length_) return block;
-  if (mode_ == WriteMode::kGathered && offset >= gathered_start_) {
+  if (gathered) {
     auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(offset - gathered_start_);
     std::copy_n(from, kBlockLength, block.begin());
     return block;
@@ -140,10 +168,9 @@ RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
   std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
   bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
   if (!cached) {
-    // A written file keeps only its last block; a read one a whole window.
-    std::uint64_t start = writable_ ? offset : offset / kReadWindow * kReadWindow;
-    std::uint64_t span =
-        std::min<std::uint64_t>(writable_ ? kBlockLength : kReadWindow, length_ - start);
+    // A read file keeps a whole window.
+    std::uint64_t start = offset / kReadWindow * kReadWindow;
+    std::uint64_t span = std::min<std::uint64_t>(kReadWindow, length_ - start);
     cache_.assign(static_cast<std::size_t>(span), 0);
     cache_offset_ = start;
     std::size_t count = 0;
@@ -159,14 +186,34 @@ RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
   return block;
 }
 
+void RecordFile::HoldBlock(std::uint64_t offset) {
+  if (last_block_known_ && last_block_offset_ == offset) return;
+  last_block_known_ = false;
+  // Zeros past the end of the file, or past a shorter end it has shrunk to
+  // (each half on its own: two short fills are quicker than one long one).
+  std::fill(last_block_.begin(), last_block_.begin() + kHalf, 0);
+  std::fill(last_block_.begin() + kHalf, last_block_.end(), 0);
+  if (offset < length_) {
+    const std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
+    std::size_t count = 0;
+    const ErrorNumber error = disk_->ReadAt(
+        handle_, offset, std::span(last_block_).first(static_cast<std::size_t>(in_file)), &count);
+    if (error != ErrorNumber::kNone) Raise(error);
+  }
+  last_block_offset_ = offset;
+  last_block_known_ = true;
+}
+
 const LogRecord& RecordFile::Read(int number) {
   CheckNumber(number, false);
   // A whole record in the read window is copied straight from it.
   const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
   if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
       at + kHalf <= length_) {
-    auto from = cache_.begin() + static_cast<std::ptrdiff_t>(at - cache_offset_);
-    std::copy_n(from, kRecordLength, buffer_.begin());
+    const auto index = static_cast<std::size_t>(at - cache_offset_);
+    // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
+    std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
+    PrefetchAround(cache_, index);
     return buffer_;
   }
   Block block = LoadBlock(BlockOffset(number));
@@ -192,24 +239,27 @@ void RecordFile::Write(int number) {
       return;
     }
   }
-  const Block before = LoadBlock(offset);
-  Block block = before;
-  std::copy(buffer_.begin(), buffer_.end(),
-            block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number)));
-  if (ErrorNumber error = disk_->WriteAt(handle_, offset, block); error != ErrorNumber::kNone) {
-    cache_.clear();
+  // The record goes into the block as the file holds it (zeros for a new
+  // one), in place; its half's old bytes are kept until the write is done.
+  HoldBlock(offset);
+  std::uint8_t* const half = last_block_.data() + HalfOffset(number);
+  LogRecord before;
+  std::memcpy(before.data(), half, kRecordLength);
+  std::memcpy(half, buffer_.data(), kRecordLength);
+  if (ErrorNumber error = disk_->WriteAt(handle_, offset, last_block_);
+      error != ErrorNumber::kNone) {
     // Part of the block may have reached the disk. A block that the file
     // already held gets its old bytes back (the record before it stays, the
     // torn half is zeros again); a new block is cut off with the file's
     // length. Should either fail too, the write's error is the one told.
-    if (offset < length_) disk_->WriteAt(handle_, offset, before);
+    std::memcpy(half, before.data(), kRecordLength);
+    if (offset < length_) disk_->WriteAt(handle_, offset, last_block_);
+    last_block_known_ = false;
     disk_->Truncate(handle_, length_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     Raise(error);
   }
   length_ = std::max(length_, WrittenLength(number));
-  cache_.assign(block.begin(), block.end());
-  cache_offset_ = offset;
 }
 
 void RecordFile::Flush() {
@@ -220,7 +270,7 @@ void RecordFile::Flush() {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
     gathered_.clear();
-    cache_.clear();
+    ForgetCache();
     length_ = gathered_start_;
     disk_->Truncate(handle_, gathered_start_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
@@ -228,7 +278,7 @@ void RecordFile::Flush() {
   }
   gathered_start_ += gathered_.size();
   gathered_.clear();
-  cache_.clear();
+  ForgetCache();
 }
 
 bool RecordFile::IsAt(const std::string& path) {
@@ -247,7 +297,7 @@ void RecordFile::RefreshLength() {
     Raise(error);
   }
   length_ = length;
-  cache_.clear();
+  ForgetCache();
 }
 
 void RecordFile::Sync() {
@@ -268,15 +318,20 @@ void RecordFile::Close() {
     }
   }
   open_ = false;
-  cache_.clear();
+  ForgetCache();
   if (ErrorNumber error = disk_->Close(handle_); error != ErrorNumber::kNone) Raise(error);
+}
+
+void RecordFile::ForgetCache() noexcept {
+  cache_.clear();
+  last_block_known_ = false;
 }
 
 void RecordFile::CloseQuietly() noexcept {
   if (!open_) return;
   open_ = false;
   gathered_.clear();
-  cache_.clear();
+  ForgetCache();
   disk_->Close(handle_);
 }
 

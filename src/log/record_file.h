@@ -122,8 +122,14 @@ class RecordFile {
   void CheckNumber(int number, bool writing) const;
   // The 128 bytes at `offset` as the file holds them, zeros past its end.
   Block LoadBlock(std::uint64_t offset);
+  // Makes the last block of a file created for writing the one at `offset`,
+  // as the file holds it (reading it when it is not the last one); not for
+  // the gathered blocks.
+  void HoldBlock(std::uint64_t offset);
   // Closes without raising; the file counts as closed.
   void CloseQuietly() noexcept;
+  // Forgets the bytes kept of the file: the next look reads the disk.
+  void ForgetCache() noexcept;
 
   Disk* disk_;
   FileHandle handle_;
@@ -137,9 +143,15 @@ class RecordFile {
   std::uint64_t gathered_start_ = 0;
   std::string directory_;
   LogRecord buffer_{};
-  // Read cache: a window of the file's bytes starting at cache_offset_.
+  // Read cache of a file opened for reading: a window of the file's bytes
+  // starting at cache_offset_.
   std::vector<std::uint8_t> cache_;
   std::uint64_t cache_offset_ = 0;
+  // A file created for writing keeps the last block it wrote (or read
+  // back), as the file holds it.
+  Block last_block_{};
+  std::uint64_t last_block_offset_ = 0;
+  bool last_block_known_ = false;
 };
 
 }  // namespace logsnip

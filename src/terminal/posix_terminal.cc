@@ -132,24 +132,45 @@ void PosixTerminal::Resume() {
   WriteAll(renderer_.Repaint());
 }
 
+bool PosixTerminal::NothingArrived() const {
+  return keys_.empty() && !more_input_ && !decoder_.pending() && !second_tone_due_ &&
+         signals_.Quiet();
+}
+
+bool PosixTerminal::FrameNotDue() {
+  return last_frame_ && !frame_timer_.Passed(*last_frame_, kFrameInterval);
+}
+
+std::optional<Key> PosixTerminal::ShowAndPollKey(const Screen& screen) {
+  // Between two frames of a running job: no frame to draw, nothing to take.
+  if (NothingArrived() && FrameNotDue()) return std::nullopt;
+  return Terminal::ShowAndPollKey(screen);
+}
+
 void PosixTerminal::Show(const Screen& screen, Refresh refresh) {
+  // Between two frames of a running job nothing is pending: the checks
+  // below would all find nothing, so they are left out.
+  if (refresh == Refresh::kWhenDue && !second_tone_due_ && signals_.Quiet() && FrameNotDue()) {
+    return;
+  }
   ThrowIfTerminating();
   FollowJobControl();
-  const Clock::time_point now = Clock::now();
-  StartDueTone(now);
+  StartDueTone();
   if (signals_.TakeResize()) {
     ReadWindow();
     renderer_.Invalidate();
   }
-  if (refresh == Refresh::kWhenDue && last_frame_ && now - *last_frame_ < kFrameInterval) return;
-  last_frame_ = now;
+  if (refresh == Refresh::kWhenDue && FrameNotDue()) return;
+  last_frame_ = Clock::now();
+  frame_timer_.Reset();
   WriteAll(renderer_.Frame(screen));
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
+  if (NothingArrived()) return std::nullopt;
   ThrowIfTerminating();
   FollowJobControl();
-  StartDueTone(Clock::now());
+  StartDueTone();
   if (keys_.empty()) ReadArrived(std::exchange(more_input_, false) || signals_.TakeInputArrived());
   return TakeQueued();
 }
@@ -158,7 +179,7 @@ std::optional<Key> PosixTerminal::WaitKey() {
   for (;;) {
     ThrowIfTerminating();
     FollowJobControl();
-    StartDueTone(Clock::now());
+    StartDueTone();
     if (signals_.break_requested()) return std::nullopt;
     if (std::optional<Key> key = TakeQueued()) return key;
     WaitOnce(true, Earliest(std::nullopt));
@@ -195,9 +216,8 @@ void PosixTerminal::Pause(std::chrono::milliseconds duration) {
   for (;;) {
     ThrowIfTerminating();
     FollowJobControl();
-    const Clock::time_point now = Clock::now();
-    StartDueTone(now);
-    if (now >= deadline) return;
+    StartDueTone();
+    if (Clock::now() >= deadline) return;
     WaitOnce(false, Earliest(deadline));
   }
 }
@@ -275,8 +295,9 @@ void PosixTerminal::ReadInput() {
   EndRun(SIGHUP);  // end of input or a read error: the terminal is gone
 }
 
-void PosixTerminal::StartDueTone(Clock::time_point now) {
-  if (!second_tone_due_ || now < *second_tone_due_) return;
+void PosixTerminal::StartDueTone() {
+  // The clock is read only while a second part waits: a poll reads none.
+  if (!second_tone_due_ || Clock::now() < *second_tone_due_) return;
   second_tone_due_.reset();
   if (!signals_.break_requested()) tone_.Start(kErrorToneLowHertz, kErrorTonePartLength);
 }

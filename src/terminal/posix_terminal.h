@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "terminal/control_sequences.h"
+#include "terminal/frame_timer.h"
 #include "terminal/locale_codec.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_guard.h"
@@ -58,7 +59,8 @@ struct PosixTerminalOptions {
 // Keys typed before the suspension stay queued.
 //
 // Every frame goes out in one write call, repeated until all of it is
-// written. A termination signal (SIGTERM, SIGHUP, SIGQUIT, ...) makes every call
+// written. Between frames, a Show(kWhenDue) reads no clock (FrameTimer).
+// A termination signal (SIGTERM, SIGHUP, SIGQUIT, ...) makes every call
 // that draws, reads or waits throw TerminationRequested as soon as it is
 // seen, also in the middle of a wait or a blocked write. A terminal that
 // hangs up or fails a read or write is taken as SIGHUP: TerminationRequested
@@ -111,6 +113,9 @@ class PosixTerminal final : public Terminal {
   // Blocks until a key (returned) or a break request (nullopt; the request
   // stays pending). On SIGWINCH while waiting the last frame is drawn again.
   std::optional<Key> WaitKey() override;
+  // Show(kWhenDue), a break request, PollKey: at once, with no look at the
+  // clock, while no frame is due and no byte or signal has come.
+  std::optional<Key> ShowAndPollKey(const Screen& screen) override;
   // A key that has arrived, as PollKey.
   std::optional<Key> TakeTypedAhead() override { return PollKey(); }
   // True, and the request cleared, when SIGINT arrived since the last take.
@@ -127,6 +132,10 @@ class PosixTerminal final : public Terminal {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Nothing has come that a poll takes: no key, byte, signal or tone due.
+  bool NothingArrived() const;
+  // Whether Show(kWhenDue) draws nothing now.
+  bool FrameNotDue();
   void ThrowIfTerminating();
   // Ends the run as on `signal_number` (throws TerminationRequested).
   [[noreturn]] void EndRun(int signal_number);
@@ -154,7 +163,8 @@ class PosixTerminal final : public Terminal {
   // blocks.
   void ReadArrived(bool may_have_arrived);
   void ReadInput();
-  void StartDueTone(Clock::time_point now);
+  // Starts the error tone's second part once it is due.
+  void StartDueTone();
   std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> deadline) const;
   void WriteAll(std::string_view bytes);
   // The last bytes of the run: written whole unless the terminal fails.
@@ -177,6 +187,7 @@ class PosixTerminal final : public Terminal {
   bool run_ended_ = false;            // a TerminationRequested was thrown
   Clock::time_point escape_since_{};  // last input while decoder_.pending()
   std::optional<Clock::time_point> last_frame_;
+  FrameTimer frame_timer_;  // whether kFrameInterval has passed since last_frame_
   std::optional<Clock::time_point> second_tone_due_;  // the error tone's 500 Hz part
 };
 

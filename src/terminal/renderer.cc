@@ -157,7 +157,13 @@ void Renderer::WriteFailed() {
 }
 
 void Renderer::DrawCells(const Screen& screen, const Area& area, bool full, std::string& out) {
+  const auto columns = static_cast<std::size_t>(area.columns);
   for (int row = 1; row <= area.rows; ++row) {
+    // A row that has not changed sends nothing (most rows of most frames).
+    if (!full && std::ranges::equal(shown_->RowCells(row).first(columns),
+                                    screen.RowCells(row).first(columns))) {
+      continue;
+    }
     const int last_wanted = LastNonBlank(screen, row, area.columns);
     // Where the row's blank tail begins to differ from what is shown: from
     // there the line can be cleared to its end instead.

@@ -170,6 +170,11 @@ TerminalSignals::~TerminalSignals() {
   g_tone_fd = -1;
 }
 
+bool TerminalSignals::Quiet() const {
+  return input_fd_ >= 0 && g_input_arrived == 0 && g_termination_signal == 0 &&
+         g_break_requested == 0 && g_resized == 0 && g_suspend_requested == 0 && g_continued == 0;
+}
+
 int TerminalSignals::termination_signal() const {
   return g_termination_signal;
 }

@@ -44,6 +44,11 @@ class TerminalSignals {
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
+  // True when no flag is set that a look at the terminal acts on: no
+  // termination, break, resize, suspend or continue, and no input arrived
+  // (never for an input that is not watched). One call for the key poll of
+  // every record, which then has nothing to take.
+  bool Quiet() const;
   // The termination signal that arrived first, or 0.
   int termination_signal() const;
   bool break_requested() const;

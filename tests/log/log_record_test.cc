@@ -79,6 +79,26 @@ TEST(LogRecordTest, TripleZeroIsAZeroTwoSpacesAZeroTwoSpacesAZero) {
   EXPECT_TRUE(IsTripleZeroRecord(both));
 }
 
+TEST(LogRecordTest, TripleZeroIsFoundAtEveryPlaceAndOnlyWhole) {
+  // Every place the seven bytes fit, on blanks and on zeros (the bytes the
+  // pattern is made of), whole and with each byte changed in turn.
+  constexpr std::string_view kTripleZero = "0  0  0";
+  for (std::uint8_t fill : {std::uint8_t{' '}, std::uint8_t{'0'}, std::uint8_t{'.'}}) {
+    for (int position = 1; position <= 58; ++position) {
+      EXPECT_TRUE(IsTripleZeroRecord(RecordWith(kTripleZero, position, fill)))
+          << "at " << position << " on '" << fill << "'";
+      for (std::size_t changed = 0; changed < kTripleZero.size(); ++changed) {
+        std::string near_miss(kTripleZero);
+        near_miss[changed] = near_miss[changed] == '0' ? ' ' : '0';
+        const LogRecord record = RecordWith(near_miss, position, fill);
+        const std::string_view text(reinterpret_cast<const char*>(record.data()), record.size());
+        EXPECT_EQ(IsTripleZeroRecord(record), text.find(kTripleZero) != std::string_view::npos)
+            << "at " << position << " on '" << fill << "', byte " << changed << " changed";
+      }
+    }
+  }
+}
+
 TEST(LogRecordTest, TheRecordDateStartsSixPositionsAfterTheFirstOnAt) {
   struct Case {
     int on_at;  // position of "on at", 0 for none
