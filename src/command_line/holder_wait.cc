@@ -26,8 +26,8 @@ std::optional<FileHolder> WaitUntilNoHolder(Disk& disk, FileHandle handle,
       return *std::min_element(holders.begin(), holders.end(),
                                [](const auto& a, const auto& b) { return a.pid < b.pid; });
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        kHolderLookInterval, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline - now));
     between_looks();
   }
 }

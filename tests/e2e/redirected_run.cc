@@ -115,7 +115,8 @@ RedirectedRunResult RunRedirected(const RedirectedRunOptions& options) {
                     .arguments = options.arguments,
                     .working_directory = options.working_directory,
                     .environment = options.environment,
-                    .file_size_limit = std::nullopt};
+                    .file_size_limit = std::nullopt,
+                    .user = options.user};
   pid_t pid = LaunchChild(launch, ChildStreams{.input = input,
                                                .output = output,
                                                .error = error_pipe.write_end,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ struct RedirectedRunOptions {
   StreamKind output = StreamKind::kPipe;
   // The run is killed (and the test fails) when it takes longer.
   std::chrono::milliseconds timeout{10000};
+  // When set, the program runs as this user and group (the test must run
+  // as root for that).
+  std::optional<std::pair<uid_t, gid_t>> user{};
 };
 
 // What the run produced.
