@@ -373,7 +373,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
                        ", not to the owner of callers, so it is not the old callers that a run "
                        "of logsnip left; look at it and remove it");
   }
-  int added = 0;
+  std::optional<LateRecords> late;  // none where the rename never came
   if (!old_facts.SameFileAs(*callers)) {
     if (std::optional<FileHolder> holder = WaitForHolders(handle, true)) {
       return Failure(ExitStatus::kFailure, name,
@@ -381,8 +381,8 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
                          " has this old callers open still; run logsnip again once it has "
                          "closed it");
     }
-    const LateRecords late = LateRecordsOf(old_callers, records);
-    if (late.partial) {
+    late = LateRecordsOf(old_callers, records);
+    if (late->partial) {
       return Failure(ExitStatus::kFailure, name,
                      "this old callers ends in a part of a record, so its late records are not "
                      "added to callers; look at it");
@@ -392,16 +392,16 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
     RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
                                      OpenIntent::kAppendNotFollowing, &appending));
     RecordFile callers_file = RecordFile::Adopt(disk_, appending, false);
-    AppendLateRecords(disk_, appending, late);
+    AppendLateRecords(disk_, appending, *late);
     callers_file.Close();
-    added = late.kept;
   }
   WorkingOn(name, FailureStatus);
   if (folder_->Names(name, handle)) RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), name));
   folder_->Sync();
-  if (!saved_name_.exists) return std::nullopt;
+  // Where the rename never came, callers is the log still, to be split.
+  if (!late || !saved_name_.exists) return std::nullopt;
   UnattendedResult result;
-  result.report = EarlierReplaceLine(added);
+  result.report = EarlierReplaceLine(late->kept);
   return result;
 }
 

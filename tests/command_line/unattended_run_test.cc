@@ -604,12 +604,22 @@ TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
 }
 
 TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
-  disk_.AddFile("callers", Join(ReplaceLog()));
-  ASSERT_TRUE(disk_.AddLink("callers", ".logsnip-99999-old-callers-4"));
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
-  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-  EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
-  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  // That run died before its rename, with its saved file made or not.
+  for (bool saved_made : {false, true}) {
+    SCOPED_TRACE(saved_made ? "the saved file made" : "nothing made");
+    MemDisk disk;
+    disk.AddFile("callers", Join(ReplaceLog()));
+    ASSERT_TRUE(disk.AddLink("callers", ".logsnip-99999-old-callers-4"));
+    if (saved_made) disk.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    Drives drives(disk, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+    EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
+    EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  }
 }
 
 TEST_F(UnattendedRunTest, AnOldCallersOfAnotherOwnerIsLeftAloneAndStopsTheRun) {

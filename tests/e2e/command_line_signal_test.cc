@@ -44,22 +44,6 @@ std::string StopName(Stop stop) {
   return "?";
 }
 
-// Waits until process `pid` stands stopped; false after `timeout`.
-bool WaitUntilStopped(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t paren = text.rfind(')');
-    if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 class CommandLineSignalTest : public ::testing::TestWithParam<Stop> {
  protected:
   void SetUp() override {

@@ -259,6 +259,21 @@ bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& p
   return syncs && call.result == 0 && OnFile(pid, call, path);
 }
 
+bool WaitUntilStopped(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 std::optional<std::string> TracingRefused() {
   static const std::optional<std::string> refused = []() -> std::optional<std::string> {
     const pid_t child = fork();

@@ -105,6 +105,10 @@ inline constexpr std::chrono::milliseconds kLongerThanAFrame{200};
 // file or directory at `path` that succeeded.
 bool SyncsFile(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
 
+// Waits until process `pid` stands stopped (by SIGSTOP); false after
+// `timeout`.
+bool WaitUntilStopped(pid_t pid, std::chrono::milliseconds timeout);
+
 // Why this process may not trace its children (ptrace refused, as in some
 // sandboxes), or nullopt when it may. Found once, with a child of its own.
 std::optional<std::string> TracingRefused();

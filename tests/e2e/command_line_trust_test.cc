@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: MIT
+// The command-line form where nobody watches it: run as root on a folder
+// that another user's logger writes, against a folder owner who acts while
+// it runs, beside a logger that holds the log open, where the file system
+// makes no unnamed files, and killed at any moment. The built program on
+// the real file system, with another user, a second process and a
+// system-call tracer where a case needs them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "redirected_run.h"
+#include "support/callers_log.h"
+#include "support/child_process.h"
+#include "support/exit_status.h"
+#include "syscall_tracer.h"
+#include "temp_dir.h"
+
+namespace logsnip::e2e {
+namespace {
+
+using logsnip::testing::Bytes;
+using logsnip::testing::Call;
+using logsnip::testing::Join;
+using logsnip::testing::OutputFile;
+
+// The open flag of a file without a name (O_TMPFILE less O_DIRECTORY).
+constexpr std::uint64_t kTmpFileFlag = 020000000;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+std::string Text(const Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// 40 calls: 25 of 12-01-87, then 15 of 12-02-87.
+std::vector<std::string> Log() {
+  std::vector<std::string> log;
+  for (int i = 1; i <= 40; ++i) {
+    log.push_back(Call(i <= 25 ? "12-01-87" : "12-02-87", "CALLER " + std::to_string(i)));
+  }
+  return log;
+}
+std::string SavedPart() {
+  const std::vector<std::string> log = Log();
+  return Text(OutputFile({log.begin(), log.begin() + 25}));
+}
+std::string NewPart() {
+  const std::vector<std::string> log = Log();
+  return Text(OutputFile({log.begin() + 25, log.end()}));
+}
+
+const std::vector<std::string> kSplit = {"--date", "12-01-87", "--saved", "saved.log"};
+std::vector<std::string> Replacing(std::vector<std::string> arguments = kSplit) {
+  arguments.emplace_back("--replace");
+  return arguments;
+}
+
+RedirectedRunResult RunIn(const TempDir& dir, std::vector<std::string> arguments,
+                          std::optional<std::pair<uid_t, gid_t>> user = std::nullopt) {
+  RedirectedRunOptions options;
+  options.arguments = std::move(arguments);
+  options.working_directory = dir.Path();
+  options.user = user;
+  return RunRedirected(options);
+}
+
+struct stat StatOf(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Every file of `dir` with its bytes.
+std::map<std::string, std::string> FilesOf(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.FileNames()) files[name] = dir.ReadFile(name);
+  return files;
+}
+
+class RootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Ownership.
+
+TEST_F(RootTest, ReplaceKeepsTheLoggersOwnerGroupAndModeAndTheLoggerAppendsOn) {
+  TempDir dir;
+  ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNogroup), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  ASSERT_EQ(chown(dir.PathOf("callers").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0640), 0);
+
+  const RedirectedRunResult result = RunIn(dir, Replacing());
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+  const struct stat callers = StatOf(dir.PathOf("callers"));
+  EXPECT_EQ(callers.st_uid, kNobody);
+  EXPECT_EQ(callers.st_gid, kNogroup);
+  EXPECT_EQ(callers.st_mode & 07777, 0640U);
+  const struct stat saved = StatOf(dir.PathOf("saved.log"));
+  EXPECT_EQ(saved.st_uid, 0U);
+  EXPECT_EQ(saved.st_gid, kNogroup);
+  EXPECT_EQ(saved.st_mode & 07777, 0640U);
+
+  // The logger, as its own user, appends as before.
+  RedirectedRunOptions logger;
+  logger.program = "/bin/sh";
+  logger.arguments = {"-c", "printf '%64s' x >> callers"};
+  logger.working_directory = dir.Path();
+  logger.user = {kNobody, kNogroup};
+  const RedirectedRunResult appended = RunRedirected(logger);
+  EXPECT_EQ(appended.status, ExitStatus::Exited(0)) << appended.error;
+  EXPECT_EQ(dir.ReadFile("callers").size(), NewPart().size() + 64);
+}
+
+TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingIsMade) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0644), 0);
+  const RedirectedRunResult result = RunIn(dir, Replacing(), {{kNobody, kNogroup}});
+  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  EXPECT_EQ(result.error,
+            "logsnip: callers: --replace refused: the new callers must belong to user 0 and "
+            "group 0 as callers does, and user 65534 may not give a file to them: run logsnip as "
+            "root or as user 0; nothing was created\n");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+  EXPECT_EQ(dir.ReadFile("callers"), Text(Join(Log())));
+}
+
+// ---------------------------------------------------------------------------
+// A symbolic link callers.
+
+TEST(CommandLineTrustTest, ASymbolicLinkCallersIsReadBySplitAndRefusedByReplace) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("log"));
+  const std::string log = Text(Join(Log()));
+  {
+    std::ofstream out(dir.PathOf("log") / "callers", std::ios::binary);
+    out << log;
+  }
+  for (const std::string& target :
+       {std::string("log/callers"), (dir.PathOf("log") / "callers").string()}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(dir.PathOf("callers"));
+    std::filesystem::create_symlink(target, dir.PathOf("callers"));
+    const std::string folder =
+        target.starts_with("/") ? dir.PathOf("log").string() : std::string("./log");
+    const RedirectedRunResult refused = RunIn(dir, Replacing());
+    EXPECT_EQ(refused.status, ExitStatus::Exited(5));
+    EXPECT_EQ(refused.error, "logsnip: callers: --replace refused: it is a symbolic link to " +
+                                 target +
+                                 ", and a replace would put a plain file in place of the link "
+                                 "while the logger writes on to " +
+                                 target + ": run logsnip in the log's own folder (-C " + folder +
+                                 "); nothing was created\n");
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "log"}));
+  }
+  const RedirectedRunResult split = RunIn(dir, kSplit);
+  ASSERT_EQ(split.status, ExitStatus::Exited(0)) << split.error;
+  EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+  EXPECT_EQ(dir.ReadFile("callers.new"), NewPart());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("callers")));
+  EXPECT_EQ(dir.ReadFile("callers"), log);
+}
+
+// ---------------------------------------------------------------------------
+// One writer at a time.
+
+// Another process that holds a file open for appending, as a logger that
+// keeps its log open does, until Release.
+class Holder {
+ public:
+  explicit Holder(const std::filesystem::path& path) {
+    std::array<int, 2> opened{};
+    std::array<int, 2> release{};
+    EXPECT_EQ(pipe2(opened.data(), O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(release.data(), O_CLOEXEC), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(opened[0]);
+      close(release[1]);
+      const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+      const char done = fd >= 0 ? 'y' : 'n';
+      if (write(opened[1], &done, 1) != 1) _exit(1);
+      char never = 0;
+      _exit(read(release[0], &never, 1) < 0 ? 1 : 0);
+    }
+    close(opened[1]);
+    close(release[0]);
+    release_ = release[1];
+    char done = 0;
+    EXPECT_EQ(read(opened[0], &done, 1), 1);
+    EXPECT_EQ(done, 'y');
+    close(opened[0]);
+  }
+  ~Holder() { Release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string Command() const {
+    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
+    std::string command;
+    std::getline(comm, command);
+    return command;
+  }
+  // Closes the file and ends; back once the process is gone.
+  void Release() {
+    if (release_ < 0) return;
+    close(release_);
+    release_ = -1;
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
+
+TEST(CommandLineTrustTest, AProcessThatKeepsCallersOpenStopsTheReplaceAndIsNamed) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(Log())));
+  Holder holder(dir.PathOf("callers"));
+  std::vector<std::string> arguments = Replacing();
+  arguments.insert(arguments.end(), {"--wait", "0"});
+  const RedirectedRunResult result = RunIn(dir, arguments);
+  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  EXPECT_EQ(result.error, "logsnip: callers: --replace refused: process " +
+                              std::to_string(holder.pid()) + " (" + holder.Command() +
+                              ") has it open (waited 0 s); a writer must open callers for each "
+                              "record and close it again (see logsnip(1)); nothing was created\n");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
+// A run of logsnip with `arguments` in `dir`, traced from its first call:
+// a shell stops itself so that the tracer is in place before logsnip
+// takes its place.
+struct TracedRun {
+  pid_t pid = -1;
+  std::unique_ptr<SyscallTracer> tracer;
+};
+
+TracedRun StartTraced(const TempDir& dir, const std::vector<std::string>& arguments) {
+  LaunchSpec launch;
+  launch.program = "/bin/sh";
+  launch.arguments = {"-c", "kill -STOP $$; exec \"$0\" \"$@\"", LogsnipBinary()};
+  launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+  launch.working_directory = dir.Path();
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  EXPECT_GE(null_fd, 0);
+  TracedRun run;
+  run.pid = LaunchChild(launch, {null_fd, null_fd, null_fd});
+  close(null_fd);
+  EXPECT_TRUE(WaitUntilStopped(run.pid, std::chrono::seconds(10)));
+  run.tracer = std::make_unique<SyscallTracer>(run.pid);
+  kill(run.pid, SIGCONT);
+  return run;
+}
+
+std::optional<ExitStatus> Reap(pid_t pid) {
+  return ReapBefore(pid, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+}
+
+class TracedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::optional<std::string> why = TracingRefused()) GTEST_SKIP() << *why;
+  }
+};
+
+TEST_F(TracedTest, TheReplaceWaitsForAWriterToCloseCallers) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(Log())));
+  Holder holder(dir.PathOf("callers"));
+  std::vector<std::string> arguments = Replacing();
+  arguments.insert(arguments.end(), {"--wait", "60"});
+  TracedRun run = StartTraced(dir, arguments);
+  // The first pause between two looks: the writer closes callers then.
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [](const SystemCall& c) {
+        return c.number == SYS_clock_nanosleep || c.number == SYS_nanosleep;
+      },
+      "the pause between two looks for writers"));
+  holder.Release();
+  run.tracer->Detach();
+  EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
+  EXPECT_EQ(dir.ReadFile("callers"), NewPart());
+}
+
+// ---------------------------------------------------------------------------
+// The folder's owner acts while root's run replaces callers.
+
+TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMade) {
+  TempDir dir;
+  TempDir outside;
+  outside.WriteFile("secret", "secret");
+  ASSERT_EQ(chmod(outside.PathOf("secret").c_str(), 0600), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  TracedRun run = StartTraced(dir, Replacing());
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [](const SystemCall& c) {
+        return (c.number == SYS_renameat || c.number == SYS_renameat2 || c.number == SYS_rename) &&
+               c.result == 0;
+      },
+      "the rename of the new callers over callers"));
+  // The old callers under its own name gets a record, and callers becomes
+  // a symbolic link to a file outside the folder.
+  std::string old_name;
+  for (const std::string& name : dir.FileNames()) {
+    if (name.find("-old-callers-") != std::string::npos) old_name = name;
+  }
+  ASSERT_NE(old_name, "");
+  const std::string late = Call("12-02-87", "LATE CALLER");
+  {
+    std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
+    out << late;
+  }
+  std::filesystem::rename(dir.PathOf("callers"), dir.PathOf("moved"));
+  std::filesystem::create_symlink(outside.PathOf("secret"), dir.PathOf("callers"));
+  run.tracer->Detach();
+  EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+  EXPECT_EQ(outside.ReadFile("secret"), "secret");
+  EXPECT_EQ(dir.ReadFile("moved"), NewPart() + late);
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "moved", "saved.log"}));
+}
+
+// ---------------------------------------------------------------------------
+// A run killed at any moment, then run again.
+
+// Whether `call` writes the report to standard output.
+bool WritesTheReport(const SystemCall& call) {
+  return call.number == SYS_write && call.arguments[0] == STDOUT_FILENO;
+}
+
+// Whether `call` may change what the file system holds: a file opened
+// (created) or written, a name made, changed or removed, an owner or a
+// mode given, a file or folder synced. Between two such calls the files
+// stand as they are, so a kill after each of them meets every state that
+// a kill at any moment can leave.
+bool MayChangeFiles(const SystemCall& call) {
+  switch (call.number) {
+    case SYS_openat:
+      return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+    case SYS_pwritev:
+    case SYS_ftruncate:
+    case SYS_linkat:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_unlinkat:
+    case SYS_fchown:
+    case SYS_fchmod:
+    case SYS_fsync:
+    case SYS_fdatasync: return true;
+    default: return false;
+  }
+}
+
+class KillTest : public TracedTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
+  const std::vector<std::string> arguments = GetParam() ? Replacing() : kSplit;
+  TempDir clean;
+  clean.WriteFile("callers", Text(Join(Log())));
+  const RedirectedRunResult first = RunIn(clean, arguments);
+  ASSERT_EQ(first.status, ExitStatus::Exited(0)) << first.error;
+  const std::map<std::string, std::string> want = FilesOf(clean);
+
+  // How many calls that may change the files a run makes before it
+  // reports.
+  int calls = 0;
+  {
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, arguments);
+    ASSERT_TRUE(run.tracer->RunUntil(
+        [&](const SystemCall& c) {
+          if (MayChangeFiles(c)) ++calls;
+          return WritesTheReport(c);
+        },
+        "the report"));
+    run.tracer->Detach();
+    ASSERT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+  }
+  ASSERT_GT(calls, 10);
+  for (int kill_at = 1; kill_at <= calls; ++kill_at) {
+    SCOPED_TRACE("killed after the call that may change files number " + std::to_string(kill_at));
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, arguments);
+    int made = 0;
+    ASSERT_TRUE(run.tracer->RunUntil(
+        [&](const SystemCall& c) { return MayChangeFiles(c) && ++made == kill_at; },
+        "the call to kill it after"));
+    kill(run.pid, SIGKILL);
+    ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
+    run.tracer.reset();
+    const RedirectedRunResult again = RunIn(dir, arguments);
+    // A replace that was all done leaves nothing to cut.
+    EXPECT_TRUE(again.status == ExitStatus::Exited(0) || again.status == ExitStatus::Exited(1))
+        << again.error;
+    ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Bool(), [](const auto& param_info) {
+  return std::string(param_info.param ? "SplitAndReplace" : "Split");
+});
+
+// ---------------------------------------------------------------------------
+// A file system that makes no unnamed files.
+
+// Whether `call` opens a file without a name (O_TMPFILE).
+bool OpensUnnamed(const SystemCall& call) {
+  return call.number == SYS_openat && (call.arguments[2] & kTmpFileFlag) != 0;
+}
+
+TEST_F(TracedTest, WithoutUnnamedFilesTheOutputsHaveTemporaryNamesThatARunAfterAKillRemoves) {
+  if (!SyscallTracer::kCanFailCalls) GTEST_SKIP() << "calls cannot be made to fail here";
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed while a temporary is written" : "run to its end");
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, Replacing());
+    for (int output = 1; output <= 2; ++output) {
+      ASSERT_TRUE(run.tracer->FailCall(OpensUnnamed, EOPNOTSUPP, "the creation of an output"));
+    }
+    if (killed) {
+      const std::filesystem::path temporary =
+          dir.PathOf(".logsnip-" + std::to_string(run.pid) + "-2.tmp");
+      ASSERT_TRUE(run.tracer->RunUntil(
+          [&](const SystemCall& c) { return WritesTo(run.pid, c, temporary); },
+          "the write of callers.new under its temporary name"));
+      kill(run.pid, SIGKILL);
+      ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
+      EXPECT_TRUE(dir.Exists(temporary.filename().string()));
+      run.tracer.reset();
+      const RedirectedRunResult again = RunIn(dir, Replacing());
+      EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
+    } else {
+      run.tracer->Detach();
+      EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+    }
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
+    EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+    EXPECT_EQ(dir.ReadFile("callers"), NewPart());
+  }
+}
+
+}  // namespace
+}  // namespace logsnip::e2e
