@@ -360,8 +360,7 @@ bool WritesTheReport(const SystemCall& call) {
 // a kill at any moment can leave.
 bool MayChangeFiles(const SystemCall& call) {
   switch (call.number) {
-    case SYS_openat:
-      return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
+    case SYS_openat: return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
     case SYS_write:
     case SYS_pwrite64:
     case SYS_writev:
@@ -451,9 +450,9 @@ TEST_F(TracedTest, WithoutUnnamedFilesTheOutputsHaveTemporaryNamesThatARunAfterA
     if (killed) {
       const std::filesystem::path temporary =
           dir.PathOf(".logsnip-" + std::to_string(run.pid) + "-2.tmp");
-      ASSERT_TRUE(run.tracer->RunUntil(
-          [&](const SystemCall& c) { return WritesTo(run.pid, c, temporary); },
-          "the write of callers.new under its temporary name"));
+      ASSERT_TRUE(
+          run.tracer->RunUntil([&](const SystemCall& c) { return WritesTo(run.pid, c, temporary); },
+                               "the write of callers.new under its temporary name"));
       kill(run.pid, SIGKILL);
       ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
       EXPECT_TRUE(dir.Exists(temporary.filename().string()));
