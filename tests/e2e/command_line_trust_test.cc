@@ -147,6 +147,24 @@ TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingI
   EXPECT_EQ(dir.ReadFile("callers"), Text(Join(Log())));
 }
 
+TEST_F(RootTest, ADryRunInAFolderThatRefusesNewFilesFailsAsTheRunDoes) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0644), 0);
+  const std::string refused = "logsnip: saved.log: Disk Write Protect (error 70)\n";
+  const RedirectedRunResult run = RunIn(dir, kSplit, {{kNobody, kNogroup}});
+  EXPECT_EQ(run.status, ExitStatus::Exited(5));
+  EXPECT_EQ(run.error, refused);
+  std::vector<std::string> dry_run = kSplit;
+  dry_run.emplace_back("--dry-run");
+  const RedirectedRunResult dry = RunIn(dir, dry_run, {{kNobody, kNogroup}});
+  EXPECT_EQ(dry.status, ExitStatus::Exited(5));
+  EXPECT_EQ(dry.output, "");
+  EXPECT_EQ(dry.error, refused + "logsnip: dry run: a run would stop there; nothing was created\n");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
 // ---------------------------------------------------------------------------
 // A symbolic link callers.
 
@@ -360,8 +378,7 @@ bool WritesTheReport(const SystemCall& call) {
 // a kill at any moment can leave.
 bool MayChangeFiles(const SystemCall& call) {
   switch (call.number) {
-    case SYS_openat:
-      return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
+    case SYS_openat: return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
     case SYS_write:
     case SYS_pwrite64:
     case SYS_writev:
@@ -451,9 +468,9 @@ TEST_F(TracedTest, WithoutUnnamedFilesTheOutputsHaveTemporaryNamesThatARunAfterA
     if (killed) {
       const std::filesystem::path temporary =
           dir.PathOf(".logsnip-" + std::to_string(run.pid) + "-2.tmp");
-      ASSERT_TRUE(run.tracer->RunUntil(
-          [&](const SystemCall& c) { return WritesTo(run.pid, c, temporary); },
-          "the write of callers.new under its temporary name"));
+      ASSERT_TRUE(
+          run.tracer->RunUntil([&](const SystemCall& c) { return WritesTo(run.pid, c, temporary); },
+                               "the write of callers.new under its temporary name"));
       kill(run.pid, SIGKILL);
       ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
       EXPECT_TRUE(dir.Exists(temporary.filename().string()));
