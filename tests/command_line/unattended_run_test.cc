@@ -703,6 +703,35 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                                                      {"callers", "saved.log"}}),
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
+// A disk that gives a name by a link and cannot remove the old one: both
+// names stay, as after a failed unlink in the link-and-unlink publish.
+class OldNameStaysDisk final : public DiskWrapper {
+ public:
+  explicit OldNameStaysDisk(MemDisk& disk) : DiskWrapper(disk), disk_(disk) {}
+  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                              bool* from_left) override {
+    const ErrorNumber error = DiskWrapper::PublishInFolder(folder, from, to, from_left);
+    if (error == ErrorNumber::kNone) *from_left = disk_.AddLink(to, from);
+    return error;
+  }
+
+ private:
+  MemDisk& disk_;
+};
+
+TEST(UnattendedDoubtTest, AnOldNameThatStaysAfterTheNameIsGivenIsNoFailure) {
+  MemDisk disk;
+  disk.SetUnnamedFilesSupported(false);
+  disk.AddFile("callers", Join(ReplaceLog()));
+  OldNameStaysDisk staying(disk);
+  Drives drives(staying, {});
+  StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+  const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
+  EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+}
+
 // A dry run checks what a run checks before it writes, and ends as the run
 // would, with its message and status, then a line that it was a dry run;
 // it changes nothing.
