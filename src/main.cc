@@ -26,6 +26,7 @@
 #include "interactive/main_sequence.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
+#include "terminal/locale_codec.h"
 #include "terminal/terminal_guard.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminal_signals.h"
@@ -84,7 +85,12 @@ int WriteStandardOutput(std::string_view text, int status) {
 // The command-line form: the options, then the job with no terminal.
 int CommandLineForm(const std::vector<std::string_view>& arguments) {
   HoldClosedStandardOutput();
-  const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments);
+  // The saved name comes in the locale's character set, as typed text
+  // does at the name entry.
+  const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments, [](std::string_view text) {
+    logsnip::LocaleCodec codec(logsnip::LocaleCodeset());
+    return codec.Decode(text);
+  });
   switch (line.action) {
     case logsnip::CommandLine::Action::kHelp: return WriteStandardOutput(logsnip::UsageText(), 0);
     case logsnip::CommandLine::Action::kVersion:

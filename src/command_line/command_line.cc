@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line/job_report.h"
+#include "command_line/name_text.h"
 #include "errors/error_number.h"
 #include "log/date_check.h"
 #include "log/name_field.h"
@@ -134,7 +135,8 @@ class ArgumentVector {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const std::function<std::string(std::string_view)>& from_locale) {
   ArgumentVector argv(arguments);
   // The whole scan anew (glibc reads 0 as "start again"), with no message
   // of getopt's own.
@@ -247,8 +249,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   if (options.on_or_before && !FinalDateDay(options.date)) {
     return Usage(date_option, "\"" + options.date + "\" does not end in a two-digit year");
   }
+  if (from_locale) options.saved = from_locale(options.saved);
   try {
-    ParseNameField(options.saved);
+    std::string lacking;
+    const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
+    if (!text) {
+      return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
+                                                  : "\"" + lacking +
+                                                        "\" is no character of the code page of "
+                                                        "names (see FILE NAMES in logsnip(1))");
+    }
+    const std::string made = NameAsMade(*text, ParseNameField(*text));
+    if (made != options.saved) {
+      return Usage(options.saved, "would be created as \"" + made +
+                                      "\": a name has up to 8 characters, then a point and up "
+                                      "to 3 more (see FILE NAMES in logsnip(1))");
+    }
   } catch (const ProgramError& error) {
     return Usage(options.saved, ErrorText(error.number()));
   }

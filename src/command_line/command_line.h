@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,7 +64,14 @@ struct CommandLine {
 // pass the date check (and, for --on-or-before, end in a two-digit year),
 // and the saved name must pass the name rules. Does not fail: bad usage
 // comes back as kUsage. Uses getopt's state, so one thread at a time.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// The saved name is given in the user's locale: `from_locale` turns it
+// into UTF-8 (none: it is UTF-8 already), the text that the options hand
+// on; it must then fit the code page of names, and the name rules must
+// leave it as it is (not cut to 8 + 3 positions), or it is refused, saying
+// what it would have become.
+CommandLine ParseCommandLine(
+    std::span<const std::string_view> arguments,
+    const std::function<std::string(std::string_view)>& from_locale = nullptr);
 
 // The GNU-style usage that --help prints, ending in a line end.
 std::string UsageText();

@@ -18,6 +18,7 @@
 #include "command_line/job_report.h"
 #include "command_line/late_records.h"
 #include "command_line/leftover_names.h"
+#include "command_line/name_text.h"
 #include "command_line/temporary_output.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
@@ -269,7 +270,7 @@ std::vector<Folder*> UnattendedJob::Folders() {
 // file's name, and no file of that name in another letter case.
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
   WorkingOn(options_.saved, NameStatus);
-  saved_field_ = ParseNameField(options_.saved);
+  saved_field_ = SavedNameField(options_.saved);
   if (NamesNewCallersFile(drives_, saved_field_)) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }

@@ -31,8 +31,10 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 }
 
 UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = false,
-                      bool dry_run = false, bool replace = false, std::string directory = "") {
-  return {std::move(date), on_or_before, std::move(saved), dry_run, replace, std::move(directory)};
+                      bool dry_run = false, bool replace = false, std::string directory = "",
+                      std::chrono::seconds wait = std::chrono::seconds(10)) {
+  return {std::move(date),      on_or_before, std::move(saved), dry_run, replace,
+          std::move(directory), wait};
 }
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
@@ -51,6 +53,21 @@ TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   EXPECT_EQ(line.options.dry_run, c.options.dry_run);
   EXPECT_EQ(line.options.replace, c.options.replace);
   EXPECT_EQ(line.options.directory, c.options.directory);
+  EXPECT_EQ(line.options.wait, c.options.wait);
+}
+
+TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {
+  // Latin-1 as a locale: the byte 0xE9 is "é".
+  const auto from_latin1 = [](std::string_view text) {
+    std::string utf8;
+    for (char c : text) utf8 += c == '\xe9' ? std::string("é") : std::string(1, c);
+    return utf8;
+  };
+  const std::vector<std::string_view> arguments = {"--date", "12-15-87", "--saved", "caf\xe9.log"};
+  const CommandLine line = ParseCommandLine(arguments, from_latin1);
+  ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(CommandLine::Action::kRun))
+      << line.error;
+  EXPECT_EQ(line.options.saved, "café.log");
 }
 
 using Action = CommandLine::Action;
@@ -264,7 +281,59 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-C", "", "--date", "12-15-87", "--saved", "x"},
                   Action::kUsage,
                   {},
-                  "-C: needs a folder"}),
+                  "-C: needs a folder"},
+        ParseCase{"NameCutTo8And3",
+                  {"--date", "12-15-87", "--saved", "archive_2026_12.txt"},
+                  Action::kUsage,
+                  {},
+                  "archive_2026_12.txt: would be created as \"archive_.202\": a name has up to 8 "
+                  "characters, then a point and up to 3 more (see FILE NAMES in logsnip(1))"},
+        ParseCase{"NameRunningOnIntoItsExtension",
+                  {"--date", "12-15-87", "--saved", "a:abcdefghij"},
+                  Action::kUsage,
+                  {},
+                  "a:abcdefghij: would be created as \"a:abcdefgh.ij\": a name has up to 8 "
+                  "characters, then a point and up to 3 more (see FILE NAMES in logsnip(1))"},
+        ParseCase{"NameEndingInAPoint",
+                  {"--date", "12-15-87", "--saved", "dec87."},
+                  Action::kUsage,
+                  {},
+                  "dec87.: would be created as \"dec87\": a name has up to 8 characters, then a "
+                  "point and up to 3 more (see FILE NAMES in logsnip(1))"},
+        ParseCase{"NameOfTheCodePage",
+                  {"--date", "12-15-87", "--saved", "A:café.log"},
+                  Action::kRun,
+                  Run("12-15-87", "A:café.log")},
+        ParseCase{"NameOutsideTheCodePage",
+                  {"--date", "12-15-87", "--saved", "a€.log"},
+                  Action::kUsage,
+                  {},
+                  "a€.log: \"€\" is no character of the code page of names (see FILE NAMES in "
+                  "logsnip(1))"},
+        ParseCase{"NameOfNoText",
+                  {"--date", "12-15-87", "--saved", "a\xff.log"},
+                  Action::kUsage,
+                  {},
+                  "a\xff.log: is no text in the locale's character set"},
+        ParseCase{"NameWithDel",
+                  {"--date", "12-15-87", "--saved", "a\x7f.log"},
+                  Action::kUsage,
+                  {},
+                  "a\x7f.log: Bad file name (error 64)"},
+        ParseCase{"Wait",
+                  {"--date", "12-15-87", "--saved", "x", "--replace", "--wait=0"},
+                  Action::kRun,
+                  Run("12-15-87", "x", false, false, true, "", std::chrono::seconds(0))},
+        ParseCase{"WaitOfNoNumber",
+                  {"--date", "12-15-87", "--saved", "x", "--wait", "5s"},
+                  Action::kUsage,
+                  {},
+                  "--wait: \"5s\" is not a whole number of seconds from 0 to 86400"},
+        ParseCase{"WaitOfMoreThanADay",
+                  {"--date", "12-15-87", "--saved", "x", "--wait", "86401"},
+                  Action::kUsage,
+                  {},
+                  "--wait: \"86401\" is not a whole number of seconds from 0 to 86400"}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // The options as the help text and the manual page's OPTIONS list them,

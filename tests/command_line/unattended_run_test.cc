@@ -703,6 +703,98 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                                                      {"callers", "saved.log"}}),
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
+// A disk that gives a name by a link and cannot remove the old one: both
+// names stay, as after a failed unlink in the link-and-unlink publish.
+class OldNameStaysDisk final : public DiskWrapper {
+ public:
+  explicit OldNameStaysDisk(MemDisk& disk) : DiskWrapper(disk), disk_(disk) {}
+  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                              bool* from_left) override {
+    const ErrorNumber error = DiskWrapper::PublishInFolder(folder, from, to, from_left);
+    if (error == ErrorNumber::kNone) *from_left = disk_.AddLink(to, from);
+    return error;
+  }
+
+ private:
+  MemDisk& disk_;
+};
+
+TEST(UnattendedDoubtTest, AnOldNameThatStaysAfterTheNameIsGivenIsNoFailure) {
+  MemDisk disk;
+  disk.SetUnnamedFilesSupported(false);
+  disk.AddFile("callers", Join(ReplaceLog()));
+  OldNameStaysDisk staying(disk);
+  Drives drives(staying, {});
+  StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+  const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
+  EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+}
+
+// A dry run checks what a run checks before it writes, and ends as the run
+// would, with its message and status, then a line that it was a dry run;
+// it changes nothing.
+struct DryRunCase {
+  const char* what;
+  bool replace;
+  void (*set_up)(MemDisk& disk);
+};
+
+void PrintTo(const DryRunCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class DryRunTest : public ::testing::TestWithParam<DryRunCase> {};
+
+TEST_P(DryRunTest, EndsAsARunWouldAndChangesNothing) {
+  const DryRunCase& c = GetParam();
+  UnattendedResult results[2];
+  for (bool dry : {false, true}) {
+    MemDisk disk;
+    disk.AddFile("callers", Join(ReplaceLog()));
+    c.set_up(disk);
+    const std::vector<std::string> names = disk.FileNames(".");
+    Drives drives(disk, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    UnattendedOptions options = Options("11-30-87", false, c.replace);
+    options.dry_run = dry;
+    results[dry ? 1 : 0] = RunUnattended(options, drives, progress, {});
+    if (dry) {
+      EXPECT_EQ(disk.FileNames("."), names);
+      EXPECT_EQ(disk.FileBytes("callers"), Join(ReplaceLog()));
+    }
+  }
+  const UnattendedResult& run = results[0];
+  const UnattendedResult& dry = results[1];
+  EXPECT_NE(run.status, ExitStatus::kDone);
+  EXPECT_EQ(dry.status, run.status);
+  EXPECT_EQ(dry.report, "");
+  EXPECT_EQ(dry.message,
+            run.message + "logsnip: dry run: a run would stop there; nothing was created\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, DryRunTest,
+    ::testing::Values(DryRunCase{"AFolderThatRefusesNewFiles", false,
+                                 [](MemDisk& disk) { disk.SetWriteProtected(".", true); }},
+                      DryRunCase{"ASavedFileOfOtherBytes", false,
+                                 [](MemDisk& disk) { disk.AddFile("saved.log", "an old log"); }},
+                      DryRunCase{"ANewCallersOfOtherBytes", false,
+                                 [](MemDisk& disk) { disk.AddFile("callers.new", "an old log"); }},
+                      DryRunCase{"ASavedNameInAnotherLetterCase", false,
+                                 [](MemDisk& disk) { disk.AddFile("SAVED.LOG", "an old log"); }},
+                      DryRunCase{"AWriterHoldingCallers", true,
+                                 [](MemDisk& disk) {
+                                   disk.SetHolders("callers", {{4242, "logger"}});
+                                 }},
+                      DryRunCase{"ALogOfAnotherOwner", true,
+                                 [](MemDisk& disk) {
+                                   disk.SetFileOwner("callers", 1000, 1000, 0600);
+                                   disk.SetIdentity({2000, 2000, {}, false});
+                                 }}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
 TEST_F(UnattendedRunTest, WhereNoUnnamedFilesCanBeMadeTheOutputsHaveTemporaryNamesAtFirst) {
   for (bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "with --replace" : "a split");

@@ -147,6 +147,25 @@ TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingI
   EXPECT_EQ(dir.ReadFile("callers"), Text(Join(Log())));
 }
 
+TEST_F(RootTest, ADryRunInAFolderThatRefusesNewFilesFailsAsTheRunDoes) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0644), 0);
+  const std::string refused =
+      "logsnip: saved.log: Disk Write Protect (error 70): Permission denied\n";
+  const RedirectedRunResult run = RunIn(dir, kSplit, {{kNobody, kNogroup}});
+  EXPECT_EQ(run.status, ExitStatus::Exited(5));
+  EXPECT_EQ(run.error, refused);
+  std::vector<std::string> dry_run = kSplit;
+  dry_run.emplace_back("--dry-run");
+  const RedirectedRunResult dry = RunIn(dir, dry_run, {{kNobody, kNogroup}});
+  EXPECT_EQ(dry.status, ExitStatus::Exited(5));
+  EXPECT_EQ(dry.output, "");
+  EXPECT_EQ(dry.error, refused + "logsnip: dry run: a run would stop there; nothing was created\n");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
 // ---------------------------------------------------------------------------
 // A symbolic link callers.
 

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "command_line/name_text.h"
+
+#include <cstdint>
+
+#include "codepage/cp437.h"
+#include "errors/error_number.h"
+#include "log/drives.h"
+
+namespace logsnip {
+namespace {
+
+// The code point that starts `text` in UTF-8 and its length in bytes, or
+// nothing for bytes that are no UTF-8 (overlong forms and surrogates too).
+std::optional<std::pair<char32_t, std::size_t>> NextCodePoint(std::string_view text) {
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  if (lead < 0x80) return std::pair{char32_t{lead}, std::size_t{1}};
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  if (code_point < least || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return std::pair{code_point, length};
+}
+
+}  // namespace
+
+std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* lacking) {
+  std::string text;
+  while (!utf8.empty()) {
+    const std::optional<std::pair<char32_t, std::size_t>> next = NextCodePoint(utf8);
+    if (!next) {
+      lacking->clear();
+      return std::nullopt;
+    }
+    const auto [code_point, length] = *next;
+    if (code_point < 0x20 || code_point == 0x7F) Raise(ErrorNumber::kBadFileName);
+    const std::optional<std::uint8_t> byte = Cp437FromCodePoint(code_point);
+    if (!byte) {
+      *lacking = utf8.substr(0, length);
+      return std::nullopt;
+    }
+    text += static_cast<char>(*byte);
+    utf8.remove_prefix(length);
+  }
+  return text;
+}
+
+NameField SavedNameField(std::string_view utf8) {
+  std::string lacking;
+  const std::optional<std::string> text = NameInCodePage(utf8, &lacking);
+  if (!text) Raise(ErrorNumber::kBadFileName);
+  return ParseNameField(*text);
+}
+
+std::string NameAsMade(std::string_view text, const NameField& field) {
+  const std::size_t colon = text.find(':');
+  const std::string_view prefix = colon == std::string_view::npos ? "" : text.substr(0, colon + 1);
+  return std::string(prefix) + Drives::HostNameOf(field);
+}
+
+}  // namespace logsnip

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#ifndef LOGSNIP_COMMAND_LINE_NAME_TEXT_H_
+#define LOGSNIP_COMMAND_LINE_NAME_TEXT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log/name_field.h"
+
+namespace logsnip {
+
+// The saved name as given (UTF-8) in the code page of names, whose bytes
+// the name rules read, as the name entry takes typed characters. Raises
+// kBadFileName, as the name rules do, for a control character (a code
+// below 32, or DEL). Returns nothing when the text is no UTF-8 or holds a
+// character that the code page lacks; `*lacking` then gets that character
+// (empty for bytes that are no UTF-8).
+std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* lacking);
+
+// The name field of the saved name as given: NameInCodePage, then the name
+// rules. Raises kBadFileName for a name that they refuse or that the code
+// page cannot hold.
+NameField SavedNameField(std::string_view utf8);
+
+// The name that the file of `field`, read from `text` (the code page
+// text), gets, in the form it was given: the drive prefix as written, then
+// the designated name as the host holds it (UTF-8). It differs from the
+// name as given where the name rules change the name: cut to 8 + 3
+// positions, a point or blanks at the end dropped.
+std::string NameAsMade(std::string_view text, const NameField& field);
+
+}  // namespace logsnip
+
+#endif  // LOGSNIP_COMMAND_LINE_NAME_TEXT_H_
