@@ -77,6 +77,17 @@ RedirectedRunResult RunIn(const TempDir& dir, std::vector<std::string> arguments
   options.arguments = std::move(arguments);
   options.working_directory = dir.Path();
   options.user = user;
+  // The build folder may be private (a package build's is): another user
+  // runs a copy of the program from a folder it can reach.
+  std::optional<TempDir> program_dir;
+  if (user) {
+    program_dir.emplace();
+    const std::filesystem::path program = program_dir->PathOf("logsnip");
+    std::filesystem::copy_file(LogsnipBinary(), program);
+    std::filesystem::permissions(program_dir->Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    options.program = program.string();
+  }
   return RunRedirected(options);
 }
 
