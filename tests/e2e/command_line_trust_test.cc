@@ -363,6 +363,45 @@ TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMad
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "moved", "saved.log"}));
 }
 
+TEST_F(TracedTest, ARunKilledOnceItAddedTheLateRecordsLeavesThemToBeAddedNoMore) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(Log())));
+  TracedRun run = StartTraced(dir, Replacing());
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [](const SystemCall& c) {
+        return (c.number == SYS_renameat || c.number == SYS_renameat2) && c.result == 0;
+      },
+      "the rename of the new callers over callers"));
+  std::string old_name;
+  for (const std::string& name : dir.FileNames()) {
+    if (name.find("-old-callers-") != std::string::npos) old_name = name;
+  }
+  ASSERT_NE(old_name, "");
+  const std::string late = Call("12-02-87", "LATE CALLER");
+  {
+    std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
+    out << late;
+  }
+  // The write of the late record to the new callers (made without a name,
+  // it shows so to the tracer), its sync, and a kill then.
+  bool written = false;
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [&](const SystemCall& c) {
+        written = written || WritesToUnnamedIn(run.pid, c, dir.Path());
+        return written && c.number == SYS_fsync;
+      },
+      "the sync of the late records"));
+  kill(run.pid, SIGKILL);
+  ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
+  run.tracer.reset();
+  const RedirectedRunResult again = RunIn(dir, Replacing());
+  EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
+  EXPECT_EQ(again.output,
+            "callers: the replace of an earlier run is finished: 0 late records added\n");
+  EXPECT_EQ(dir.ReadFile("callers"), NewPart() + late);
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
+}
+
 // ---------------------------------------------------------------------------
 // A run killed at any moment, then run again.
 
