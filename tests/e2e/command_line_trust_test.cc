@@ -326,6 +326,26 @@ TEST_F(TracedTest, TheReplaceWaitsForAWriterToCloseCallers) {
   EXPECT_EQ(dir.ReadFile("callers"), NewPart());
 }
 
+// Once the outputs are being named, a signal no longer stops the job: the
+// run ends as done, with every file it makes.
+TEST_F(TracedTest, ASignalOnceTheSavedFileIsNamedNoLongerStopsTheJob) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "with --replace" : "a split");
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, replace ? Replacing() : kSplit);
+    ASSERT_TRUE(run.tracer->RunUntil(
+        [](const SystemCall& c) { return c.number == SYS_linkat && c.result == 0; },
+        "the naming of the saved file"));
+    kill(run.pid, SIGTERM);
+    run.tracer->Detach();
+    EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+    EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+    EXPECT_EQ(dir.ReadFile(replace ? "callers" : "callers.new"), NewPart());
+    EXPECT_EQ(dir.FileNames().size(), replace ? 2U : 3U);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The folder's owner acts while root's run replaces callers.
 
