@@ -557,8 +557,8 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
 // ---------------------------------------------------------------------------
 // What runs that died left.
 
-// A run that died: its process number, which no process has.
-constexpr int kDeadRun = 99999;
+// The runs that died below have the process number 99999, which no
+// process of the in-memory disk has.
 
 TEST_F(UnattendedRunTest, TemporaryFilesOfRunsThatDiedAreRemovedAndOnlyThose) {
   disk_.AddFile("callers", Join(ReplaceLog()));

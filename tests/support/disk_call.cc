@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/disk_call.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 namespace logsnip {
@@ -21,9 +24,12 @@ static_assert(!std::is_abstract_v<EveryListedCall>,
 
 // Whether every kind has a name of its own, so that a message names one call.
 constexpr bool NamesAreDistinct() {
-  for (int i = 0; i < kDiskCallKinds; ++i) {
-    for (int j = i + 1; j < kDiskCallKinds; ++j) {
-      if (CallName(static_cast<DiskCall>(i)) == CallName(static_cast<DiskCall>(j))) return false;
+  // Each name found once: the compiler's constant evaluation has a budget.
+  std::array<std::string_view, kDiskCallKinds> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = CallName(static_cast<DiskCall>(i));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      if (names[i] == names[j]) return false;
     }
   }
   return true;
