@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/late_records.h"
 
+#include <algorithm>
+
+#include "command_line/leftover_names.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
 #include "log/log_record.h"
@@ -72,11 +75,37 @@ LateRecords LateRecordsOf(RecordFile& old_callers, int judged) {
   return late;
 }
 
-void AppendLateRecords(Disk& disk, FileHandle handle, const LateRecords& late) {
+void AddLateRecords(Folder& folder, FileHandle handle, std::string* old_name, int pid, int records,
+                    const LateRecords& late) {
   if (late.kept == 0) return;
+  Disk& disk = folder.disk();
+  std::uint64_t length = 0;
+  RaiseIfFailed(disk.Size(handle, &length));
+  const std::string marked = OldCallersName(pid, records, length);
+  RaiseIfFailed(disk.ReplaceInFolder(folder.handle(), *old_name, marked));
+  *old_name = marked;
+  folder.Sync();
   RaiseIfFailed(disk.SetAppending(handle));
   RaiseIfFailed(disk.Append(handle, late.bytes));
   RaiseIfFailed(disk.Sync(handle));
+}
+
+bool LateRecordsAdded(Disk& disk, FileHandle handle, std::uint64_t offset,
+                      const LateRecords& late) {
+  std::uint64_t length = 0;
+  RaiseIfFailed(disk.Size(handle, &length));
+  if (offset % kRecordLength != 0 || length < offset + late.bytes.size()) return false;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - offset));
+  std::size_t count = 0;
+  RaiseIfFailed(disk.ReadAt(handle, offset, tail, &count));
+  tail.resize(count);
+  for (std::size_t at = 0; at + late.bytes.size() <= tail.size(); at += kRecordLength) {
+    if (std::equal(late.bytes.begin(), late.bytes.end(),
+                   tail.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace logsnip

@@ -49,10 +49,21 @@ struct LateRecords {
 // length read again first. Raises the disk's error.
 LateRecords LateRecordsOf(RecordFile& old_callers, int judged);
 
-// Appends `late` to the file open as `handle` in one write at its end as
-// it is then, after whatever other writers put there, and syncs it. Raises
-// the disk's error.
-void AppendLateRecords(Disk& disk, FileHandle handle, const LateRecords& late);
+// Adds `late` to the new CALLERS file open for writing as `handle` in
+// `folder`, in one write at its end as it is then (after whatever other
+// writers put there), and syncs it. The old callers has the name
+// `*old_name` there, of the job's own (OldCallersName of `pid` and
+// `records`, the records the new file held at the rename): it is first
+// changed to say where in the new file the records go, the new file's
+// length then, and made durable, so that a run after a crash can tell with
+// LateRecordsAdded whether they are in; `*old_name` gets the name it has
+// now. Raises the disk's error.
+void AddLateRecords(Folder& folder, FileHandle handle, std::string* old_name, int pid, int records,
+                    const LateRecords& late);
+
+// Whether the CALLERS file open for reading as `handle` holds `late` at
+// some offset of whole records from `offset` on. Raises the disk's error.
+bool LateRecordsAdded(Disk& disk, FileHandle handle, std::uint64_t offset, const LateRecords& late);
 
 }  // namespace logsnip
 

@@ -16,15 +16,21 @@ namespace logsnip {
 //   .logsnip-PID-old-callers-RECORDS  the old callers during a replace,
 //                                     whose first RECORDS records are in
 //                                     the new callers
+//   .logsnip-PID-old-callers-RECORDS-at-OFFSET
+//                                     the same while its late records go
+//                                     to the new callers at OFFSET or
+//                                     after
 std::string TemporaryName(int pid, int number);
 std::string OldCallersName(int pid, int records);
+std::string OldCallersName(int pid, int records, std::uint64_t offset);
 
 // What a name of the job's own says.
 struct Leftover {
   enum class Kind : std::uint8_t { kTemporary, kOldCallers };
   Kind kind;
   int pid;
-  int records = 0;  // kOldCallers only
+  int records = 0;                        // kOldCallers only
+  std::optional<std::uint64_t> offset{};  // kOldCallers: where late records went
 };
 
 // The leftover that `name` is, or nothing for any other name.

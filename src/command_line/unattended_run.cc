@@ -186,7 +186,7 @@ class UnattendedJob {
   std::optional<UnattendedResult> CheckName();
   std::optional<UnattendedResult> OpenFolders();
   std::optional<UnattendedResult> ClearLeftovers();
-  std::optional<UnattendedResult> FinishEarlierReplace(const std::string& name, int records);
+  std::optional<UnattendedResult> FinishEarlierReplace(std::string name, const Leftover& leftover);
   std::optional<UnattendedResult> OpenCallers();
   std::optional<UnattendedResult> CheckReplace();
   std::optional<UnattendedResult> FindCut();
@@ -195,7 +195,7 @@ class UnattendedJob {
   std::optional<UnattendedResult> Decide();
   std::optional<UnattendedResult> Publish();
   std::optional<UnattendedResult> Replace();
-  void AddLateRecords();
+  void MergeLateRecords();
   UnattendedResult Report();
 
   OutputName ProbeOutput(const NameField& field);
@@ -317,7 +317,7 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
       if (alive) continue;
       if (leftover->kind == Leftover::Kind::kOldCallers) {
         if (folder != &*folder_) continue;
-        if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, leftover->records)) {
+        if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, *leftover)) {
           return end;
         }
         WorkingOn(folder->path(), FailureStatus);
@@ -343,8 +343,8 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
 // first `records` are added to callers, as that run would have done, and
 // then the name goes. When this command's saved file exists, that run was
 // this job, which is done now.
-std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::string& name,
-                                                                    int records) {
+std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(std::string name,
+                                                                    const Leftover& leftover) {
   WorkingOn(name, FailureStatus);
   if (options_.dry_run) {
     dry_notes_ += "logsnip: dry run: " + name +
@@ -375,6 +375,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
                        "of logsnip left; look at it and remove it");
   }
   std::optional<LateRecords> late;  // none where the rename never came
+  int added_now = 0;
   if (!old_facts.SameFileAs(*callers)) {
     if (std::optional<FileHolder> holder = WaitForHolders(handle, true)) {
       return Failure(ExitStatus::kFailure, name,
@@ -382,19 +383,31 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
                          " has this old callers open still; run logsnip again once it has "
                          "closed it");
     }
-    late = LateRecordsOf(old_callers, records);
+    late = LateRecordsOf(old_callers, leftover.records);
     if (late->partial) {
       return Failure(ExitStatus::kFailure, name,
                      "this old callers ends in a part of a record, so its late records are not "
                      "added to callers; look at it");
     }
     WorkingOn(kCallersName, FailureStatus);
-    FileHandle appending = -1;
-    RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
-                                     OpenIntent::kAppendNotFollowing, &appending));
-    RecordFile callers_file = RecordFile::Adopt(disk_, appending, false);
-    AppendLateRecords(disk_, appending, *late);
-    callers_file.Close();
+    bool added = false;
+    if (leftover.offset) {
+      // That run had begun to add them.
+      FileHandle reading = -1;
+      RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
+                                       OpenIntent::kReadNotFollowing, &reading));
+      RecordFile callers_file = RecordFile::Adopt(disk_, reading, false);
+      added = LateRecordsAdded(disk_, reading, *leftover.offset, *late);
+    }
+    if (!added) {
+      FileHandle appending = -1;
+      RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
+                                       OpenIntent::kAppendNotFollowing, &appending));
+      RecordFile callers_file = RecordFile::Adopt(disk_, appending, false);
+      AddLateRecords(*folder_, appending, &name, leftover.pid, leftover.records, *late);
+      callers_file.Close();
+      added_now = late->kept;
+    }
   }
   WorkingOn(name, FailureStatus);
   if (folder_->Names(name, handle)) RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), name));
@@ -402,7 +415,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(const std::s
   // Where the rename never came, callers is the log still, to be split.
   if (!late || !saved_name_.exists) return std::nullopt;
   UnattendedResult result;
-  result.report = EarlierReplaceLine(late->kept);
+  result.report = EarlierReplaceLine(added_now);
   return result;
 }
 
@@ -602,7 +615,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   saved_->Keep();
   fresh_->Keep();
   folder_->Sync();
-  AddLateRecords();
+  MergeLateRecords();
   return std::nullopt;
 }
 
@@ -610,7 +623,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
 // opened callers just before the rename is given the settle time first),
 // its whole records past those the new callers holds are added to the new
 // one in one write, and the old file's own name goes.
-void UnattendedJob::AddLateRecords() {
+void UnattendedJob::MergeLateRecords() {
   SplitSoFar& split = *split_;
   WorkingOn(kCallersName, FailureStatus);
   if (settle_time_.count() > 0) std::this_thread::sleep_for(settle_time_);
@@ -623,7 +636,12 @@ void UnattendedJob::AddLateRecords() {
     problem_after_replace_ = "the old callers ends in a part of a record";
     return;
   }
-  AppendLateRecords(disk_, fresh_->handle(), late);
+  if (late.kept > 0) {
+    // One writer at a time, where it can be had: others that opened the
+    // new callers since the rename are given --wait to close it.
+    WaitForHolders(fresh_->handle(), false);
+    AddLateRecords(*folder_, fresh_->handle(), &old_name_, getpid(), split.job.record_count, late);
+  }
   late_records_ = late.kept;
   if (folder_->Names(old_name_, split.callers_handle)) {
     RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), old_name_));

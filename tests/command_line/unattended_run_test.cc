@@ -603,6 +603,37 @@ TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
+// A run that died while it added the late records had named the old
+// callers after where they go: they are added when they are not there, and
+// not a second time when they are.
+TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
+  for (bool were_added : {false, true}) {
+    SCOPED_TRACE(were_added ? "they were added" : "they were not");
+    MemDisk disk;
+    disk.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    Bytes callers = Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2});
+    const std::uint64_t offset = callers.size();
+    if (were_added) {
+      // After another writer's record, as an append at the end lands.
+      const Bytes more = Join({kLate2, kLate1});
+      callers.insert(callers.end(), more.begin(), more.end());
+    }
+    disk.AddFile("callers", callers);
+    std::vector<std::string> old = ReplaceLog();
+    old.push_back(kLate1);
+    disk.AddFile(".logsnip-99999-old-callers-4-at-" + std::to_string(offset), Join(old));
+    Drives drives(disk, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+    const Bytes expected =
+        were_added ? callers : Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1});
+    EXPECT_EQ(disk.FileBytes("callers"), expected);
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  }
+}
+
 TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
   // That run died before its rename, with its saved file made or not.
   for (bool saved_made : {false, true}) {

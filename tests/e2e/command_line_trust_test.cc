@@ -338,6 +338,26 @@ TEST_F(TracedTest, TheReplaceWaitsForAWriterToCloseCallers) {
   EXPECT_EQ(dir.ReadFile("callers"), NewPart());
 }
 
+// Once the outputs are being named, a signal no longer stops the job: the
+// run ends as done, with every file it makes.
+TEST_F(TracedTest, ASignalOnceTheSavedFileIsNamedNoLongerStopsTheJob) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "with --replace" : "a split");
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, replace ? Replacing() : kSplit);
+    ASSERT_TRUE(run.tracer->RunUntil(
+        [](const SystemCall& c) { return c.number == SYS_linkat && c.result == 0; },
+        "the naming of the saved file"));
+    kill(run.pid, SIGTERM);
+    run.tracer->Detach();
+    EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+    EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+    EXPECT_EQ(dir.ReadFile(replace ? "callers" : "callers.new"), NewPart());
+    EXPECT_EQ(dir.FileNames().size(), replace ? 2U : 3U);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The folder's owner acts while root's run replaces callers.
 
@@ -373,6 +393,45 @@ TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMad
   EXPECT_EQ(outside.ReadFile("secret"), "secret");
   EXPECT_EQ(dir.ReadFile("moved"), NewPart() + late);
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "moved", "saved.log"}));
+}
+
+TEST_F(TracedTest, ARunKilledOnceItAddedTheLateRecordsLeavesThemToBeAddedNoMore) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(Log())));
+  TracedRun run = StartTraced(dir, Replacing());
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [](const SystemCall& c) {
+        return (c.number == SYS_renameat || c.number == SYS_renameat2) && c.result == 0;
+      },
+      "the rename of the new callers over callers"));
+  std::string old_name;
+  for (const std::string& name : dir.FileNames()) {
+    if (name.find("-old-callers-") != std::string::npos) old_name = name;
+  }
+  ASSERT_NE(old_name, "");
+  const std::string late = Call("12-02-87", "LATE CALLER");
+  {
+    std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
+    out << late;
+  }
+  // The write of the late record to the new callers (made without a name,
+  // it shows so to the tracer), its sync, and a kill then.
+  bool written = false;
+  ASSERT_TRUE(run.tracer->RunUntil(
+      [&](const SystemCall& c) {
+        written = written || WritesToUnnamedIn(run.pid, c, dir.Path());
+        return written && c.number == SYS_fsync;
+      },
+      "the sync of the late records"));
+  kill(run.pid, SIGKILL);
+  ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
+  run.tracer.reset();
+  const RedirectedRunResult again = RunIn(dir, Replacing());
+  EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
+  EXPECT_EQ(again.output,
+            "callers: the replace of an earlier run is finished: 0 late records added\n");
+  EXPECT_EQ(dir.ReadFile("callers"), NewPart() + late);
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
 // ---------------------------------------------------------------------------
