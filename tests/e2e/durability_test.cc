@@ -37,13 +37,7 @@ TEST_F(DurabilityTest, SyncsEachOutputThenItsFolderBeforeTheEnd) {
   for (int i = 1; i <= 40; ++i) log.push_back(Call(i <= 25 ? "12-01-87" : "12-02-87"));
   WriteLog(log);
   Start();
-  ASSERT_TRUE(ReachDatePrompt());
-  TypeDate("12-01-87");
-  ASSERT_TRUE(session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt"));
-  session().Type("saved.log");
-  ASSERT_TRUE(session().WaitFor(
-      [&] { return session().RowTrimmed(17) == std::string(kNamePrompt) + "saved.log"; },
-      "the name typed at row 17"));
+  ASSERT_TRUE(TypeNameWithoutEnter("12-01-87"));
   const pid_t pid = session().Pid();
   tracer_ = std::make_unique<SyscallTracer>(pid);
   session().Type(kEnterKey);

@@ -148,22 +148,12 @@ class JobControlTest : public RunTest {
   // Answers the name and, once it stands there, stops the job with a
   // tracer at the stop of `phase`.
   bool RunTracedTo(Phase phase) {
-    if (!AnswerDateAndTypeName()) return false;
+    if (!TypeNameWithoutEnter("12-01-87")) return false;
     std::this_thread::sleep_for(kLongerThanAFrame);
     const pid_t job = Job();
     tracer_ = std::make_unique<SyscallTracer>(job);
     session().Type(kEnterKey);
     return RunToTheStop(*tracer_, job, dir_, phase);
-  }
-
-  bool AnswerDateAndTypeName() {
-    if (!ReachDatePrompt()) return false;
-    TypeDate("12-01-87");
-    if (!session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt")) return false;
-    session().Type("saved.log");
-    return session().WaitFor(
-        [&] { return session().RowTrimmed(17) == std::string(kNamePrompt) + "saved.log"; },
-        "the name typed at row 17");
   }
 
   void ExpectSplitDone() {
@@ -192,7 +182,7 @@ TEST_P(SuspendInEveryPhaseTest, StopsWithTheTerminalAsFoundAndResumesWithTheWhol
       const ScreenSnapshot before = SnapshotOf(session());
       SuspendAndResume();
       ASSERT_TRUE(WaitForState(before));
-      ASSERT_TRUE(AnswerDateAndTypeName());
+      ASSERT_TRUE(TypeNameWithoutEnter("12-01-87"));
       session().Type(kEnterKey);
       break;
     }
@@ -311,7 +301,7 @@ TEST_F(JobControlTest, CtrlZAtTheInstructionScreenSuspendsAndIsNoKey) {
   ASSERT_TRUE(WaitForState(before));
   // Still the instruction screen: the key it waits for has not come.
   EXPECT_FALSE(DatePromptWaiting());
-  ASSERT_TRUE(AnswerDateAndTypeName());
+  ASSERT_TRUE(TypeNameWithoutEnter("12-01-87"));
   session().Type(kEnterKey);
   ExpectSplitDone();
 }

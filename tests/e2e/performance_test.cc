@@ -36,13 +36,7 @@ TEST_F(PerformanceTest, ACtrlCTypedDuringALongSplitStopsItAtTheNextRecord) {
   const std::uintmax_t whole_copy = OutputFile(log).size();
   if (std::optional<std::string> why = TracingRefused()) GTEST_SKIP() << *why;
   Start();
-  ASSERT_TRUE(ReachDatePrompt());
-  TypeDate("12-01-87");
-  ASSERT_TRUE(session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt"));
-  session().Type("saved.log");
-  ASSERT_TRUE(session().WaitFor(
-      [&] { return session().RowTrimmed(17) == std::string(kNamePrompt) + "saved.log"; },
-      "the name typed at row 17"));
+  ASSERT_TRUE(TypeNameWithoutEnter("12-01-87"));
 
   // Hold the program still in the middle of the first copy, type Ctrl-C,
   // and let it go on: it must stop at its next key poll, so that at most

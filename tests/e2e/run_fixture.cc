@@ -141,6 +141,16 @@ bool RunTest::AnswerName(std::string_view name, std::string_view typed_ahead) {
   return true;
 }
 
+bool RunTest::TypeNameWithoutEnter(std::string_view date, std::string_view name) {
+  if (!ReachDatePrompt()) return false;
+  TypeDate(date);
+  if (!session().WaitFor([&] { return NamePromptWaiting(); }, "the name prompt")) return false;
+  session().Type(name);
+  return session().WaitFor(
+      [&] { return session().RowTrimmed(17) == std::string(kNamePrompt) + std::string(name); },
+      "the name typed at row 17");
+}
+
 bool RunTest::StartAndAnswer(std::string_view date, std::string_view name,
                              std::string_view typed_ahead, RunOptions options) {
   Start(std::move(options));

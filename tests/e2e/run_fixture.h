@@ -106,6 +106,11 @@ class RunTest : public ::testing::Test {
   // Waits for the name prompt at row 17 with an empty field, then types
   // `name`, Enter and `typed_ahead` in one go. False when it does not come.
   bool AnswerName(std::string_view name, std::string_view typed_ahead = "");
+  // Reaches the date prompt, answers it with `date`, types `name` at the
+  // name prompt without its Enter and waits until it shows at row 17, so
+  // that the test can take hold of the program before the Enter. False
+  // when a screen does not come.
+  bool TypeNameWithoutEnter(std::string_view date, std::string_view name = "saved.log");
   // Start, a key, the date and the name.
   bool StartAndAnswer(std::string_view date, std::string_view name = "saved.log",
                       std::string_view typed_ahead = "", RunOptions options = {});

@@ -226,9 +226,10 @@ ErrorNumber MemDisk::MissingDirectoryError(const std::string& dir) const {
   return ErrorNumber::kFileNotFound;
 }
 
-ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
+ErrorNumber MemDisk::OpenExisting(DiskCall call, const std::string& path, bool appending,
+                                  FileHandle* handle) {
   Place place = Split(path);
-  DiskCallRecord record{DiskCall::kOpen, Join(place.dir, place.name)};
+  DiskCallRecord record{call, Join(place.dir, place.name)};
   if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
@@ -237,23 +238,16 @@ ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle)
     record.result = ErrorNumber::kFileNotFound;
     return Log(std::move(record));
   }
-  *handle = Open(record.path, *file, false);
+  *handle = Open(record.path, *file, appending, appending);
   return Log(std::move(record));
 }
 
+ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
+  return OpenExisting(DiskCall::kOpen, path, false, handle);
+}
+
 ErrorNumber MemDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  Place place = Split(path);
-  DiskCallRecord record{DiskCall::kOpenForAppending, Join(place.dir, place.name)};
-  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
-  }
-  const NodePtr* file = FileAt(place);
-  if (file == nullptr) {
-    record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
-  }
-  *handle = Open(record.path, *file, true, true);
-  return Log(std::move(record));
+  return OpenExisting(DiskCall::kOpenForAppending, path, true, handle);
 }
 
 ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {

@@ -204,6 +204,10 @@ class MemDisk final : public Disk {
   NodePtr NewNode(Bytes bytes);
   Directory& MakeDirectory(const std::string& dir);
   FileHandle Open(std::string path, NodePtr node, bool writable, bool appending = false);
+  // Opens the file at `path` for reading, or for appending, logging the
+  // call as `call`.
+  ErrorNumber OpenExisting(DiskCall call, const std::string& path, bool appending,
+                           FileHandle* handle);
   // The directory of an open folder; nullptr for any other handle.
   const std::string* FolderOf(FileHandle folder) const;
   // Whether `name` may be given to a new entry of `dir`: kNone, or why not.
