@@ -109,8 +109,8 @@ void CrashDisk::Note(DiskCall call, FileHandle handle, ErrorNumber result) {
       std::erase_if(pending_, [&](const Moment::NameChange& change) { return change.dir == *dir; });
     }
   }
-  moments_.push_back({std::string(CallName(call)), appends_, durable_, pending_, seen_,
-                      now.next_inode});
+  moments_.push_back(
+      {std::string(CallName(call)), appends_, durable_, pending_, seen_, now.next_inode});
   live_ = std::move(now);
 }
 
@@ -156,10 +156,10 @@ std::vector<MemDisk::Image> CrashDisk::CrashStates(const Moment& moment) {
         if (image.files.contains(inode)) continue;
         const MemDisk::FileImage& live = moment.files.at(inode);
         const auto at = std::find(changed.begin(), changed.end(), inode);
-        const bool stays = at != changed.end() &&
-                           (kept >> (moment.pending.size() +
-                                     static_cast<std::size_t>(at - changed.begin())) &
-                            1U) != 0;
+        const bool stays =
+            at != changed.end() &&
+            (kept >> (moment.pending.size() + static_cast<std::size_t>(at - changed.begin())) &
+             1U) != 0;
         auto durable = moment.durable.files.find(inode);
         if (at == changed.end() || stays) {
           image.files[inode] = live;
