@@ -82,7 +82,7 @@ std::string NameOf(std::string_view path) {
 
 // "process 4242 (logger)".
 std::string ProcessText(const FileHolder& holder) {
-  return "process " + std::to_string(holder.pid) + " (" + holder.command + ")";
+  return "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
 }
 
 // Whether `who` may give a file that owner, or that group.
@@ -167,7 +167,7 @@ class UnattendedJob {
                                 split_.has_value() ? split_->job.record_count : 0});
       const std::string failure = FailureText(error.number(), system, working_on_, hint);
       if (replaced_) {
-        problem_after_replace_ = working_on_ + ": " + failure;
+        problem_after_replace_ = ShownName(working_on_) + ": " + failure;
         return Report();
       }
       if (old_linked_) folder_->RemoveIfItNames(old_name_, split_->callers_handle);
@@ -511,7 +511,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   if (search.outcome != SearchResult::Outcome::kFound) {
     return Failure(ExitStatus::kDateNotFound, kCallersName,
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
-                       options_.date);
+                       ShownName(options_.date));
   }
   split.job.cut_record = search.cut_record;
   WorkingOn(kNewCallersName, NameStatus);

@@ -211,6 +211,18 @@ TEST(CommandLineTrustTest, ASymbolicLinkCallersIsReadBySplitAndRefusedByReplace)
   EXPECT_EQ(dir.ReadFile("callers.new"), NewPart());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("callers")));
   EXPECT_EQ(dir.ReadFile("callers"), log);
+
+  // A target of terminal controls, which the folder's owner may write, is
+  // shown, not sent.
+  std::filesystem::remove(dir.PathOf("callers"));
+  dir.WriteFile("\x1b]2;owned\a\n", log);
+  std::filesystem::create_symlink("\x1b]2;owned\a\n", dir.PathOf("callers"));
+  const RedirectedRunResult shown = RunIn(dir, Replacing());
+  EXPECT_EQ(shown.status, ExitStatus::Exited(5));
+  EXPECT_EQ(shown.error,
+            "logsnip: callers: --replace refused: it is a symbolic link to \\033]2;owned\\a\\n, "
+            "and a replace would put a plain file in place of the link while the logger writes on "
+            "to \\033]2;owned\\a\\n; nothing was created\n");
 }
 
 // ---------------------------------------------------------------------------
