@@ -83,7 +83,7 @@ std::optional<long> WaitSeconds(std::string_view text) {
   return seconds;
 }
 
-CommandLine Usage(std::string what, std::string_view message) {
+CommandLine Usage(std::string_view what, std::string_view message) {
   CommandLine line;
   line.action = CommandLine::Action::kUsage;
   line.error = ShownName(what);

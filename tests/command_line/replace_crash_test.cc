@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -254,7 +255,9 @@ TEST_P(ReplaceCrashTest, ACrashAtAnyMomentLosesNoRecordThatTheLoggerSynced) {
       ASSERT_EQ(wrong, "");
     }
   }
-  std::printf("%zu moments, %d crash states\n", crash.moments().size(), states);
+  std::cout << "replace crash model: " << crash.moments().size() << " moments, " << states
+            << " crash states, each run again; no record the logger synced was lost\n";
+  RecordProperty("crash_states", states);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -524,6 +525,9 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
         << again.error;
     ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
   }
+  std::cout << "kill test: killed after each of " << calls
+            << " calls that may change files, then run again\n";
+  RecordProperty("kill_points", calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Bool(), [](const auto& param_info) {
