@@ -83,10 +83,10 @@ std::optional<long> WaitSeconds(std::string_view text) {
   return seconds;
 }
 
-CommandLine Usage(std::string what, std::string_view message) {
+CommandLine Usage(std::string_view what, std::string_view message) {
   CommandLine line;
   line.action = CommandLine::Action::kUsage;
-  line.error = std::move(what);
+  line.error = ShownName(what);
   line.error += ": ";
   line.error += message;
   return line;
@@ -206,7 +206,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
         if (std::optional<long> seconds = WaitSeconds(optarg)) {
           options.wait = std::chrono::seconds(*seconds);
         } else {
-          refuse(Usage("--wait", "\"" + std::string(optarg) +
+          refuse(Usage("--wait", "\"" + ShownName(optarg) +
                                      "\" is not a whole number of seconds from 0 to " +
                                      std::to_string(kMostWaitSeconds)));
         }
@@ -244,10 +244,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   if (!have_saved) return Usage("--saved", "missing: give the name of the saved CALLERS file");
   const std::string date_option = options.on_or_before ? "--on-or-before" : "--date";
   if (!IsValidFinalDate(options.date)) {
-    return Usage(date_option, "\"" + options.date + "\" is not a date MM-DD-YY");
+    return Usage(date_option, "\"" + ShownName(options.date) + "\" is not a date MM-DD-YY");
   }
   if (options.on_or_before && !FinalDateDay(options.date)) {
-    return Usage(date_option, "\"" + options.date + "\" does not end in a two-digit year");
+    return Usage(date_option,
+                 "\"" + ShownName(options.date) + "\" does not end in a two-digit year");
   }
   if (from_locale) options.saved = from_locale(options.saved);
   try {
@@ -255,13 +256,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
     const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
     if (!text) {
       return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
-                                                  : "\"" + lacking +
+                                                  : "\"" + ShownName(lacking) +
                                                         "\" is no character of the code page of "
                                                         "names (see FILE NAMES in logsnip(1))");
     }
     const std::string made = NameAsMade(*text, ParseNameField(*text));
     if (made != options.saved) {
-      return Usage(options.saved, "would be created as \"" + made +
+      return Usage(options.saved, "would be created as \"" + ShownName(made) +
                                       "\": a name has up to 8 characters, then a point and up "
                                       "to 3 more (see FILE NAMES in logsnip(1))");
     }

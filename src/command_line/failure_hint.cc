@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/failure_hint.h"
 
+#include "command_line/name_text.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
 #include "log/record_file.h"
@@ -60,7 +61,7 @@ std::string FailureHint(Drives& drives, const FailureScene& scene) {
     case ErrorNumber::kFileNotFound:
     case ErrorNumber::kFileAlreadyExists:
       if (!NamesFolder(drives, scene.what)) return "";
-      return std::string(scene.what) + " is a folder, not a file";
+      return ShownName(scene.what) + " is a folder, not a file";
     case ErrorNumber::kOverflow:
       if (scene.what != kCallersName || scene.callers_records <= kMaxRecordNumber) return "";
       return std::string(kCallersName) + " holds " + std::to_string(scene.callers_records) +

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "command_line/name_text.h"
 #include "log/callers_names.h"
 #include "log/record_file.h"
 
@@ -51,7 +52,7 @@ std::string DryRunReport(const DryRun& dry_run) {
 }
 
 std::string FailureMessage(std::string_view what, std::string_view message) {
-  return "logsnip: " + std::string(what.empty() ? "(empty name)" : what) + ": " +
+  return "logsnip: " + (what.empty() ? std::string("(empty name)") : ShownName(what)) + ": " +
          std::string(message) + "\n";
 }
 
@@ -63,7 +64,7 @@ std::string FailureText(ErrorNumber number, const SystemFailure& system, std::st
                         std::string_view hint) {
   std::string detail;
   if (system.number == number && system.system_error != 0) {
-    if (!system.path.empty() && system.path != what) detail = system.path + ": ";
+    if (!system.path.empty() && system.path != what) detail = ShownName(system.path) + ": ";
     detail += std::strerror(system.system_error);
   }
   if (!hint.empty()) {
@@ -77,7 +78,7 @@ std::string FailureText(ErrorNumber number, const SystemFailure& system, std::st
 
 std::string NotReplacedMessage(std::string_view why, std::string_view saved_name) {
   return FailureMessage(kCallersName, "not replaced: " + std::string(why) + "; " +
-                                          std::string(saved_name) + " and " +
+                                          ShownName(saved_name) + " and " +
                                           std::string(kNewCallersName) + " are kept");
 }
 
@@ -87,12 +88,12 @@ std::string ReplaceRefusedMessage(std::string_view why) {
 }
 
 std::string SymbolicLinkReason(std::string_view target, std::string_view target_folder) {
-  std::string why = "it is a symbolic link to " + std::string(target) +
+  std::string why = "it is a symbolic link to " + ShownName(target) +
                     ", and a replace would put a plain file in place of the link while the "
                     "logger writes on to " +
-                    std::string(target);
+                    ShownName(target);
   if (!target_folder.empty()) {
-    why += ": run logsnip in the log's own folder (-C " + std::string(target_folder) + ")";
+    why += ": run logsnip in the log's own folder (-C " + ShownName(target_folder) + ")";
   }
   return why;
 }

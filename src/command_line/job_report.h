@@ -16,6 +16,8 @@ namespace logsnip {
 
 // The texts of the command-line job: the lines of its report on standard
 // output, and its messages for standard error, each ending in a line end.
+// The names, paths and links' targets that a message repeats are shown as
+// ShownName shows them.
 
 // "NAME: N records, B bytes": a file that the job wrote.
 std::string FileLine(std::string_view name, int records, std::uint64_t bytes);

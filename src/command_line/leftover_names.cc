@@ -10,6 +10,7 @@ constexpr std::string_view kPrefix = ".logsnip-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kOldCallers = "-old-callers-";
 constexpr std::string_view kAt = "-at-";
+constexpr std::string_view kNewCallers = "-new-callers";
 
 // The whole number at the start of `text` (digits only, no sign, no
 // leading zero but for 0 itself), and `text` after it; nothing when it
@@ -42,6 +43,10 @@ std::string OldCallersName(int pid, int records, std::uint64_t offset) {
   return OldCallersName(pid, records) + std::string(kAt) + std::to_string(offset);
 }
 
+std::string NewCallersName(int pid) {
+  return std::string(kPrefix) + std::to_string(pid) + std::string(kNewCallers);
+}
+
 std::optional<Leftover> LeftoverOf(std::string_view name) {
   if (!name.starts_with(kPrefix)) return std::nullopt;
   name.remove_prefix(kPrefix.size());
@@ -60,6 +65,7 @@ std::optional<Leftover> LeftoverOf(std::string_view name) {
     if (!name.empty()) return std::nullopt;
     return leftover;
   }
+  if (name == kNewCallers) return Leftover{Leftover::Kind::kNewCallers, *pid};
   if (!name.starts_with('-')) return std::nullopt;
   name.remove_prefix(1);
   const std::optional<int> number = TakeNumber(name);

@@ -20,13 +20,17 @@ namespace logsnip {
 //                                     the same while its late records go
 //                                     to the new callers at OFFSET or
 //                                     after
+//   .logsnip-PID-new-callers          the new callers during a replace,
+//                                     from before the rename until the
+//                                     rename takes the name away
 std::string TemporaryName(int pid, int number);
 std::string OldCallersName(int pid, int records);
 std::string OldCallersName(int pid, int records, std::uint64_t offset);
+std::string NewCallersName(int pid);
 
 // What a name of the job's own says.
 struct Leftover {
-  enum class Kind : std::uint8_t { kTemporary, kOldCallers };
+  enum class Kind : std::uint8_t { kTemporary, kOldCallers, kNewCallers };
   Kind kind;
   int pid;
   int records = 0;                        // kOldCallers only

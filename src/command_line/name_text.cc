@@ -69,6 +69,36 @@ std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* la
   return text;
 }
 
+std::string ShownName(std::string_view text) {
+  std::string shown;
+  auto escape = [&shown](std::uint8_t byte) {
+    constexpr std::string_view kNamed = "abtnvfr";  // codes 7 to 13
+    shown += '\\';
+    if (byte >= 7 && byte <= 13) {
+      shown += kNamed[byte - 7];
+      return;
+    }
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+  };
+  while (!text.empty()) {
+    const std::optional<std::pair<char32_t, std::size_t>> next = NextCodePoint(text);
+    const std::size_t length = next ? next->second : 1;
+    const char32_t code_point = next ? next->first : 0;
+    if (next && code_point == '\\') {
+      shown += "\\\\";
+    } else if (next && code_point >= 0x20 && code_point != 0x7F &&
+               (code_point < 0x80 || code_point > 0x9F)) {
+      shown += text.substr(0, length);
+    } else {
+      for (std::size_t i = 0; i < length; ++i) escape(static_cast<std::uint8_t>(text[i]));
+    }
+    text.remove_prefix(length);
+  }
+  return shown;
+}
+
 NameField SavedNameField(std::string_view utf8) {
   std::string lacking;
   const std::optional<std::string> text = NameInCodePage(utf8, &lacking);

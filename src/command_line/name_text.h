@@ -30,6 +30,15 @@ NameField SavedNameField(std::string_view utf8);
 // positions, a point or blanks at the end dropped.
 std::string NameAsMade(std::string_view text, const NameField& field);
 
+// `text` (a name, a path, a link's target: anything from outside that a
+// message repeats) as the messages on standard error show it, so that no
+// byte of it acts on a terminal, in the quoting of the GNU tools: a
+// backslash as \\, the control characters that C names as \a \b \t \n \v
+// \f \r, and every other control character (codes below 32, DEL, and
+// U+0080 to U+009F) and byte that is no UTF-8 as a backslash and its three
+// octal digits: \033, \177, \377. Never fails.
+std::string ShownName(std::string_view text);
+
 }  // namespace logsnip
 
 #endif  // LOGSNIP_COMMAND_LINE_NAME_TEXT_H_

@@ -24,7 +24,7 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
       error != ErrorNumber::kNone) {
     Raise(error);
   }
-  if (!supported) TakeTemporaryName(true);
+  if (!supported) CreateUnderTemporaryName();
   try {
     // From here the handle is the record file's, which closes it.
     file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
@@ -47,14 +47,12 @@ TemporaryOutput::~TemporaryOutput() {
   file_.reset();
 }
 
-void TemporaryOutput::TakeTemporaryName(bool create) {
+void TemporaryOutput::CreateUnderTemporaryName() {
   Disk& disk = folder_.disk();
   for (int attempt = 1;; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
-    const ErrorNumber error = create ? disk.CreateInFolder(folder_.handle(), name, &handle_)
-                                     : disk.LinkInFolder(handle_, folder_.handle(), name);
-    // A link reported failed that took effect all the same is made.
-    if (error == ErrorNumber::kNone || (!create && folder_.Names(name, handle_))) {
+    const ErrorNumber error = disk.CreateInFolder(folder_.handle(), name, &handle_);
+    if (error == ErrorNumber::kNone) {
       temporary_name_ = name;
       return;
     }
@@ -97,9 +95,23 @@ void TemporaryOutput::Publish() {
   }
 }
 
-std::string TemporaryOutput::NameForRename() {
-  if (temporary_name_.empty()) TakeTemporaryName(false);
-  return temporary_name_;
+void TemporaryOutput::DropTemporaryName() {
+  if (temporary_name_.empty()) return;
+  folder_.RemoveIfItNames(temporary_name_, handle_);
+  temporary_name_.clear();
+}
+
+void TemporaryOutput::NameForRename(const std::string& name) {
+  Disk& disk = folder_.disk();
+  bool temporary_left = false;
+  const ErrorNumber error =
+      temporary_name_.empty()
+          ? disk.LinkInFolder(handle_, folder_.handle(), name)
+          : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);
+  // A failure whose name took effect all the same is none.
+  if (error != ErrorNumber::kNone && !folder_.Names(name, handle_)) Raise(error);
+  if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
+  temporary_name_ = name;
 }
 
 }  // namespace logsnip

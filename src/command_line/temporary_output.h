@@ -49,19 +49,22 @@ class TemporaryOutput {
   // kFileAlreadyExists when a file has that name, or the disk's error; a
   // failure after which the name names this file all the same is none.
   void Publish();
-  // A name of the file that a rename can take to its final place: its
-  // temporary name, given now to a file without one. Raises the disk's
-  // error.
-  std::string NameForRename();
+  // Removes its temporary name, where a file that a run that died left
+  // under the final name is the output instead.
+  void DropTemporaryName();
+  // Gives the file the name `name` of the job's own, which a rename can
+  // take to its final place: a link of a file without a name, else its
+  // temporary name changed, never over a file. From here `name` is its
+  // temporary name. Raises the disk's error.
+  void NameForRename(const std::string& name);
   // Whether the file has its final name.
   bool published() const { return published_; }
   // The output stays, whatever comes.
   void Keep() { kept_ = true; }
 
  private:
-  // Gives the file a temporary name of its own: creates one when
-  // `create`, else links the open file to it.
-  void TakeTemporaryName(bool create);
+  // Creates the file under a temporary name of its own.
+  void CreateUnderTemporaryName();
 
   Folder& folder_;
   std::string name_;

@@ -82,7 +82,7 @@ std::string NameOf(std::string_view path) {
 
 // "process 4242 (logger)".
 std::string ProcessText(const FileHolder& holder) {
-  return "process " + std::to_string(holder.pid) + " (" + holder.command + ")";
+  return "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
 }
 
 // Whether `who` may give a file that owner, or that group.
@@ -167,7 +167,7 @@ class UnattendedJob {
                                 split_.has_value() ? split_->job.record_count : 0});
       const std::string failure = FailureText(error.number(), system, working_on_, hint);
       if (replaced_) {
-        problem_after_replace_ = working_on_ + ": " + failure;
+        problem_after_replace_ = ShownName(working_on_) + ": " + failure;
         return Report();
       }
       if (old_linked_) folder_->RemoveIfItNames(old_name_, split_->callers_handle);
@@ -309,9 +309,19 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
   for (Folder* folder : Folders()) {
     WorkingOn(folder->path(), FailureStatus);
     bool removed = false;
-    for (const std::string& name : folder->List()) {
+    const std::vector<std::string> names = folder->List();
+    for (const std::string& name : names) {
       const std::optional<Leftover> leftover = LeftoverOf(name);
       if (!leftover || leftover->pid == self) continue;
+      // The new callers of a replace that an old callers left is that
+      // replace's to finish.
+      if (leftover->kind == Leftover::Kind::kNewCallers &&
+          std::any_of(names.begin(), names.end(), [&](const std::string& other) {
+            const std::optional<Leftover> old = LeftoverOf(other);
+            return old && old->kind == Leftover::Kind::kOldCallers && old->pid == leftover->pid;
+          })) {
+        continue;
+      }
       bool alive = true;
       RaiseIfFailed(disk_.ProcessExists(leftover->pid, &alive));
       if (alive) continue;
@@ -338,10 +348,12 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
 }
 
 // A replace of a run that died after it gave the old callers the name
-// `name`: when callers is still that file, the rename never came and the
-// name goes; else the whole records that reached the old file after its
+// `name`: when callers is still that file and the new callers has no name
+// of that run's own, the rename never came and the name goes; where it
+// has one, the rename came or was to come (a crash may undo it) and is
+// made now. Then the whole records that reached the old file after its
 // first `records` are added to callers, as that run would have done, and
-// then the name goes. When this command's saved file exists, that run was
+// the name goes. When this command's saved file exists, that run was
 // this job, which is done now.
 std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(std::string name,
                                                                     const Leftover& leftover) {
@@ -376,7 +388,26 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(std::string 
   }
   std::optional<LateRecords> late;  // none where the rename never came
   int added_now = 0;
-  if (!old_facts.SameFileAs(*callers)) {
+  bool renamed = !old_facts.SameFileAs(*callers);
+  const std::string new_name = NewCallersName(leftover.pid);
+  std::optional<FileFacts> fresh;
+  if (!renamed) fresh = folder_->Examine(new_name);
+  if (fresh) {
+    if (fresh->kind != FileFacts::Kind::kOrdinary || fresh->owner != callers->owner) {
+      return Failure(ExitStatus::kFailure, new_name,
+                     "is no ordinary file of the owner of callers, so not the new callers that a "
+                     "run of logsnip left; look at it and remove it");
+    }
+    WorkingOn(kCallersName, FailureStatus);
+    if (ErrorNumber error = disk_.ReplaceInFolder(folder_->handle(), new_name, callers_name);
+        error != ErrorNumber::kNone) {
+      const std::optional<FileFacts> now = folder_->Examine(callers_name);
+      if (!now || !now->SameFileAs(*fresh)) Raise(error);
+    }
+    folder_->Sync();
+    renamed = true;
+  }
+  if (renamed) {
     if (std::optional<FileHolder> holder = WaitForHolders(handle, true)) {
       return Failure(ExitStatus::kFailure, name,
                      ProcessText(*holder) +
@@ -480,7 +511,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   if (search.outcome != SearchResult::Outcome::kFound) {
     return Failure(ExitStatus::kDateNotFound, kCallersName,
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
-                       options_.date);
+                       ShownName(options_.date));
   }
   split.job.cut_record = search.cut_record;
   WorkingOn(kNewCallersName, NameStatus);
@@ -576,10 +607,14 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
   if (!saved_name_.exists) {
     WorkingOn(options_.saved, NameStatus);
     saved_->Publish();
+  } else {
+    saved_->DropTemporaryName();
   }
   if ((!options_.replace || refusal_) && !fresh_name_.exists) {
     WorkingOn(kNewCallersName, NameStatus);
     fresh_->Publish();
+  } else if (!options_.replace || refusal_) {
+    fresh_->DropTemporaryName();
   }
   for (Folder* folder : Folders()) {
     WorkingOn(folder->path(), FailureStatus);
@@ -589,8 +624,9 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
 }
 
 // The replace: the old callers keeps a name of the job's own, made
-// durable, until every record that reaches it meanwhile is in the new one;
-// then the new callers takes the old one's place in one rename, the point
+// durable, until every record that reaches it meanwhile is in the new one,
+// and the new callers one too until the rename; then the new callers
+// takes the old one's place in one rename, the point
 // of no return, and the records the old file gained since it was read last
 // are added to the new one.
 std::optional<UnattendedResult> UnattendedJob::Replace() {
@@ -603,8 +639,12 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
     Raise(error);
   }
   old_linked_ = true;
+  // The new callers has a name of its own too, made durable with the old
+  // one's, so that what the logger writes to it once it is callers stays
+  // reachable even where a crash undoes the rename.
+  const std::string from = NewCallersName(getpid());
+  fresh_->NameForRename(from);
   folder_->Sync();
-  const std::string from = fresh_->NameForRename();
   if (ErrorNumber error = disk_.ReplaceInFolder(folder_->handle(), from, split.callers_name);
       error != ErrorNumber::kNone && !folder_->Names(split.callers_name, fresh_->handle())) {
     Raise(error);

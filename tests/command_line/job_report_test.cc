@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                         ErrorNumber::kFileNotFound,
                         {ErrorNumber::kFileNotFound, 0, "callers"},
                         "callers is a folder, not a file",
-                        "File not found (error 53): callers is a folder, not a file"}),
+                        "File not found (error 53): callers is a folder, not a file"},
+        FailureTextCase{"TheReasonAboutAPathOfControlCharacters",
+                        ErrorNumber::kDiskNotReady,
+                        {ErrorNumber::kDiskNotReady, ENOENT, "/srv/\x1b[2J\n"},
+                        "",
+                        "Disk not Ready (error 71): /srv/\\033[2J\\n: No such file or directory"}),
     [](const auto& param_info) { return std::string(param_info.param.what_it_shows); });
 
 TEST(FailureMessageTest, NamesWhatFailedAndShowsAnEmptyNameAsSuch) {
@@ -84,6 +89,16 @@ TEST(FailureMessageTest, NamesWhatFailedAndShowsAnEmptyNameAsSuch) {
             "logsnip: x.log: Bad file name (error 64)\n");
   EXPECT_EQ(FailureMessage("", "Bad file name (error 64)"),
             "logsnip: (empty name): Bad file name (error 64)\n");
+  EXPECT_EQ(FailureMessage("x\n.log", "Bad file name (error 64)"),
+            "logsnip: x\\n.log: Bad file name (error 64)\n");
+}
+
+// What a folder's owner writes into a link's target is shown, not acted on.
+TEST(FailureMessageTest, ShowsALinksTargetAndItsFolderEscaped) {
+  EXPECT_EQ(SymbolicLinkReason("../\x1b]2;x\a/callers", "./../\x1b]2;x\a"),
+            "it is a symbolic link to ../\\033]2;x\\a/callers, and a replace would put a plain "
+            "file in place of the link while the logger writes on to ../\\033]2;x\\a/callers: "
+            "run logsnip in the log's own folder (-C ./../\\033]2;x\\a)");
 }
 
 }  // namespace

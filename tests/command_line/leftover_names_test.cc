@@ -22,6 +22,7 @@ TEST(LeftoverNamesTest, EachNameSaysWhatItIsAndWhoseItIs) {
       {TemporaryName(4242, 2), Leftover{Kind::kTemporary, 4242}},
       {OldCallersName(4242, 30000), Leftover{Kind::kOldCallers, 4242, 30000}},
       {OldCallersName(4242, 0, 1920), Leftover{Kind::kOldCallers, 4242, 0, 1920}},
+      {NewCallersName(4242), Leftover{Kind::kNewCallers, 4242}},
       {".logsnip-4242-2.tmp", Leftover{Kind::kTemporary, 4242}},
       {".logsnip-0-1.tmp", std::nullopt},  // no process has number 0
       {".logsnip-042-1.tmp", std::nullopt},
@@ -32,6 +33,8 @@ TEST(LeftoverNamesTest, EachNameSaysWhatItIsAndWhoseItIs) {
       {".logsnip-4242-old-callers-", std::nullopt},
       {".logsnip-4242-old-callers-12-at-", std::nullopt},
       {".logsnip-4242-old-callers-12x", std::nullopt},
+      {".logsnip-4242-new-callers-1", std::nullopt},
+      {".logsnip-4242-new-callersx", std::nullopt},
       {"logsnip-4242-1.tmp", std::nullopt},
       {"callers", std::nullopt},
   };

@@ -563,7 +563,10 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
 TEST_F(UnattendedRunTest, TemporaryFilesOfRunsThatDiedAreRemovedAndOnlyThose) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", 65534, 65534, 0640);
-  const std::vector<std::string> gone = {".logsnip-99999-1.tmp", ".logsnip-99999-2.tmp"};
+  // A new callers without an old one beside it: that run died before its
+  // rename, with nothing written to it.
+  const std::vector<std::string> gone = {".logsnip-99999-1.tmp", ".logsnip-99999-2.tmp",
+                                         ".logsnip-99999-new-callers"};
   for (const std::string& name : gone) disk_.AddFile(name, "junk");
   disk_.SetFileOwner(gone[1], 65534, 65534, 0640);  // the log owner's, as a new callers is
   const std::vector<std::string> kept = {".logsnip-4242-1.tmp", ".logsnip-99998-1.tmp",
@@ -651,6 +654,27 @@ TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
     EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   }
+}
+
+// A crash undid the rename of a run that had made it: callers is the old
+// file still, with a record written to it since, and the new callers has
+// its own name still, with a record that the logger wrote to it while it
+// was callers. The rename is made again and the late records added.
+TEST_F(UnattendedRunTest, ARenameThatACrashUndidIsMadeAgain) {
+  disk_.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+  std::vector<std::string> old = ReplaceLog();
+  old.push_back(kLate1);
+  disk_.AddFile("callers", Join(old));
+  ASSERT_TRUE(disk_.AddLink("callers", ".logsnip-99999-old-callers-4"));
+  disk_.AddFile(".logsnip-99999-new-callers",
+                Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2}));
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(result.report,
+            "callers: the replace of an earlier run is finished: 1 late records added\n");
+  EXPECT_EQ(disk_.FileBytes("callers"),
+            (Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1})));
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
 TEST_F(UnattendedRunTest, AnOldCallersOfAnotherOwnerIsLeftAloneAndStopsTheRun) {

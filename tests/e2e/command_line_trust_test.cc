@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,6 +212,18 @@ TEST(CommandLineTrustTest, ASymbolicLinkCallersIsReadBySplitAndRefusedByReplace)
   EXPECT_EQ(dir.ReadFile("callers.new"), NewPart());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("callers")));
   EXPECT_EQ(dir.ReadFile("callers"), log);
+
+  // A target of terminal controls, which the folder's owner may write, is
+  // shown, not sent.
+  std::filesystem::remove(dir.PathOf("callers"));
+  dir.WriteFile("\x1b]2;owned\a\n", log);
+  std::filesystem::create_symlink("\x1b]2;owned\a\n", dir.PathOf("callers"));
+  const RedirectedRunResult shown = RunIn(dir, Replacing());
+  EXPECT_EQ(shown.status, ExitStatus::Exited(5));
+  EXPECT_EQ(shown.error,
+            "logsnip: callers: --replace refused: it is a symbolic link to \\033]2;owned\\a\\n, "
+            "and a replace would put a plain file in place of the link while the logger writes on "
+            "to \\033]2;owned\\a\\n; nothing was created\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -512,6 +525,9 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
         << again.error;
     ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
   }
+  std::cout << "kill test: killed after each of " << calls
+            << " calls that may change files, then run again\n";
+  RecordProperty("kill_points", calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Bool(), [](const auto& param_info) {

@@ -11,6 +11,53 @@ MemDisk::MemDisk() {
   MakeDirectory(".");
 }
 
+MemDisk::MemDisk(const Image& image) : next_inode_(image.next_inode) {
+  MakeDirectory(".");
+  std::map<std::uint64_t, NodePtr> nodes;
+  for (const auto& [inode, file] : image.files) {
+    auto node = std::make_shared<Node>();
+    node->bytes = file.bytes;
+    node->inode = inode;
+    node->owner = file.owner;
+    node->group = file.group;
+    node->mode = file.mode;
+    nodes[inode] = std::move(node);
+  }
+  for (const auto& [dir, names] : image.names) {
+    Directory& directory = MakeDirectory(dir);
+    for (const auto& [name, inode] : names) directory.files[name] = nodes.at(inode);
+  }
+}
+
+MemDisk::Image MemDisk::TakeImage() const {
+  Image image;
+  image.next_inode = next_inode_;
+  auto take = [&image](const NodePtr& node) {
+    image.files[node->inode] = {node->bytes, node->owner, node->group, node->mode};
+  };
+  for (const auto& [dir, directory] : dirs_) {
+    std::map<std::string, std::uint64_t>& names = image.names[dir];
+    for (const auto& [name, node] : directory.files) {
+      names[name] = node->inode;
+      take(node);
+    }
+  }
+  for (const auto& [handle, open] : handles_) take(open.node);
+  return image;
+}
+
+std::optional<std::uint64_t> MemDisk::InodeOf(FileHandle handle) const {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return std::nullopt;
+  return open->second.node->inode;
+}
+
+std::optional<std::string> MemDisk::FolderPath(FileHandle folder) const {
+  const std::string* dir = FolderOf(folder);
+  if (dir == nullptr) return std::nullopt;
+  return *dir;
+}
+
 MemDisk::NodePtr MemDisk::NewNode(Bytes bytes) {
   auto node = std::make_shared<Node>();
   node->bytes = std::move(bytes);

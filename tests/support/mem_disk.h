@@ -47,6 +47,32 @@ class MemDisk final : public Disk {
  public:
   MemDisk();
 
+  // What the disk holds, as a crash model needs it: which file each name
+  // of each directory leads to, and the bytes, owner, group and mode of
+  // each file that a name or an open handle reaches, by inode number.
+  struct FileImage {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;
+
+    friend bool operator==(const FileImage&, const FileImage&) = default;
+  };
+  struct Image {
+    // Directory, then name in it: the inode of the file it leads to.
+    std::map<std::string, std::map<std::string, std::uint64_t>> names;
+    std::map<std::uint64_t, FileImage> files;
+    std::uint64_t next_inode = 0;  // above every inode the disk gave
+  };
+  // A disk of the directories and files of `image`, each file under its
+  // names and with its inode number; nothing open, nobody holding a file.
+  explicit MemDisk(const Image& image);
+  Image TakeImage() const;
+  // The inode of the file open as `handle`; nothing for any other handle.
+  std::optional<std::uint64_t> InodeOf(FileHandle handle) const;
+  // The directory of an open folder; nothing for any other handle.
+  std::optional<std::string> FolderPath(FileHandle folder) const;
+
   // Makes a directory (and, for "a/b", an entry "b" in "a" when "a" exists).
   void AddDirectory(const std::string& dir);
   // Makes a directory refuse new files with kDiskWriteProtect.
