@@ -31,6 +31,26 @@ bool PositionAllowed(int row, int column, int width) {
          column <= width;
 }
 
+// Copies `text`, 1 to 16 bytes (a whole number's text has 3 to 12), to
+// `to` in two copies of a fixed size that overlap where the text is
+// shorter: no call, whatever its length.
+void CopySmall(std::uint8_t* to, std::string_view text) {
+  const std::size_t size = text.size();
+  const char* from = text.data();
+  if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + size - 2, from + size - 2, 2);
+  } else if (size == 1) {
+    *to = static_cast<std::uint8_t>(*from);
+  }
+}
+
 }  // namespace
 
 Screen::Screen(int width) : width_(std::clamp(width, 1, kMaxColumns)) {
@@ -107,7 +127,7 @@ void Screen::PrintNumber(int value) {
   // the row (the line-fit rule then does nothing), its bytes go into the
   // cells at once.
   if (static_cast<int>(text.size()) < width_ + 1 - column_) {
-    std::memcpy(&cells_[Index(row_)][Index(column_)], text.data(), text.size());
+    CopySmall(&cells_[Index(row_)][Index(column_)], text);
     column_ += static_cast<int>(text.size());
     return;
   }
