@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "console/key.h"
 #include "console/number_text.h"
@@ -29,26 +28,6 @@ bool IsByte(int value) {
 bool PositionAllowed(int row, int column, int width) {
   return IsByte(row) && IsByte(column) && row >= 1 && row <= kScreenRows && column >= 1 &&
          column <= width;
-}
-
-// Copies `text`, 1 to 16 bytes (a whole number's text has 3 to 12), to
-// `to` in two copies of a fixed size that overlap where the text is
-// shorter: no call, whatever its length.
-void CopySmall(std::uint8_t* to, std::string_view text) {
-  const std::size_t size = text.size();
-  const char* from = text.data();
-  if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + size - 2, from + size - 2, 2);
-  } else if (size == 1) {
-    *to = static_cast<std::uint8_t>(*from);
-  }
 }
 
 }  // namespace
@@ -121,17 +100,16 @@ void Screen::PrintLine(std::string_view text) {
 }
 
 void Screen::PrintNumber(int value) {
-  const WholeNumberText number(value);
-  const std::string_view text = number.view();
   // A whole number holds no control codes: when it leaves the cursor inside
-  // the row (the line-fit rule then does nothing), its bytes go into the
-  // cells at once.
-  if (static_cast<int>(text.size()) < width_ + 1 - column_) {
-    CopySmall(&cells_[Index(row_)][Index(column_)], text);
-    column_ += static_cast<int>(text.size());
+  // the row (the line-fit rule then does nothing), it is written straight
+  // into its cells, with nothing read back.
+  const std::size_t size = WholeNumberText::Length(value);
+  if (static_cast<int>(size) < width_ + 1 - column_) {
+    WholeNumberText::WriteEndingAt(value, &cells_[Index(row_)][Index(column_)] + size);
+    column_ += static_cast<int>(size);
     return;
   }
-  Print(text);
+  Print(WholeNumberText(value).view());
 }
 
 void Screen::PrintNumber(float value) {

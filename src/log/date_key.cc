@@ -21,6 +21,13 @@ DateKeyText::DateKeyText(std::string_view text) {
   size_ = tail.size() + head.size();
 }
 
+bool DateKeyText::IsKeyOf(std::string_view text) const {
+  if (text.size() < kHead) return DateKeyText(text) == *this;
+  return size_ == kTail + kHead &&
+         std::memcmp(bytes_.data(), text.data() + text.size() - kTail, kTail) == 0 &&
+         std::memcmp(bytes_.data() + kTail, text.data(), kHead) == 0;
+}
+
 std::string DateKey(std::string_view text) {
   return std::string(DateKeyText(text).view());
 }
