@@ -7,14 +7,6 @@
 namespace logsnip {
 
 DateKeyText::DateKeyText(std::string_view text) {
-  // A text of at least five characters (a record's date has eight) gives
-  // both whole pieces: copies of a fixed size, with no call.
-  if (text.size() >= kHead) {
-    std::memcpy(bytes_.data(), text.data() + text.size() - kTail, kTail);
-    std::memcpy(bytes_.data() + kTail, text.data(), kHead);
-    size_ = kTail + kHead;
-    return;
-  }
   const std::string_view tail = text.substr(text.size() - std::min(text.size(), kTail));
   const std::string_view head = text.substr(0, kHead);
   std::copy(head.begin(), head.end(), std::copy(tail.begin(), tail.end(), bytes_.begin()));
