@@ -67,8 +67,4 @@ void Console::Present() {
   terminal_.Show(screen_, Refresh::kNow);
 }
 
-void Console::SoundPendingBells() {
-  for (int n = screen_.TakeBells(); n > 0; --n) terminal_.Bell();
-}
-
 }  // namespace logsnip

@@ -53,7 +53,9 @@ class Console {
   void Present();
 
  private:
-  void SoundPendingBells();
+  void SoundPendingBells() {
+    for (int n = screen_.TakeBells(); n > 0; --n) terminal_.Bell();
+  }
 
   Terminal& terminal_;
   Screen screen_;

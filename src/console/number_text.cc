@@ -94,19 +94,9 @@ std::string ExponentForm(const Decimal& value) {
 
 }  // namespace
 
-WholeNumberText::WholeNumberText(int value) {
-  // Written from the end: the blank, the digits from the last, the sign.
-  // The magnitude as unsigned holds that of the lowest int too.
-  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  std::size_t at = bytes_.size();
-  bytes_[--at] = ' ';
-  do {
-    bytes_[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  bytes_[--at] = value < 0 ? '-' : ' ';
-  first_ = at;
-}
+WholeNumberText::WholeNumberText(int value)
+    : first_(static_cast<std::size_t>(WriteEndingAt(value, bytes_.data() + bytes_.size()) -
+                                      bytes_.data())) {}
 
 std::string NumberText(int value) {
   return std::string(WholeNumberText(value).view());

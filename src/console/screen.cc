@@ -80,17 +80,18 @@ void Screen::Print(std::string_view text) {
   // Text that leaves the cursor inside the row (a running record number)
   // goes into its cells straight, up to a control code, if any: before
   // one, the writing rules would do just that.
-  std::size_t done = 0;
   if (static_cast<int>(text.size()) < width_ + 1 - column_) {
-    auto& cells = cells_[Index(row_)];
-    for (const std::size_t first = Index(column_); done < text.size(); ++done) {
-      const auto code = static_cast<std::uint8_t>(text[done]);
+    std::uint8_t* const cells = &cells_[Index(row_)][Index(column_)];
+    std::size_t drawn = 0;
+    for (; drawn < text.size(); ++drawn) {
+      const auto code = static_cast<std::uint8_t>(text[drawn]);
       if (code < code::kBlank) break;
-      cells[first + done] = code;
+      cells[drawn] = code;
     }
-    column_ += static_cast<int>(done);
+    column_ += static_cast<int>(drawn);
+    text.remove_prefix(drawn);
   }
-  for (char c : text.substr(done)) WriteChar(static_cast<std::uint8_t>(c));
+  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
 void Screen::PrintLine(std::string_view text) {
@@ -99,6 +100,15 @@ void Screen::PrintLine(std::string_view text) {
 }
 
 void Screen::PrintNumber(int value) {
+  // A whole number holds no control codes: when it leaves the cursor inside
+  // the row (the line-fit rule then does nothing), it is written straight
+  // into its cells, with nothing read back.
+  const std::size_t size = WholeNumberText::Length(value);
+  if (static_cast<int>(size) < width_ + 1 - column_) {
+    WholeNumberText::WriteEndingAt(value, &cells_[Index(row_)][Index(column_)] + size);
+    column_ += static_cast<int>(size);
+    return;
+  }
   Print(WholeNumberText(value).view());
 }
 
@@ -156,12 +166,6 @@ void Screen::PutCell(int row, int column, std::uint8_t code) {
 void Screen::MoveCursor(int row, int column) {
   row_ = std::clamp(row, 1, kScreenRows);
   column_ = std::clamp(column, 1, width_);
-}
-
-int Screen::TakeBells() {
-  const int bells = pending_bells_;
-  pending_bells_ = 0;
-  return bells;
 }
 
 void Screen::ScrollUp() {

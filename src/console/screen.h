@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace logsnip {
 
@@ -80,7 +81,7 @@ class Screen {
   void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
 
   // Bells asked for by writing code 7, taken (and reset) by the console.
-  int TakeBells();
+  int TakeBells() { return std::exchange(pending_bells_, 0); }
 
  private:
   void ScrollUp();

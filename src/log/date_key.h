@@ -22,6 +22,11 @@ class DateKeyText {
     return a.size_ == b.size_ && a.bytes_ == b.bytes_;
   }
   friend bool operator==(const DateKeyText& a, std::string_view b) { return a.view() == b; }
+  // Whether the key of `text` is this one, compared piece by piece in
+  // place: the same as DateKeyText(text) == *this, without the stores
+  // that a load of the new key would then wait for (the search asks this
+  // at every record).
+  bool IsKeyOf(std::string_view text) const;
 
  private:
   static constexpr std::size_t kTail = 2;

@@ -11,7 +11,7 @@ bool RecordHasFinalDate(StepRunner& steps, const LogRecord& record, const FinalD
   std::string_view record_date;
   steps.Run(Line::k700, [&] { record_date = RecordDate(record); });
   bool found = false;
-  steps.Run(Line::k710, [&] { found = DateKeyText(record_date) == final_date.key(); });
+  steps.Run(Line::k710, [&] { found = final_date.key().IsKeyOf(record_date); });
   return found;  // line 720: no match
 }
 

@@ -267,14 +267,12 @@ ErrorNumber PosixDisk::LastError(ErrnoSubject subject, const std::string& path) 
 }
 
 ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
-  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return LastError(ErrnoSubject::kDirectory, dir);
-  DirStream stream(fdopendir(dir_fd));
-  if (stream.get() == nullptr) {
-    ErrorNumber error = LastError(ErrnoSubject::kDirectory, dir);
-    close(dir_fd);
-    return error;
-  }
+  // opendir opens the directory itself (close-on-exec): two calls fewer
+  // than a descriptor handed to fdopendir, which checks it and sets its
+  // flag again.
+  DirStream stream(opendir(dir.c_str()));
+  if (stream.get() == nullptr) return LastError(ErrnoSubject::kDirectory, dir);
+  const int dir_fd = dirfd(stream.get());
   std::vector<std::string> listed;
   for (;;) {
     errno = 0;

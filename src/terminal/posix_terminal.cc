@@ -144,6 +144,10 @@ bool PosixTerminal::FrameNotDue() {
 std::optional<Key> PosixTerminal::ShowAndPollKey(const Screen& screen) {
   // Between two frames of a running job: no frame to draw, nothing to take.
   if (NothingArrived() && FrameNotDue()) return std::nullopt;
+  return ShowAndPollKeyInFull(screen);
+}
+
+std::optional<Key> PosixTerminal::ShowAndPollKeyInFull(const Screen& screen) {
   return Terminal::ShowAndPollKey(screen);
 }
 

@@ -136,6 +136,9 @@ class PosixTerminal final : public Terminal {
   bool NothingArrived() const;
   // Whether Show(kWhenDue) draws nothing now.
   bool FrameNotDue();
+  // ShowAndPollKey when a frame is due or something has come, out of line
+  // so that the look at every record needs no stack frame.
+  [[gnu::noinline]] std::optional<Key> ShowAndPollKeyInFull(const Screen& screen);
   void ThrowIfTerminating();
   // Ends the run as on `signal_number` (throws TerminationRequested).
   [[noreturn]] void EndRun(int signal_number);

@@ -38,6 +38,23 @@ TEST(DateKeyTest, IsTheLastTwoCharactersThenTheFirstFive) {
   EXPECT_EQ(DateKey(""), "");
 }
 
+TEST(DateKeyTest, IsKeyOfTellsWhatComparingTheTwoKeysTells) {
+  // Texts of every length up to a whole date, among them pairs of
+  // different lengths with one key ("01-15-8" and "01-15--8", "05-14" and
+  // "05-14-14").
+  const std::string texts[] = {"12-31-87", "01-15-8", "01-15--8", "05-14", "05-14-14",
+                               "1234567",  "1234",    "abc",      "a",     ""};
+  for (const std::string& key_text : texts) {
+    const DateKeyText key(key_text);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(key.IsKeyOf(text), DateKeyText(text) == key)
+          << "key of \"" << key_text << "\", text \"" << text << "\"";
+    }
+  }
+  EXPECT_TRUE(DateKeyText("01-15--8").IsKeyOf("01-15-8"));
+  EXPECT_TRUE(DateKeyText("05-14-14").IsKeyOf("05-14"));
+}
+
 struct MatchCase {
   std::string record;
   bool matches;

@@ -3,11 +3,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -108,6 +112,30 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   FailInChild(report_fd, ChildStep::kExec);
 }
 
+// A pidfd of a child, closed when done with; fd() is -1 where the system
+// has none.
+class ProcessDescriptor {
+ public:
+  explicit ProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    static_cast<void>(pid);
+#endif
+  }
+  ProcessDescriptor(const ProcessDescriptor&) = delete;
+  ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
+  ~ProcessDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const {
+    return fd_;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::string LogsnipBinary() {
@@ -164,10 +192,21 @@ std::optional<ExitStatus> TryReap(pid_t pid, rusage* usage) {
 
 std::optional<ExitStatus> ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline,
                                      rusage* usage) {
+  // A descriptor of the process becomes readable the moment it has ended,
+  // so the wait ends then and not up to a sleep later (the benchmarks time
+  // a child to its end); without one, short sleeps.
+  const ProcessDescriptor process(pid);
   for (;;) {
     if (auto status = TryReap(pid, usage)) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+    if (process.fd() >= 0) {
+      pollfd ended{.fd = process.fd(), .events = POLLIN, .revents = 0};
+      const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      poll(&ended, 1, static_cast<int>(std::min<long long>(wait_ms, 1000)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 }
 
