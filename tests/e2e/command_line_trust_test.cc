@@ -28,6 +28,7 @@
 #include "support/callers_log.h"
 #include "support/child_process.h"
 #include "support/exit_status.h"
+#include "support/holding_process.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
 
@@ -229,61 +230,10 @@ TEST(CommandLineTrustTest, ASymbolicLinkCallersIsReadBySplitAndRefusedByReplace)
 // ---------------------------------------------------------------------------
 // One writer at a time.
 
-// Another process that holds a file open for appending, as a logger that
-// keeps its log open does, until Release.
-class Holder {
- public:
-  explicit Holder(const std::filesystem::path& path) {
-    std::array<int, 2> opened{};
-    std::array<int, 2> release{};
-    EXPECT_EQ(pipe2(opened.data(), O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(release.data(), O_CLOEXEC), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(opened[0]);
-      close(release[1]);
-      const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-      const char done = fd >= 0 ? 'y' : 'n';
-      if (write(opened[1], &done, 1) != 1) _exit(1);
-      char never = 0;
-      _exit(read(release[0], &never, 1) < 0 ? 1 : 0);
-    }
-    close(opened[1]);
-    close(release[0]);
-    release_ = release[1];
-    char done = 0;
-    EXPECT_EQ(read(opened[0], &done, 1), 1);
-    EXPECT_EQ(done, 'y');
-    close(opened[0]);
-  }
-  ~Holder() { Release(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-
-  pid_t pid() const { return pid_; }
-  std::string Command() const {
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string command;
-    std::getline(comm, command);
-    return command;
-  }
-  // Closes the file and ends; back once the process is gone.
-  void Release() {
-    if (release_ < 0) return;
-    close(release_);
-    release_ = -1;
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
-
 TEST(CommandLineTrustTest, AProcessThatKeepsCallersOpenStopsTheReplaceAndIsNamed) {
   TempDir dir;
   dir.WriteFile("callers", Text(Join(Log())));
-  Holder holder(dir.PathOf("callers"));
+  testing::HoldingProcess holder(dir.PathOf("callers"), O_WRONLY | O_APPEND);
   std::vector<std::string> arguments = Replacing();
   arguments.insert(arguments.end(), {"--wait", "0"});
   const RedirectedRunResult result = RunIn(dir, arguments);
@@ -334,7 +284,7 @@ class TracedTest : public ::testing::Test {
 TEST_F(TracedTest, TheReplaceWaitsForAWriterToCloseCallers) {
   TempDir dir;
   dir.WriteFile("callers", Text(Join(Log())));
-  Holder holder(dir.PathOf("callers"));
+  testing::HoldingProcess holder(dir.PathOf("callers"), O_WRONLY | O_APPEND);
   std::vector<std::string> arguments = Replacing();
   arguments.insert(arguments.end(), {"--wait", "60"});
   TracedRun run = StartTraced(dir, arguments);

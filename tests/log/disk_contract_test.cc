@@ -23,6 +23,7 @@
 #include "log/disk.h"
 #include "log/disk_wrapper.h"
 #include "log/posix_disk.h"
+#include "support/holding_process.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -75,51 +76,23 @@ class PosixWorld final : public DiskWorld {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  // A child that opens the file, says so on a pipe, and waits until the
-  // other pipe closes.
+  // A child that opens the file and holds it until the world ends.
   FileHolder HoldElsewhere(const std::string& name) override {
-    std::array<int, 2> opened{};
-    std::array<int, 2> release{};
-    EXPECT_EQ(pipe2(opened.data(), O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(release.data(), O_CLOEXEC), 0);
-    const std::string path = Path(name);
-    holder_ = fork();
-    if (holder_ == 0) {
-      // It holds the file and the pipes, nothing it inherited besides.
-      for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != opened[1] && fd != release[0]) close(fd);
-      }
-      const int fd = open(path.c_str(), O_RDONLY);
-      char done = fd >= 0 ? 'y' : 'n';
-      if (write(opened[1], &done, 1) != 1) _exit(1);
-      char never = 0;
-      _exit(read(release[0], &never, 1) < 0 ? 1 : 0);
-    }
-    close(opened[1]);
-    close(release[0]);
-    release_ = release[1];
-    char done = 0;
-    EXPECT_EQ(read(opened[0], &done, 1), 1);
-    EXPECT_EQ(done, 'y');
-    close(opened[0]);
+    holder_.emplace(Path(name), O_RDONLY);
     std::ifstream comm("/proc/self/comm");
     std::string command;
     std::getline(comm, command);
-    return FileHolder{holder_, command};
+    return FileHolder{holder_->pid(), command};
   }
   ~PosixWorld() override {
-    if (holder_ > 0) {
-      close(release_);
-      waitpid(holder_, nullptr, 0);
-    }
+    holder_.reset();
     std::filesystem::remove_all(dir_);
   }
 
  private:
   PosixDisk disk_;
   std::string dir_;
-  pid_t holder_ = 0;
-  int release_ = -1;
+  std::optional<testing::HoldingProcess> holder_;
 };
 
 class MemWorld final : public DiskWorld {
