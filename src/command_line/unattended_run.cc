@@ -538,9 +538,9 @@ void UnattendedJob::WriteRuns(TemporaryOutput& output, const std::vector<RecordR
 }
 
 // Both outputs, without names, each written in one write straight from
-// the CALLERS file's bytes, caught up with what callers gained meanwhile
-// for a replace, and synced (a dry run only writes them, to see that it
-// can).
+// the CALLERS file's bytes and synced; for a replace both are first caught
+// up with what callers gained meanwhile, then synced (a dry run only
+// writes them, to see that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
   WorkingOn(options_.saved, NameStatus);
