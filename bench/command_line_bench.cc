@@ -6,11 +6,14 @@
 // output with one write, with the syncs of both outputs and of the folder
 // that a durable split needs (and without them, for comparison). Each
 // iteration is one whole process, from spawn to exit; the outputs are
-// removed between iterations, untimed. scripts/bench prints the ratio.
+// removed between iterations, untimed. Each reports the page faults of
+// its process (`page_faults`, the mean of the iterations). scripts/bench
+// prints the times, the ratio and the page faults.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +63,8 @@ class CommandLineFolder {
 };
 
 // Runs `arguments` as a process and waits for it; false when it failed.
-bool RunProcess(std::vector<std::string> arguments) {
+// `*page_faults` gets the page faults of the process.
+bool RunProcess(std::vector<std::string> arguments, long* page_faults) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -72,23 +76,30 @@ bool RunProcess(std::vector<std::string> arguments) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  *page_faults = usage.ru_minflt + usage.ru_majflt;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 template <typename Arguments>
 void RunEach(benchmark::State& state, Arguments arguments) {
   CommandLineFolder folder;
+  long page_faults = 0;
   for (auto _ : state) {
-    if (!RunProcess(arguments(folder.final_date()))) {
+    long faults = 0;
+    if (!RunProcess(arguments(folder.final_date()), &faults)) {
       state.SkipWithError("the process failed");
       return;
     }
     state.PauseTiming();
+    page_faults += faults;
     folder.Clean();
     state.ResumeTiming();
   }
+  state.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(page_faults), benchmark::Counter::kAvgIterations);
 }
 
 void CommandLineSplit(benchmark::State& state) {

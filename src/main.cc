@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -86,8 +87,14 @@ int WriteStandardOutput(std::string_view text, int status) {
 int CommandLineForm(const std::vector<std::string_view>& arguments) {
   HoldClosedStandardOutput();
   // The saved name comes in the locale's character set, as typed text
-  // does at the name entry.
+  // does at the name entry. ASCII is itself in the character set of every
+  // locale the system has, so the locale's tables are read only for a name
+  // with other bytes.
   const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments, [](std::string_view text) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return std::string(text);
+    }
     logsnip::LocaleCodec codec(logsnip::LocaleCodeset());
     return codec.Decode(text);
   });

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -26,6 +29,8 @@
 #include "log/date_check.h"
 #include "log/date_match.h"
 #include "log/date_search.h"
+#include "log/kept_runs.h"
+#include "log/log_image.h"
 #include "log/log_record.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
@@ -189,6 +194,7 @@ class UnattendedJob {
   std::optional<UnattendedResult> FinishEarlierReplace(std::string name, const Leftover& leftover);
   std::optional<UnattendedResult> OpenCallers();
   std::optional<UnattendedResult> CheckReplace();
+  void ReadCallers();
   std::optional<UnattendedResult> FindCut();
   std::optional<UnattendedResult> WriteOutputs();
   std::optional<UnattendedResult> CompareWithLeftOutputs();
@@ -199,6 +205,9 @@ class UnattendedJob {
   UnattendedResult Report();
 
   OutputName ProbeOutput(const NameField& field);
+  // Writes the records of `runs` from the CALLERS file's bytes to `output`
+  // in one write.
+  void WriteRuns(TemporaryOutput& output, const std::vector<RecordRun>& runs);
   bool SameAsLeftOutput(TemporaryOutput& output);
   // The folders of the job, each once.
   std::vector<Folder*> Folders();
@@ -233,6 +242,10 @@ class UnattendedJob {
   std::optional<Folder> folder_;        // drive 0: callers and callers.new
   std::optional<Folder> saved_folder_;  // the saved file's, when another one
   std::optional<SplitSoFar> split_;
+  // The CALLERS file as the split read it, once, whole records of it (a
+  // partial last one completed with zeros), and its records.
+  std::unique_ptr<std::uint8_t[]> callers_bytes_;
+  LogImage log_{{}};
   std::optional<TemporaryOutput> saved_;
   std::optional<TemporaryOutput> fresh_;
   std::optional<std::string> refusal_;  // why callers is not replaced
@@ -501,26 +514,63 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   return std::nullopt;
 }
 
-// The search for the cut record; then "callers.new" must be absent, or
-// left by a run that died.
+// The CALLERS file read once, in one piece, into one buffer: the search
+// and both copies work on it. A file that shrank meanwhile reads as zeros
+// past its new end; a log of more records than a record number reaches
+// raises kOverflow before anything is read, as reading its last record
+// does.
+void UnattendedJob::ReadCallers() {
+  const int count = split_->job.record_count;
+  if (count > kMaxRecordNumber) Raise(ErrorNumber::kOverflow);
+  if (count == 0) return;
+  const auto whole = static_cast<std::size_t>(count) * kRecordLength;
+  // Not zeroed first: the read fills it, and zeros only what it does not.
+  callers_bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(whole);
+  const std::span<std::uint8_t> bytes(callers_bytes_.get(), whole);
+  std::size_t read = 0;
+  RaiseIfFailed(disk_.ReadAt(split_->callers_handle, 0,
+                             bytes.first(static_cast<std::size_t>(split_->callers.length())),
+                             &read));
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(read), bytes.end(), 0);
+  log_ = LogImage(bytes);
+}
+
+// The search for the cut record, from the last record back to the first;
+// then "callers.new" must be absent, or left by a run that died.
 std::optional<UnattendedResult> UnattendedJob::FindCut() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
-  const SearchResult search = FindCutRecord(progress_, steps_, split.callers,
-                                            split.job.record_count, CutTestOf(options_, steps_));
-  if (search.outcome != SearchResult::Outcome::kFound) {
+  const CutTest is_cut = CutTestOf(options_, steps_);
+  ReadCallers();
+  progress_.SearchStarted();
+  int cut = 0;
+  for (int index = split.job.record_count; index >= 1 && cut == 0; --index) {
+    progress_.SearchRead(index);
+    progress_.CheckSignals();
+    if (is_cut(log_.Record(index))) cut = index;
+  }
+  if (cut == 0) {
+    progress_.SearchFoundNothing();
     return Failure(ExitStatus::kDateNotFound, kCallersName,
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
                        ShownName(options_.date));
   }
-  split.job.cut_record = search.cut_record;
+  split.job.cut_record = cut;
   WorkingOn(kNewCallersName, NameStatus);
   fresh_name_ = ProbeOutput(ParseNameField(kNewCallersName));
   return std::nullopt;
 }
 
-// Both outputs, without names, written in large pieces, caught up with
-// what callers gained meanwhile for a replace, and synced (a dry run only
+void UnattendedJob::WriteRuns(TemporaryOutput& output, const std::vector<RecordRun>& runs) {
+  std::vector<std::span<const std::uint8_t>> pieces;
+  pieces.reserve(runs.size());
+  for (const RecordRun& run : runs) pieces.push_back(log_.Records(run.first, run.last));
+  output.file().WriteRecords(1, pieces);
+}
+
+// Both outputs, without names, each written in one write straight from
+// the CALLERS file's bytes and synced; for a replace both are first caught
+// up with what callers gained meanwhile, then synced (a dry run only
 // writes them, to see that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
@@ -530,21 +580,36 @@ std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   WorkingOn(kNewCallersName, NameStatus);
   fresh_.emplace(*folder_, fresh_name_.name, OwnershipFrom(callers_facts_, who_, true));
 
-  WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
-  CopyBoth(progress_, steps_, split.callers, &saved_->file(), &fresh_->file(), split.job,
-           split.saved_tally, split.new_tally);
-  if (options_.replace && !options_.dry_run) {
-    refusal_ = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
+  const bool catch_up = options_.replace && !options_.dry_run;
+  const auto finish = [this](TemporaryOutput& output) {
+    if (options_.dry_run) {
+      output.file().Flush();
+    } else {
+      output.file().Sync();
+    }
+  };
+  for (auto [output, range, tally, what] :
+       {std::tuple{&*saved_, CopyRange{Copy::kSaved, 1, split.job.cut_record}, &split.saved_tally,
+                   std::string_view(options_.saved)},
+        std::tuple{&*fresh_,
+                   CopyRange{Copy::kNewCallers, split.job.cut_record + 1, split.job.record_count},
+                   &split.new_tally, kNewCallersName}}) {
+    WorkingOn(kCallersName, FailureStatus);
+    progress_.CopyStarted(range.copy);
+    std::vector<RecordRun> runs;
+    KeptRuns(progress_, log_, range, *tally, runs);
+    WorkingOn(what, FailureStatus);
+    WriteRuns(*output, runs);
+    if (!catch_up) finish(*output);
   }
+  if (!catch_up) return std::nullopt;
+  WorkingOn(kCallersName, FailureStatus);
+  refusal_ = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
   for (auto [output, what] : {std::pair{&*saved_, std::string_view(options_.saved)},
                               std::pair{&*fresh_, kNewCallersName}}) {
     WorkingOn(what, FailureStatus);
-    if (options_.dry_run) {
-      output->file().Flush();
-    } else {
-      output->file().Sync();
-    }
+    finish(*output);
   }
   return std::nullopt;
 }
@@ -584,9 +649,10 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   UnattendedResult result;
-  result.report = DryRunReport({split.job.record_count, split.callers.length(),
-                                split.job.cut_record, split.callers.Read(split.job.cut_record),
-                                options_.saved, split.saved_tally, split.new_tally});
+  const LogRecord cut = log_.Record(split.job.cut_record);
+  result.report =
+      DryRunReport({split.job.record_count, split.callers.length(), split.job.cut_record, cut,
+                    options_.saved, split.saved_tally, split.new_tally});
   result.message = dry_notes_;
   return result;
 }

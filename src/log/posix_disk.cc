@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -338,6 +340,44 @@ ErrorNumber PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
         }
         return pwrite(handle, rest.data(), rest.size(), *at);
       }));
+}
+
+ErrorNumber PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
+                                       std::span<const std::span<const std::uint8_t>> pieces) {
+  std::vector<iovec> pending;
+  pending.reserve(pieces.size());
+  for (std::span<const std::uint8_t> piece : pieces) {
+    // pwritev only reads the pieces.
+    if (!piece.empty()) pending.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  }
+  // The pieces that one call takes (POSIX promises 16 at least).
+  const long iov_max = sysconf(_SC_IOV_MAX);
+  const std::size_t most = iov_max > 0 ? static_cast<std::size_t>(iov_max) : 16;
+  std::span<iovec> rest(pending);
+  std::uint64_t done = 0;
+  while (!rest.empty()) {
+    const std::optional<off_t> at = ToOffset(offset + done);
+    if (!at.has_value()) return Kept({ErrorNumber::kDiskFull, EFBIG, {}});
+    const std::size_t count = std::min(rest.size(), most);
+    const ssize_t n = pwritev(handle, rest.data(), static_cast<int>(count), *at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Kept(ErrnoFailure({}));
+    }
+    if (n == 0) return Kept({ErrorNumber::kDiskFull, 0, {}});
+    done += static_cast<std::uint64_t>(n);
+    // Past the pieces written whole, into the one written in part.
+    auto left = static_cast<std::size_t>(n);
+    while (!rest.empty() && left >= rest.front().iov_len) {
+      left -= rest.front().iov_len;
+      rest = rest.subspan(1);
+    }
+    if (left > 0) {
+      rest.front().iov_base = static_cast<std::uint8_t*>(rest.front().iov_base) + left;
+      rest.front().iov_len -= left;
+    }
+  }
+  return ErrorNumber::kNone;
 }
 
 ErrorNumber PosixDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {

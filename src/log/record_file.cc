@@ -262,6 +262,37 @@ void RecordFile::Write(int number) {
   length_ = std::max(length_, WrittenLength(number));
 }
 
+void RecordFile::WriteRecords(int first, std::span<const std::span<const std::uint8_t>> pieces) {
+  std::size_t bytes = 0;
+  for (std::span<const std::uint8_t> piece : pieces) bytes += piece.size();
+  CheckNumber(first, true);
+  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
+  if (bytes % kRecordLength != 0) Raise(ErrorNumber::kIllegalFunctionCall);
+  const std::size_t records = bytes / kRecordLength;
+  if (records > static_cast<std::size_t>(kMaxRecordNumber)) Raise(ErrorNumber::kOverflow);
+  const int last = first + static_cast<int>(records) - 1;
+  if (records > 0) CheckNumber(last, true);
+  const std::uint64_t offset = BlockOffset(first);
+  if (HalfOffset(first) != 0 || offset != length_ || !gathered_.empty()) {
+    Raise(ErrorNumber::kIllegalFunctionCall);
+  }
+  if (records == 0) return;
+  std::vector<std::span<const std::uint8_t>> all(pieces.begin(), pieces.end());
+  static constexpr LogRecord kZeroHalf{};
+  if (records % 2 == 1) all.emplace_back(kZeroHalf);
+  ForgetCache();
+  if (ErrorNumber error = disk_->WriteGatheredAt(handle_, offset, all);
+      error != ErrorNumber::kNone) {
+    // Whatever part reached the disk is cut off again; should that fail
+    // too, the write's error is the one told.
+    disk_->Truncate(handle_, length_);
+    if (error == ErrorNumber::kDiskFull) CloseQuietly();
+    Raise(error);
+  }
+  length_ = WrittenLength(last);
+  gathered_start_ = length_;
+}
+
 void RecordFile::Flush() {
   if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
   if (gathered_.empty()) return;

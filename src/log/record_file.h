@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ class RecordFile {
   // A file created with WriteMode::kGathered writes nothing here: its
   // blocks wait in memory for Flush.
   void Write(int number);
+  // Writes the records that `pieces` hold, 64 bytes each and many to a
+  // piece, as records `first` on, in one write from where they lie (the
+  // disk's WriteGatheredAt), for a file created for writing whose blocks end
+  // where record `first` begins: `first` is odd, nothing waits gathered
+  // before it. An odd count ends in a zero half, as Write leaves it. Same
+  // number checks as Write, for each record; pieces of a part of a record,
+  // or a `first` that does not begin the file's next block, raise
+  // kIllegalFunctionCall. A failed write cuts the file back to the blocks
+  // before (so it holds whole blocks only) and raises the disk's error, a
+  // full disk closing the file first.
+  void WriteRecords(int first, std::span<const std::span<const std::uint8_t>> pieces);
   // Writes the gathered blocks in one write. A failed write cuts the file
   // back to the blocks flushed before (so it holds whole blocks only) and
   // raises the disk's error, a full disk closing the file first. Nothing

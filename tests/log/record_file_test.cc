@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -507,6 +508,86 @@ TEST_F(RecordFileTest, AFailedFlushLeavesOnlyTheBlocksFlushedBefore) {
       EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
     }
   }
+}
+
+// Records 1 to `count` of Pattern as pieces of 1, 2, 3, ... records, each
+// where it lies in `pattern`.
+std::vector<std::span<const std::uint8_t>> PiecesOf(const Bytes& pattern, int count) {
+  std::vector<std::span<const std::uint8_t>> pieces;
+  int first = 1;
+  for (int size = 1; first <= count; ++size) {
+    const int records = std::min(size, count - first + 1);
+    pieces.push_back(std::span(pattern).subspan(static_cast<std::size_t>(first - 1) * 64,
+                                                static_cast<std::size_t>(records) * 64));
+    first += records;
+  }
+  return pieces;
+}
+
+TEST_F(RecordFileTest, RecordsWrittenFromWhereTheyLieMakeTheSameFileInOneWrite) {
+  for (WriteMode mode : {WriteMode::kEachRecord, WriteMode::kGathered}) {
+    for (int count : {1, 4, 5, 2047}) {
+      const std::string name = std::to_string(count) + (mode == WriteMode::kGathered ? "g" : "e");
+      SCOPED_TRACE(name);
+      // Files of `count` records, and of two more: written one at a time
+      // after them, into the last block when `count` is odd.
+      for (int records : {count, count + 2}) {
+        RecordFile each = RecordFile::CreateNew(disk_, "each" + std::to_string(records) + name);
+        WriteRecords(each, 1, records);
+      }
+      const Bytes pattern = Pattern(static_cast<std::size_t>(count) * 64);
+      RecordFile file = RecordFile::CreateNew(disk_, "pieces" + name, mode);
+      file.WriteRecords(1, PiecesOf(pattern, count));
+      EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, "pieces" + name).size(), 1u);
+      EXPECT_EQ(file.length(), WrittenLength(count));
+      EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count) + name));
+      WriteRecords(file, count + 1, 2);
+      file.Close();
+      EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count + 2) + name));
+    }
+  }
+}
+
+TEST_F(RecordFileTest, AFailedWriteOfRecordsFromWhereTheyLieLeavesNoPartOfABlock) {
+  const Bytes pattern = Pattern(7 * 64);
+  for (std::size_t stored : {std::size_t{0}, std::size_t{200}}) {
+    for (ErrorNumber error : {ErrorNumber::kDiskFull, ErrorNumber::kDiskMediaError}) {
+      SCOPED_TRACE(std::to_string(stored) + " bytes stored, error " + std::to_string(ToInt(error)));
+      MemDisk disk;
+      FaultyDisk faulty(disk);
+      faulty.FailWritePartWay(1, stored, error);
+      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
+      EXPECT_EQ(ErrorOf([&] { file.WriteRecords(1, PiecesOf(pattern, 7)); }), error);
+      EXPECT_EQ(disk.FileBytes("out")->size(), 0u);
+      EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
+    }
+  }
+}
+
+TEST_F(RecordFileTest, RecordsFromWhereTheyLieMustBeWholeAndBeginTheNextBlock) {
+  const Bytes pattern = Pattern(4 * 64);
+  const std::vector<std::span<const std::uint8_t>> two = PiecesOf(pattern, 2);
+  struct Case {
+    const char* what;
+    int first;
+    std::vector<std::span<const std::uint8_t>> pieces;
+    ErrorNumber error;
+  };
+  const Case cases[] = {
+      {"the second half of a block", 2, two, ErrorNumber::kIllegalFunctionCall},
+      {"a block past the file's end", 3, two, ErrorNumber::kIllegalFunctionCall},
+      {"a part of a record", 1, {std::span(pattern).first(100)}, ErrorNumber::kIllegalFunctionCall},
+      {"record 0", 0, two, ErrorNumber::kBadRecordNumber},
+      {"a record past 32767", 32767, two, ErrorNumber::kOverflow},
+  };
+  for (const Case& c : cases) {
+    RecordFile file = RecordFile::CreateNew(disk_, c.what);
+    EXPECT_EQ(ErrorOf([&] { file.WriteRecords(c.first, c.pieces); }), c.error) << c.what;
+    EXPECT_EQ(Written(c.what), Bytes{}) << c.what;
+  }
+  RecordFile callers = OpenCallers(4 * 64);
+  EXPECT_EQ(ErrorOf([&] { callers.WriteRecords(1, two); }), ErrorNumber::kDiskWriteProtect);
+  EXPECT_EQ(Written("callers"), pattern);
 }
 
 TEST_F(RecordFileTest, AReadFileSeesTheRecordsAppendedOnceItsLengthIsTakenAgain) {
