@@ -66,7 +66,10 @@ bool Keep(const std::vector<char>& log, std::size_t number) {
 std::size_t Copy(const std::vector<char>& log, std::size_t first, std::size_t last, int fd,
                  bool one_write) {
   std::array<char, kBlock> block{};
+  // The whole output, made in place: room for every record of the range,
+  // so that it never grows.
   std::vector<char> all;
+  if (one_write) all.reserve((last - first + 2) / 2 * kBlock);
   std::size_t written = 0;
   for (std::size_t number = first; number <= last; ++number) {
     if (!Keep(log, number)) continue;
