@@ -767,7 +767,7 @@ UnattendedResult UnattendedJob::Report() {
                fresh_->file().length() + static_cast<std::uint64_t>(late_records_) * kRecordLength);
   if (!problem_after_replace_.empty()) {
     result.status = ExitStatus::kReplacedButFailed;
-    result.message = ReplacedButFailedMessage(problem_after_replace_, old_name_);
+    result.message = ReplacedButFailedMessage(problem_after_replace_, old_linked_ ? old_name_ : "");
   } else if (refusal_) {
     result.status = ExitStatus::kFailure;
     result.message = NotReplacedMessage(*refusal_, options_.saved);
