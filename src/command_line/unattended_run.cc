@@ -215,6 +215,11 @@ class UnattendedJob {
   std::string FolderText() const {
     return options_.directory.empty() ? std::string(".") : options_.directory;
   }
+  // How `folder` is named in messages: the log's as above, a drive's by
+  // its path.
+  std::string FolderText(const Folder* folder) const {
+    return folder == &*folder_ ? FolderText() : folder->path();
+  }
   std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
   std::optional<FileHolder> WaitForHolders(FileHandle handle, bool stoppable) {
     return WaitUntilNoHolder(disk_, handle, options_.wait, [this, stoppable] {
@@ -320,7 +325,7 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
   }
   const int self = getpid();
   for (Folder* folder : Folders()) {
-    WorkingOn(folder->path(), FailureStatus);
+    WorkingOn(FolderText(folder), FailureStatus);
     bool removed = false;
     const std::vector<std::string> names = folder->List();
     for (const std::string& name : names) {
@@ -343,7 +348,7 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
         if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, *leftover)) {
           return end;
         }
-        WorkingOn(folder->path(), FailureStatus);
+        WorkingOn(FolderText(folder), FailureStatus);
         continue;
       }
       const std::optional<FileFacts> facts = folder->Examine(name);
@@ -683,7 +688,7 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
     fresh_->DropTemporaryName();
   }
   for (Folder* folder : Folders()) {
-    WorkingOn(folder->path(), FailureStatus);
+    WorkingOn(FolderText(folder), FailureStatus);
     folder->Sync();
   }
   return std::nullopt;

@@ -581,6 +581,27 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   EXPECT_EQ(disk_.FileBytes("callers"), clean.FileBytes("callers"));
 }
 
+// A failed sync of the log's folder names the folder as -C gave it, or "."
+// without -C, not the current folder that the job works in.
+TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
+  for (const std::string directory : {"/srv/bbs", ""}) {
+    SCOPED_TRACE(directory);
+    MemDisk disk;
+    FaultyDisk faulty(disk);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    faulty.FailAt(DiskCall::kSyncFolder, 1, ErrorNumber::kDiskMediaError);
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    UnattendedOptions options = Options("11-30-87");
+    options.directory = directory;
+    const UnattendedResult result = RunUnattended(options, drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message, "logsnip: " + (directory.empty() ? "." : directory) +
+                                  ": Disk Media Error (error 72)\n");
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // What runs that died left.
 
