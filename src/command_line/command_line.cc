@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "command_line/job_report.h"
@@ -262,9 +263,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
     }
     const std::string made = NameAsMade(*text, ParseNameField(*text));
     if (made != options.saved) {
-      return Usage(options.saved, "would be created as \"" + ShownName(made) +
-                                      "\": a name has up to 8 characters, then a point and up "
-                                      "to 3 more (see FILE NAMES in logsnip(1))");
+      // Only the points and blanks at its end dropped, or the name cut.
+      const std::string_view kept =
+          std::string_view(options.saved).substr(0, options.saved.find_last_not_of(". ") + 1);
+      const char* const rule = kept == made
+                                   ? "a name ends in no point or blank"
+                                   : "a name has up to 8 characters, then a point and up to 3 more";
+      return Usage(options.saved, "would be created as \"" + ShownName(made) + "\": " + rule +
+                                      " (see FILE NAMES in logsnip(1))");
     }
   } catch (const ProgramError& error) {
     return Usage(options.saved, ErrorText(error.number()));

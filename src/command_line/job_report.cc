@@ -110,6 +110,11 @@ std::string HolderReason(std::string_view process, std::chrono::seconds wait) {
 }
 
 std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_view kept_in) {
+  if (kept_in.empty()) {
+    return FailureMessage(kCallersName, "was replaced, but " + std::string(what_failed) +
+                                            "; the records written to the old callers "
+                                            "meanwhile are in callers");
+  }
   return FailureMessage(kCallersName, "was replaced, but " + std::string(what_failed) +
                                           "; the records written to the old callers meanwhile "
                                           "are kept in " +

@@ -62,7 +62,8 @@ std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t 
 // Why --replace refuses a callers that `process` kept open for `wait`.
 std::string HolderReason(std::string_view process, std::chrono::seconds wait);
 // The CALLERS file was replaced, and then `what_failed`: the records that
-// reached the old file meanwhile are kept in `kept_in`, under its name.
+// reached the old file meanwhile are kept in `kept_in`, under its name, or
+// (`kept_in` empty, the old file's own name gone) are in callers already.
 std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_view kept_in);
 // What a dry run that met a failure adds to its message.
 std::string DryRunStoppedMessage();

@@ -215,6 +215,11 @@ class UnattendedJob {
   std::string FolderText() const {
     return options_.directory.empty() ? std::string(".") : options_.directory;
   }
+  // How `folder` is named in messages: the log's as above, a drive's by
+  // its path.
+  std::string FolderText(const Folder* folder) const {
+    return folder == &*folder_ ? FolderText() : folder->path();
+  }
   std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
   std::optional<FileHolder> WaitForHolders(FileHandle handle, bool stoppable) {
     return WaitUntilNoHolder(disk_, handle, options_.wait, [this, stoppable] {
@@ -320,7 +325,7 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
   }
   const int self = getpid();
   for (Folder* folder : Folders()) {
-    WorkingOn(folder->path(), FailureStatus);
+    WorkingOn(FolderText(folder), FailureStatus);
     bool removed = false;
     const std::vector<std::string> names = folder->List();
     for (const std::string& name : names) {
@@ -343,7 +348,7 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
         if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, *leftover)) {
           return end;
         }
-        WorkingOn(folder->path(), FailureStatus);
+        WorkingOn(FolderText(folder), FailureStatus);
         continue;
       }
       const std::optional<FileFacts> facts = folder->Examine(name);
@@ -683,7 +688,7 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
     fresh_->DropTemporaryName();
   }
   for (Folder* folder : Folders()) {
-    WorkingOn(folder->path(), FailureStatus);
+    WorkingOn(FolderText(folder), FailureStatus);
     folder->Sync();
   }
   return std::nullopt;
@@ -767,7 +772,7 @@ UnattendedResult UnattendedJob::Report() {
                fresh_->file().length() + static_cast<std::uint64_t>(late_records_) * kRecordLength);
   if (!problem_after_replace_.empty()) {
     result.status = ExitStatus::kReplacedButFailed;
-    result.message = ReplacedButFailedMessage(problem_after_replace_, old_name_);
+    result.message = ReplacedButFailedMessage(problem_after_replace_, old_linked_ ? old_name_ : "");
   } else if (refusal_) {
     result.status = ExitStatus::kFailure;
     result.message = NotReplacedMessage(*refusal_, options_.saved);

@@ -298,8 +298,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--date", "12-15-87", "--saved", "dec87."},
                   Action::kUsage,
                   {},
-                  "dec87.: would be created as \"dec87\": a name has up to 8 characters, then a "
-                  "point and up to 3 more (see FILE NAMES in logsnip(1))"},
+                  "dec87.: would be created as \"dec87\": a name ends in no point or blank (see "
+                  "FILE NAMES in logsnip(1))"},
+        ParseCase{"NameEndingInABlank",
+                  {"--date", "12-15-87", "--saved", "dec87.log "},
+                  Action::kUsage,
+                  {},
+                  "dec87.log : would be created as \"dec87.log\": a name ends in no point or "
+                  "blank (see FILE NAMES in logsnip(1))"},
         ParseCase{"NameOfTheCodePage",
                   {"--date", "12-15-87", "--saved", "A:café.log"},
                   Action::kRun,

@@ -553,6 +553,54 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     EXPECT_TRUE(disk.FileBytes(old_name)->size() >= Join(ReplaceLog()).size());
   }
 }
+// The last step, the sync of the folder once the old callers' own name is
+// gone, fails: the late record is in callers already, and the message says
+// so instead of naming a file that no longer exists.
+TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatKeepsThem) {
+  const std::string late = Call("12-01-87", "LATE");
+  // A replace during which the late record reaches the old callers.
+  const auto replace = [&](MemDisk& disk, FaultyDisk& faulty) {
+    disk.AddFile("callers", Join(ReplaceLog()));
+    faulty.BeforeCall(DiskCall::kFindHolders, 2,
+                      [&] { ASSERT_TRUE(disk.AppendToFile(OldCallersName(disk), Join({late}))); });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    return RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+  };
+  MemDisk clean;
+  FaultyDisk counted(clean);
+  ASSERT_EQ(replace(clean, counted).status, ExitStatus::kDone);
+  faulty_.FailAt(DiskCall::kSyncFolder, counted.CallCount(DiskCall::kSyncFolder),
+                 ErrorNumber::kDiskMediaError);
+  const UnattendedResult result = replace(disk_, faulty_);
+  EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
+  EXPECT_EQ(result.message,
+            "logsnip: callers: was replaced, but callers: Disk Media Error (error 72); the records "
+            "written to the old callers meanwhile are in callers\n");
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  EXPECT_EQ(disk_.FileBytes("callers"), clean.FileBytes("callers"));
+}
+
+// A failed sync of the log's folder names the folder as -C gave it, or "."
+// without -C, not the current folder that the job works in.
+TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
+  for (const std::string directory : {"/srv/bbs", ""}) {
+    SCOPED_TRACE(directory);
+    MemDisk disk;
+    FaultyDisk faulty(disk);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    faulty.FailAt(DiskCall::kSyncFolder, 1, ErrorNumber::kDiskMediaError);
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    UnattendedOptions options = Options("11-30-87");
+    options.directory = directory;
+    const UnattendedResult result = RunUnattended(options, drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message, "logsnip: " + (directory.empty() ? "." : directory) +
+                                  ": Disk Media Error (error 72)\n");
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers"}));
+  }
+}
 
 // ---------------------------------------------------------------------------
 // What runs that died left.
