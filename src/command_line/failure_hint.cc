@@ -59,9 +59,13 @@ std::string FailureHint(Drives& drives, const FailureScene& scene) {
       return "";
     case ErrorNumber::kDiskNotReady: return DriveHint(drives, scene.what);
     case ErrorNumber::kFileNotFound:
-    case ErrorNumber::kFileAlreadyExists:
       if (!NamesFolder(drives, scene.what)) return "";
       return ShownName(scene.what) + " is a folder, not a file";
+    case ErrorNumber::kFileAlreadyExists:
+      if (NamesFolder(drives, scene.what))
+        return ShownName(scene.what) + " is a folder, not a file";
+      return about_saved ? "logsnip writes over no file: move it away, or give --saved another name"
+                         : "logsnip writes over no file: move it away";
     case ErrorNumber::kOverflow:
       if (scene.what != kCallersName || scene.callers_records <= kMaxRecordNumber) return "";
       return std::string(kCallersName) + " holds " + std::to_string(scene.callers_records) +

@@ -766,7 +766,9 @@ TEST_P(RerunTest, GoesOnFromOutputsThatARunLeft) {
   EXPECT_EQ(result.status, c.status) << result.message;
   EXPECT_EQ(disk_.FileNames("."), c.files);
   if (c.status != ExitStatus::kDone) {
-    EXPECT_EQ(result.message, "logsnip: saved.log: File already exists (error 58)\n");
+    EXPECT_EQ(result.message,
+              "logsnip: saved.log: File already exists (error 58): logsnip writes over no file: "
+              "move it away, or give --saved another name\n");
     return;
   }
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));

@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"café.log", "an old log"}},
                    3,
                    "",
-                   "logsnip: café.log: File already exists (error 58)\n",
+                   "logsnip: café.log: File already exists (error 58): logsnip writes over no "
+                   "file: move it away, or give --saved another name\n",
                    {"café.log", "callers"}},
         StatusCase{"StrayArgument",
                    {"--date", "11-30-87", "--saved", "saved.log", "now"},
@@ -222,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"saved.log", "an old log"}},
                    3,
                    "",
-                   "logsnip: SAVED.LOG: File already exists (error 58)\n",
+                   "logsnip: SAVED.LOG: File already exists (error 58): logsnip writes over no "
+                   "file: move it away, or give --saved another name\n",
                    {"callers", "saved.log"}},
         StatusCase{"SavedIsTheNewCallersFile",
                    {"--date", "11-30-87", "--saved", "CALLERS.NEW"},
@@ -236,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"callers.new", "an earlier new log"}},
                    3,
                    "",
-                   "logsnip: callers.new: File already exists (error 58)\n",
+                   "logsnip: callers.new: File already exists (error 58): logsnip writes over no "
+                   "file: move it "
+                   "away\n",
                    {"callers", "callers.new"}},
         StatusCase{"NoCallers",
                    {"--date", "11-30-87", "--saved", "saved.log"},
