@@ -165,7 +165,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!logsnip::StandardStreamsAreTerminals()) {
-    std::fputs("logsnip: standard input and output must be a terminal\n", stderr);
+    std::fputs(
+        "logsnip: standard input and output must be a terminal; without one, give the date and "
+        "the saved name as options (logsnip --help)\n",
+        stderr);
     return 2;
   }
   const std::optional<std::chrono::milliseconds> pause = PauseFromEnvironment();

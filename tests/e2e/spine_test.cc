@@ -191,7 +191,8 @@ TEST_P(SpineStreamsTest, RefusesToRunWithoutATerminalOnBothStreams) {
   ASSERT_FALSE(result.error.empty());
   EXPECT_EQ(result.error.find('\n'), result.error.size() - 1)
       << "one line on standard error: " << result.error;
-  EXPECT_GT(result.error.size(), 1u);
+  EXPECT_NE(result.error.find("(logsnip --help)"), std::string::npos)
+      << "the way to the command-line form: " << result.error;
   EXPECT_TRUE(dir_.FileNames().empty());
 }
 
