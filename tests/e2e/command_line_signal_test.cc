@@ -25,6 +25,7 @@
 #include "support/exit_status.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
+#include "traced_run.h"
 
 namespace logsnip::e2e {
 namespace {
@@ -58,20 +59,9 @@ TEST_P(CommandLineSignalTest, SigtermLeavesNothingButTheCallersFile) {
   const Bytes callers = Join(log);
   dir.WriteFile("callers", std::string(callers.begin(), callers.end()));
 
-  // A shell that stops itself, so that the tracer is in place before
-  // logsnip takes its place and starts.
-  LaunchSpec launch;
-  launch.program = "/bin/sh";
-  launch.arguments = {"-c", "kill -STOP $$; exec \"$0\" --date 12-01-87 --saved saved.log",
-                      LogsnipBinary()};
-  launch.working_directory = dir.Path();
-  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(null_fd, 0);
-  const pid_t pid = LaunchChild(launch, {null_fd, null_fd, null_fd});
-  close(null_fd);
-  ASSERT_TRUE(WaitUntilStopped(pid, std::chrono::seconds(10)));
-  auto tracer = std::make_unique<SyscallTracer>(pid);
-  kill(pid, SIGCONT);
+  TracedRun run = StartTraced(dir, {"--date", "12-01-87", "--saved", "saved.log"});
+  const pid_t pid = run.pid;
+  std::unique_ptr<SyscallTracer>& tracer = run.tracer;
   // The saved file is written first, then callers.new.
   const int write = GetParam() == Stop::kWritingNewCallers ? 2 : 1;
   int writes = 0;

@@ -25,6 +25,7 @@
 #include "support/exit_status.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
+#include "traced_run.h"
 
 namespace logsnip::e2e {
 namespace {
@@ -60,22 +61,12 @@ TEST(CommandLineSystemCallsTest, ASplitReadsTheLogOnceWritesEachOutputOnceAndOpe
   dir.WriteFile("callers", std::string(callers.begin(), callers.end()));
   const std::filesystem::path folder = std::filesystem::canonical(dir.Path());
 
-  // A shell that stops itself, so that the tracer is in place before
-  // logsnip takes its place and starts. The locale is one the system has,
-  // and the terminal type one with a description.
-  LaunchSpec launch;
-  launch.program = "/bin/sh";
-  launch.arguments = {"-c", "kill -STOP $$; exec \"$0\" --date 12-01-87 --saved saved.log",
-                      LogsnipBinary()};
-  launch.working_directory = dir.Path();
-  launch.environment = {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}};
-  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(null_fd, 0);
-  const pid_t pid = LaunchChild(launch, {null_fd, null_fd, null_fd});
-  close(null_fd);
-  ASSERT_TRUE(WaitUntilStopped(pid, std::chrono::seconds(10)));
-  auto tracer = std::make_unique<SyscallTracer>(pid);
-  kill(pid, SIGCONT);
+  // The locale is one the system has, and the terminal type one with a
+  // description.
+  TracedRun run = StartTraced(dir, {"--date", "12-01-87", "--saved", "saved.log"},
+                              {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+  const pid_t pid = run.pid;
+  std::unique_ptr<SyscallTracer>& tracer = run.tracer;
 
   int callers_reads = 0;
   std::map<std::uint64_t, int> writes;  // of each output, by descriptor

@@ -31,6 +31,7 @@
 #include "support/holding_process.h"
 #include "syscall_tracer.h"
 #include "temp_dir.h"
+#include "traced_run.h"
 
 namespace logsnip::e2e {
 namespace {
@@ -243,31 +244,6 @@ TEST(CommandLineTrustTest, AProcessThatKeepsCallersOpenStopsTheReplaceAndIsNamed
                               ") has it open (waited 0 s); a writer must open callers for each "
                               "record and close it again (see logsnip(1)); nothing was created\n");
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
-}
-
-// A run of logsnip with `arguments` in `dir`, traced from its first call:
-// a shell stops itself so that the tracer is in place before logsnip
-// takes its place.
-struct TracedRun {
-  pid_t pid = -1;
-  std::unique_ptr<SyscallTracer> tracer;
-};
-
-TracedRun StartTraced(const TempDir& dir, const std::vector<std::string>& arguments) {
-  LaunchSpec launch;
-  launch.program = "/bin/sh";
-  launch.arguments = {"-c", "kill -STOP $$; exec \"$0\" \"$@\"", LogsnipBinary()};
-  launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
-  launch.working_directory = dir.Path();
-  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  EXPECT_GE(null_fd, 0);
-  TracedRun run;
-  run.pid = LaunchChild(launch, {null_fd, null_fd, null_fd});
-  close(null_fd);
-  EXPECT_TRUE(WaitUntilStopped(run.pid, std::chrono::seconds(10)));
-  run.tracer = std::make_unique<SyscallTracer>(run.pid);
-  kill(run.pid, SIGCONT);
-  return run;
 }
 
 std::optional<ExitStatus> Reap(pid_t pid) {
