@@ -3,6 +3,7 @@
 
 #include "command_line/name_text.h"
 #include "log/callers_names.h"
+#include "log/disk.h"
 #include "log/name_field.h"
 #include "log/record_file.h"
 
@@ -23,6 +24,28 @@ bool NamesFolder(Drives& drives, std::string_view name) {
   } catch (const ProgramError&) {
     return false;
   }
+}
+
+// Why `name` of the current folder, where an ordinary file was looked
+// for and not found, is none: a symbolic link that leads to none, or an
+// entry of another kind (a named pipe, a device). "" when there is no
+// such entry, or it is a folder (said apart), or it cannot be examined.
+std::string NotAFileReason(Disk& disk, const std::string& name) {
+  FileHandle folder{};
+  if (disk.OpenFolder(".", &folder) != ErrorNumber::kNone) return "";
+  FileFacts facts;
+  std::string target;
+  std::string reason;
+  if (disk.Examine(folder, name, &facts) == ErrorNumber::kNone) {
+    if (facts.kind == FileFacts::Kind::kSymbolicLink &&
+        disk.ReadLink(folder, name, &target) == ErrorNumber::kNone) {
+      reason = name + " is a symbolic link to " + ShownName(target) + ", which is no ordinary file";
+    } else if (facts.kind == FileFacts::Kind::kOther) {
+      reason = name + " is no ordinary file (a named pipe, a device or a socket)";
+    }
+  }
+  disk.Close(folder);
+  return reason;
 }
 
 // The variable behind the drive of `name`, "" for the current drive.
@@ -59,8 +82,10 @@ std::string FailureHint(Drives& drives, const FailureScene& scene) {
       return "";
     case ErrorNumber::kDiskNotReady: return DriveHint(drives, scene.what);
     case ErrorNumber::kFileNotFound:
-      if (!NamesFolder(drives, scene.what)) return "";
-      return ShownName(scene.what) + " is a folder, not a file";
+      if (NamesFolder(drives, scene.what))
+        return ShownName(scene.what) + " is a folder, not a file";
+      return scene.what == kCallersName ? NotAFileReason(drives.disk(), std::string(kCallersName))
+                                        : "";
     case ErrorNumber::kFileAlreadyExists:
       if (NamesFolder(drives, scene.what))
         return ShownName(scene.what) + " is a folder, not a file";

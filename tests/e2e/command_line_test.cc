@@ -7,6 +7,7 @@
 // line give byte-identical files and the same outcome.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -413,6 +414,32 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             4,
             "logsnip: callers: File not found (error 53): callers is a folder, not a file\n",
+            {"callers"}},
+        ExplainedFailureCase{
+            "CallersIsANamedPipe",
+            [](const TempDir& dir) {
+              std::filesystem::remove(dir.PathOf("callers"));
+              ASSERT_EQ(mkfifo(dir.PathOf("callers").c_str(), 0600), 0);
+            },
+            kSplitArguments,
+            {},
+            false,
+            4,
+            "logsnip: callers: File not found (error 53): callers is no ordinary file (a named "
+            "pipe, a device or a socket)\n",
+            {"callers"}},
+        ExplainedFailureCase{
+            "CallersLeadsToADevice",
+            [](const TempDir& dir) {
+              std::filesystem::remove(dir.PathOf("callers"));
+              std::filesystem::create_symlink("/dev/zero", dir.PathOf("callers"));
+            },
+            kSplitArguments,
+            {},
+            false,
+            4,
+            "logsnip: callers: File not found (error 53): callers is a symbolic link to /dev/zero, "
+            "which is no ordinary file\n",
             {"callers"}},
         ExplainedFailureCase{
             "OneRecordTooMany",
