@@ -300,6 +300,31 @@ TEST_F(TracedTest, ASignalOnceTheSavedFileIsNamedNoLongerStopsTheJob) {
 // ---------------------------------------------------------------------------
 // The folder's owner acts while root's run replaces callers.
 
+// Runs `run` (a replace in `dir`) up to its rename of the new callers over
+// callers, then writes a late record to the old callers under its own
+// name, as a logger still writing to it would. Returns the record, or ""
+// (and the test has failed) when the rename or that name does not come.
+std::string WriteALateRecordAfterTheRename(const TempDir& dir, TracedRun& run) {
+  const bool renamed = run.tracer->RunUntil(
+      [](const SystemCall& c) {
+        return (c.number == SYS_renameat || c.number == SYS_renameat2 || c.number == SYS_rename) &&
+               c.result == 0;
+      },
+      "the rename of the new callers over callers");
+  std::string old_name;
+  for (const std::string& name : dir.FileNames()) {
+    if (name.find("-old-callers-") != std::string::npos) old_name = name;
+  }
+  if (!renamed || old_name.empty()) {
+    ADD_FAILURE() << "no old callers under its own name after the rename";
+    return "";
+  }
+  const std::string late = Call("12-02-87", "LATE CALLER");
+  std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
+  out << late;
+  return late;
+}
+
 TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMade) {
   TempDir dir;
   TempDir outside;
@@ -307,24 +332,10 @@ TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMad
   ASSERT_EQ(chmod(outside.PathOf("secret").c_str(), 0600), 0);
   dir.WriteFile("callers", Text(Join(Log())));
   TracedRun run = StartTraced(dir, Replacing());
-  ASSERT_TRUE(run.tracer->RunUntil(
-      [](const SystemCall& c) {
-        return (c.number == SYS_renameat || c.number == SYS_renameat2 || c.number == SYS_rename) &&
-               c.result == 0;
-      },
-      "the rename of the new callers over callers"));
   // The old callers under its own name gets a record, and callers becomes
   // a symbolic link to a file outside the folder.
-  std::string old_name;
-  for (const std::string& name : dir.FileNames()) {
-    if (name.find("-old-callers-") != std::string::npos) old_name = name;
-  }
-  ASSERT_NE(old_name, "");
-  const std::string late = Call("12-02-87", "LATE CALLER");
-  {
-    std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
-    out << late;
-  }
+  const std::string late = WriteALateRecordAfterTheRename(dir, run);
+  ASSERT_NE(late, "");
   std::filesystem::rename(dir.PathOf("callers"), dir.PathOf("moved"));
   std::filesystem::create_symlink(outside.PathOf("secret"), dir.PathOf("callers"));
   run.tracer->Detach();
@@ -338,21 +349,8 @@ TEST_F(TracedTest, ARunKilledOnceItAddedTheLateRecordsLeavesThemToBeAddedNoMore)
   TempDir dir;
   dir.WriteFile("callers", Text(Join(Log())));
   TracedRun run = StartTraced(dir, Replacing());
-  ASSERT_TRUE(run.tracer->RunUntil(
-      [](const SystemCall& c) {
-        return (c.number == SYS_renameat || c.number == SYS_renameat2) && c.result == 0;
-      },
-      "the rename of the new callers over callers"));
-  std::string old_name;
-  for (const std::string& name : dir.FileNames()) {
-    if (name.find("-old-callers-") != std::string::npos) old_name = name;
-  }
-  ASSERT_NE(old_name, "");
-  const std::string late = Call("12-02-87", "LATE CALLER");
-  {
-    std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
-    out << late;
-  }
+  const std::string late = WriteALateRecordAfterTheRename(dir, run);
+  ASSERT_NE(late, "");
   // The write of the late record to the new callers (made without a name,
   // it shows so to the tracer), its sync, and a kill then.
   bool written = false;
