@@ -21,6 +21,7 @@ enum class ExitStatus : int {
   kNoCallers = 4,          // no CALLERS file
   kFailure = 5,            // any other failure; nothing was left or changed
   kReplacedButFailed = 6,  // callers was replaced, then a later step failed
+  kLocked = 7,             // another run held the folder's lock past --wait
 };
 
 // The exit status as a whole number.

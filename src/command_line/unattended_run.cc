@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/unattended_run.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,13 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include "command_line/earlier_jobs.h"
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
 #include "command_line/holder_wait.h"
 #include "command_line/job_report.h"
+#include "command_line/journal_file.h"
 #include "command_line/late_records.h"
 #include "command_line/leftover_names.h"
 #include "command_line/name_text.h"
+#include "command_line/replace_journal.h"
+#include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
@@ -151,32 +156,38 @@ class UnattendedJob {
         settle_time_(settle_time) {}
 
   UnattendedResult Run() {
+    deadline_ = std::chrono::steady_clock::now() + options_.wait;
     using Stage = std::optional<UnattendedResult> (UnattendedJob::*)();
-    constexpr std::array<Stage, 11> kStages = {
-        &UnattendedJob::CheckName,      &UnattendedJob::OpenFolders,
-        &UnattendedJob::ClearLeftovers, &UnattendedJob::OpenCallers,
-        &UnattendedJob::CheckReplace,   &UnattendedJob::FindCut,
-        &UnattendedJob::WriteOutputs,   &UnattendedJob::CompareWithLeftOutputs,
-        &UnattendedJob::Decide,         &UnattendedJob::Publish,
-        &UnattendedJob::Replace,
+    constexpr std::array<Stage, 12> kStages = {
+        &UnattendedJob::CheckName,    &UnattendedJob::OpenFolders,
+        &UnattendedJob::Lock,         &UnattendedJob::FinishEarlier,
+        &UnattendedJob::OpenCallers,  &UnattendedJob::CheckReplace,
+        &UnattendedJob::FindCut,      &UnattendedJob::WriteOutputs,
+        &UnattendedJob::CompareWithLeftOutputs, &UnattendedJob::Decide,
+        &UnattendedJob::Publish,      &UnattendedJob::Replace,
     };
     try {
       for (Stage stage : kStages) {
-        if (std::optional<UnattendedResult> end = (this->*stage)()) return *end;
+        if (std::optional<UnattendedResult> end = (this->*stage)()) return WithNotes(*end);
       }
-      return Report();
+      return WithNotes(Report());
     } catch (const ProgramError& error) {
       const SystemFailure system = disk_.LastFailure();
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->job.record_count : 0});
       const std::string failure = FailureText(error.number(), system, working_on_, hint);
-      if (replaced_) {
+      if (replaced_ || (rounds_ && rounds_->exchanged())) {
+        replaced_ = true;
+        if (journal_) journal_->Keep();
         problem_after_replace_ = ShownName(working_on_) + ": " + failure;
-        return Report();
+        return WithNotes(Report());
       }
-      if (old_linked_) folder_->RemoveIfItNames(old_name_, split_->callers_handle);
-      return Failure(status_of_(error.number()), working_on_, failure);
+      if (earlier_changed_callers_) {
+        UnattendedResult result = Failure(ExitStatus::kReplacedButFailed, working_on_, failure);
+        return WithNotes(result);
+      }
+      return WithNotes(Failure(status_of_(error.number()), working_on_, failure));
     }
   }
 
@@ -190,8 +201,8 @@ class UnattendedJob {
 
   std::optional<UnattendedResult> CheckName();
   std::optional<UnattendedResult> OpenFolders();
-  std::optional<UnattendedResult> ClearLeftovers();
-  std::optional<UnattendedResult> FinishEarlierReplace(std::string name, const Leftover& leftover);
+  std::optional<UnattendedResult> Lock();
+  std::optional<UnattendedResult> FinishEarlier();
   std::optional<UnattendedResult> OpenCallers();
   std::optional<UnattendedResult> CheckReplace();
   void ReadCallers();
@@ -201,8 +212,14 @@ class UnattendedJob {
   std::optional<UnattendedResult> Decide();
   std::optional<UnattendedResult> Publish();
   std::optional<UnattendedResult> Replace();
-  void MergeLateRecords();
   UnattendedResult Report();
+  // `result` with the notes of the run before its message.
+  UnattendedResult WithNotes(UnattendedResult result) {
+    result.message = notes_ + result.message;
+    return result;
+  }
+  // A process that has the file open as `handle` open, or may have.
+  std::optional<FileHolder> HolderOf(FileHandle handle, bool wait);
 
   OutputName ProbeOutput(const NameField& field);
   // Writes the records of `runs` from the CALLERS file's bytes to `output`
@@ -221,11 +238,16 @@ class UnattendedJob {
     return folder == &*folder_ ? FolderText() : folder->path();
   }
   std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
-  std::optional<FileHolder> WaitForHolders(FileHandle handle, bool stoppable) {
-    return WaitUntilNoHolder(disk_, handle, options_.wait, [this, stoppable] {
-      if (stoppable) progress_.CheckSignals();
-    });
+  // Callers' name in its folder, or "callers" when there is none.
+  std::string CallersNameOrDefault() {
+    try {
+      return CallersName();
+    } catch (const ProgramError& error) {
+      if (error.number() != ErrorNumber::kFileNotFound) throw;
+      return std::string(kCallersName);
+    }
   }
+  void StartJournal();
 
   const UnattendedOptions& options_;
   Drives& drives_;
@@ -241,7 +263,10 @@ class UnattendedJob {
   OutputName fresh_name_;
   RunIdentity who_;
   FileFacts callers_facts_;
-  std::string dry_notes_;  // what a dry run saw that a run would do first
+  std::uint64_t nonce_ = 0;  // the journal's
+  std::string notes_;  // what the run saw and did besides its job, for standard error
+  std::chrono::steady_clock::time_point deadline_;  // of --wait, for every wait of the run
+  bool earlier_changed_callers_ = false;  // a replace of an earlier run was finished
   // Destroyed in reverse order: the outputs (gone unless kept), the
   // CALLERS file, then the folders.
   std::optional<Folder> folder_;        // drive 0: callers and callers.new
@@ -251,14 +276,16 @@ class UnattendedJob {
   // partial last one completed with zeros), and its records.
   std::unique_ptr<std::uint8_t[]> callers_bytes_;
   LogImage log_{{}};
+  // The journal of a replace, gone after the outputs unless kept.
+  std::optional<JournalFile> journal_;
   std::optional<TemporaryOutput> saved_;
   std::optional<TemporaryOutput> fresh_;
+  std::optional<ReplaceRounds> rounds_;
   std::optional<std::string> refusal_;  // why callers is not replaced
-  std::string old_name_;                // the old callers' own name during a replace
-  bool old_linked_ = false;
   bool replaced_ = false;
-  int late_records_ = 0;
+  std::uint64_t callers_bytes_ = 0;  // what the replace put in callers
   std::string problem_after_replace_;
+  std::string kept_in_;  // with a problem after the replace: what keeps late records
 };
 
 // An output's name, checked as the name entry checks it: the drive's
@@ -308,163 +335,74 @@ std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   return std::nullopt;
 }
 
-// What runs that died left: temporary files (the run user's, or the log
-// owner's, and of a process that is gone) are removed, and a replace that
-// one of them left unfinished is finished. A dry run changes nothing and
-// notes what a run would do.
-std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
+// The folder's lock, for the whole job, waited for up to --wait: under
+// it, whatever the run finds was left by a run that is over. A dry run
+// takes none; it notes one that another run holds.
+std::optional<UnattendedResult> UnattendedJob::Lock() {
   WorkingOn(FolderText(), FailureStatus);
-  RaiseIfFailed(disk_.WhoRuns(&who_));
-  std::optional<std::uint32_t> log_owner;
-  try {
-    if (std::optional<FileFacts> callers = folder_->Examine(CallersName())) {
-      log_owner = callers->owner;
+  for (;;) {
+    bool locked = false;
+    RaiseIfFailed(disk_.LockFolder(folder_->handle(), &locked));
+    if (locked && options_.dry_run) RaiseIfFailed(disk_.UnlockFolder(folder_->handle()));
+    if (locked) return std::nullopt;
+    if (options_.dry_run) {
+      notes_ += "logsnip: dry run: another run of logsnip is working in " + ShownName(FolderText()) +
+                "; a run waits for it to end, up to --wait\n";
+      return std::nullopt;
     }
-  } catch (const ProgramError& error) {
-    if (error.number() != ErrorNumber::kFileNotFound) throw;
-  }
-  const int self = getpid();
-  for (Folder* folder : Folders()) {
-    WorkingOn(FolderText(folder), FailureStatus);
-    bool removed = false;
-    const std::vector<std::string> names = folder->List();
-    for (const std::string& name : names) {
-      const std::optional<Leftover> leftover = LeftoverOf(name);
-      if (!leftover || leftover->pid == self) continue;
-      // The new callers of a replace that an old callers left is that
-      // replace's to finish.
-      if (leftover->kind == Leftover::Kind::kNewCallers &&
-          std::any_of(names.begin(), names.end(), [&](const std::string& other) {
-            const std::optional<Leftover> old = LeftoverOf(other);
-            return old && old->kind == Leftover::Kind::kOldCallers && old->pid == leftover->pid;
-          })) {
-        continue;
-      }
-      bool alive = true;
-      RaiseIfFailed(disk_.ProcessExists(leftover->pid, &alive));
-      if (alive) continue;
-      if (leftover->kind == Leftover::Kind::kOldCallers) {
-        if (folder != &*folder_) continue;
-        if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, *leftover)) {
-          return end;
-        }
-        WorkingOn(FolderText(folder), FailureStatus);
-        continue;
-      }
-      const std::optional<FileFacts> facts = folder->Examine(name);
-      if (!facts || facts->kind != FileFacts::Kind::kOrdinary ||
-          (facts->owner != who_.user && facts->owner != log_owner)) {
-        continue;
-      }
-      if (options_.dry_run) continue;
-      RaiseIfFailed(disk_.RemoveFromFolder(folder->handle(), name));
-      removed = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) {
+      return Failure(ExitStatus::kLocked, FolderText(),
+                     "another run of logsnip is working in this folder (waited " +
+                         std::to_string(options_.wait.count()) +
+                         " seconds, as --wait allows); try again once it has ended");
     }
-    if (removed) folder->Sync();
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline_ - now));
+    progress_.CheckSignals();
   }
-  return std::nullopt;
 }
 
-// A replace of a run that died after it gave the old callers the name
-// `name`: when callers is still that file and the new callers has no name
-// of that run's own, the rename never came and the name goes; where it
-// has one, the rename came or was to come (a crash may undo it) and is
-// made now. Then the whole records that reached the old file after its
-// first `records` are added to callers, as that run would have done, and
-// the name goes. When this command's saved file exists, that run was
-// this job, which is done now.
-std::optional<UnattendedResult> UnattendedJob::FinishEarlierReplace(std::string name,
-                                                                    const Leftover& leftover) {
-  WorkingOn(name, FailureStatus);
-  if (options_.dry_run) {
-    dry_notes_ += "logsnip: dry run: " + name +
-                  " is the old callers of a run that died while replacing it: a run adds its "
-                  "late records to callers first\n";
-    return std::nullopt;
+std::optional<FileHolder> UnattendedJob::HolderOf(FileHandle handle, bool wait) {
+  const std::chrono::milliseconds time =
+      wait ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::max(deadline_ - std::chrono::steady_clock::now(),
+                          std::chrono::steady_clock::duration::zero()))
+           : std::chrono::milliseconds(0);
+  return WaitUntilNoHolder(disk_, handle, time, [this] { progress_.CheckSignals(); });
+}
+
+// What runs before this one left (FinishEarlierJobs).
+std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
+  WorkingOn(FolderText(), FailureStatus);
+  RaiseIfFailed(disk_.WhoRuns(&who_));
+  EarlierJobsContext context;
+  context.options = &options_;
+  context.folder = &*folder_;
+  context.folders = Folders();
+  context.folder_text = FolderText();
+  context.callers_name = CallersNameOrDefault();
+  context.run_user = who_.user;
+  context.callers = folder_->Examine(context.callers_name);
+  if (context.callers) context.new_log_ownership = OwnershipFrom(*context.callers, who_, true);
+  context.deadline = deadline_;
+  context.settle_time = settle_time_;
+  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
+  std::string working_on;
+  EarlierJobs earlier;
+  try {
+    earlier = FinishEarlierJobs(context, &working_on);
+  } catch (const ProgramError&) {
+    WorkingOn(working_on, FailureStatus);
+    throw;
   }
-  FileHandle handle = -1;
-  const ErrorNumber opened =
-      disk_.OpenInFolder(folder_->handle(), name, OpenIntent::kReadNotFollowing, &handle);
-  if (opened == ErrorNumber::kFileNotFound) {
-    return Failure(ExitStatus::kFailure, name,
-                   "is no ordinary file, so not the old callers that a run of logsnip left; look "
-                   "at it and remove it");
-  }
-  RaiseIfFailed(opened);
-  RecordFile old_callers = RecordFile::Adopt(disk_, handle, false);
-  const FileFacts old_facts = folder_->ExamineOpen(handle);
-  WorkingOn(kCallersName, CallersStatus);
-  const std::string callers_name = CallersName();
-  const std::optional<FileFacts> callers = folder_->Examine(callers_name);
-  if (!callers || callers->kind != FileFacts::Kind::kOrdinary) Raise(ErrorNumber::kFileNotFound);
-  WorkingOn(name, FailureStatus);
-  if (old_facts.owner != callers->owner) {
-    return Failure(ExitStatus::kFailure, name,
-                   "belongs to user " + std::to_string(old_facts.owner) +
-                       ", not to the owner of callers, so it is not the old callers that a run "
-                       "of logsnip left; look at it and remove it");
-  }
-  std::optional<LateRecords> late;  // none where the rename never came
-  int added_now = 0;
-  bool renamed = !old_facts.SameFileAs(*callers);
-  const std::string new_name = NewCallersName(leftover.pid);
-  std::optional<FileFacts> fresh;
-  if (!renamed) fresh = folder_->Examine(new_name);
-  if (fresh) {
-    if (fresh->kind != FileFacts::Kind::kOrdinary || fresh->owner != callers->owner) {
-      return Failure(ExitStatus::kFailure, new_name,
-                     "is no ordinary file of the owner of callers, so not the new callers that a "
-                     "run of logsnip left; look at it and remove it");
-    }
-    WorkingOn(kCallersName, FailureStatus);
-    if (ErrorNumber error = disk_.ReplaceInFolder(folder_->handle(), new_name, callers_name);
-        error != ErrorNumber::kNone) {
-      const std::optional<FileFacts> now = folder_->Examine(callers_name);
-      if (!now || !now->SameFileAs(*fresh)) Raise(error);
-    }
-    folder_->Sync();
-    renamed = true;
-  }
-  if (renamed) {
-    if (std::optional<FileHolder> holder = WaitForHolders(handle, true)) {
-      return Failure(ExitStatus::kFailure, name,
-                     ProcessText(*holder) +
-                         " has this old callers open still; run logsnip again once it has "
-                         "closed it");
-    }
-    late = LateRecordsOf(old_callers, leftover.records);
-    if (late->partial) {
-      return Failure(ExitStatus::kFailure, name,
-                     "this old callers ends in a part of a record, so its late records are not "
-                     "added to callers; look at it");
-    }
-    WorkingOn(kCallersName, FailureStatus);
-    bool added = false;
-    if (leftover.offset) {
-      // That run had begun to add them.
-      FileHandle reading = -1;
-      RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
-                                       OpenIntent::kReadNotFollowing, &reading));
-      RecordFile callers_file = RecordFile::Adopt(disk_, reading, false);
-      added = LateRecordsAdded(disk_, reading, *leftover.offset, *late);
-    }
-    if (!added) {
-      FileHandle appending = -1;
-      RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), callers_name,
-                                       OpenIntent::kAppendNotFollowing, &appending));
-      RecordFile callers_file = RecordFile::Adopt(disk_, appending, false);
-      AddLateRecords(*folder_, appending, &name, leftover.pid, leftover.records, *late);
-      callers_file.Close();
-      added_now = late->kept;
-    }
-  }
-  WorkingOn(name, FailureStatus);
-  if (folder_->Names(name, handle)) RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), name));
-  folder_->Sync();
-  // Where the rename never came, callers is the log still, to be split.
-  if (!late || !saved_name_.exists) return std::nullopt;
+  notes_ += earlier.notes;
+  earlier_changed_callers_ = earlier.changed_callers;
+  if (!earlier.status) return std::nullopt;
   UnattendedResult result;
-  result.report = EarlierReplaceLine(added_now);
+  result.status = *earlier.status;
+  result.report = earlier.report;
   return result;
 }
 
@@ -512,9 +450,6 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   if (callers_facts_.size % kRecordLength != 0) {
     return ReplaceRefused("it ends in a part of a record (" + std::to_string(callers_facts_.size) +
                           " bytes are no whole number of 64-byte records)");
-  }
-  if (std::optional<FileHolder> holder = WaitForHolders(split_->callers_handle, true)) {
-    return ReplaceRefused(HolderReason(ProcessText(*holder), options_.wait));
   }
   return std::nullopt;
 }
@@ -627,7 +562,8 @@ std::optional<UnattendedResult> UnattendedJob::CompareWithLeftOutputs() {
         std::tuple{&*fresh_, &fresh_name_, kNewCallersName}}) {
     if (!name->exists) continue;
     WorkingOn(what, NameStatus);
-    if (!SameAsLeftOutput(*output)) Raise(ErrorNumber::kFileAlreadyExists);
+    // For a replace only its journal may say what a run before it made.
+    if (options_.replace || !SameAsLeftOutput(*output)) Raise(ErrorNumber::kFileAlreadyExists);
   }
   return std::nullopt;
 }
@@ -658,22 +594,20 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   result.report =
       DryRunReport({split.job.record_count, split.callers.length(), split.job.cut_record, cut,
                     options_.saved, split.saved_tally, split.new_tally});
-  result.message = dry_notes_;
   return result;
 }
 
 // Both outputs under their final names, never over a file (but for one
-// that a run that died left, which stays as it is; and callers.new of a
-// replace, which goes to callers' place instead); then their folders made
-// durable. From here no signal stops the job.
+// that a run that died left, which stays as it is); then their folders
+// made durable. A replace instead starts its journal first, then names
+// the saved file and gives the new log a name of the job's own. From here
+// no signal stops the job.
 std::optional<UnattendedResult> UnattendedJob::Publish() {
   progress_.CheckSignals();
-  SplitSoFar& split = *split_;
-  if (options_.replace && !refusal_) {
-    WorkingOn(kCallersName, FailureStatus);
-    if (!folder_->Names(split.callers_name, split.callers_handle)) {
-      refusal_ = "another file took its name while logsnip ran";
-    }
+  const bool replace = options_.replace && !refusal_;
+  if (replace) {
+    WorkingOn(kJournalName, FailureStatus);
+    StartJournal();
   }
   if (!saved_name_.exists) {
     WorkingOn(options_.saved, NameStatus);
@@ -681,10 +615,13 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
   } else {
     saved_->DropTemporaryName();
   }
-  if ((!options_.replace || refusal_) && !fresh_name_.exists) {
+  if (replace) {
+    WorkingOn(kNewCallersName, FailureStatus);
+    fresh_->NameForRename(RoundFileName(nonce_, 1));
+  } else if (!fresh_name_.exists) {
     WorkingOn(kNewCallersName, NameStatus);
     fresh_->Publish();
-  } else if (!options_.replace || refusal_) {
+  } else {
     fresh_->DropTemporaryName();
   }
   for (Folder* folder : Folders()) {
@@ -694,71 +631,76 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
   return std::nullopt;
 }
 
-// The replace: the old callers keeps a name of the job's own, made
-// durable, until every record that reaches it meanwhile is in the new one,
-// and the new callers one too until the rename; then the new callers
-// takes the old one's place in one rename, the point
-// of no return, and the records the old file gained since it was read last
-// are added to the new one.
+// The journal: what the job is and which files it made, synced and named
+// before any other name changes.
+void UnattendedJob::StartJournal() {
+  SplitSoFar& split = *split_;
+  if (getrandom(&nonce_, sizeof nonce_, 0) != static_cast<ssize_t>(sizeof nonce_)) {
+    nonce_ = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+             static_cast<std::uint64_t>(getpid());
+  }
+  JournalJob job;
+  job.date = options_.date;
+  job.on_or_before = options_.on_or_before;
+  job.saved = options_.saved;
+  job.directory = options_.directory;
+  job.callers = MarkOf(disk_, split.callers_handle, callers_facts_, split.callers.length());
+  if (saved_folder_) job.saved_folder = saved_folder_->path();
+  job.saved_name = saved_name_.name;
+  job.saved_file = MarkOf(disk_, saved_->handle(), folder_->ExamineOpen(saved_->handle()),
+                          saved_->file().length());
+  job.fresh_name = RoundFileName(nonce_, 1);
+  job.fresh = MarkOf(disk_, fresh_->handle(), folder_->ExamineOpen(fresh_->handle()),
+                     fresh_->file().length());
+  journal_.emplace(*folder_, EncodeJournalStart(nonce_, job));
+}
+
+// The replace (ReplaceRounds): the new log takes callers' place in an
+// exchange, and the records that reach the old one meanwhile follow it.
 std::optional<UnattendedResult> UnattendedJob::Replace() {
   if (!options_.replace || refusal_) return std::nullopt;
   SplitSoFar& split = *split_;
   WorkingOn(kCallersName, FailureStatus);
-  old_name_ = OldCallersName(getpid(), split.job.record_count);
-  if (ErrorNumber error = disk_.LinkInFolder(split.callers_handle, folder_->handle(), old_name_);
-      error != ErrorNumber::kNone && !folder_->Names(old_name_, split.callers_handle)) {
-    Raise(error);
+  RoundsContext context;
+  context.folder = &*folder_;
+  context.journal = &*journal_;
+  context.nonce = nonce_;
+  context.callers_name = split.callers_name;
+  context.ownership = OwnershipFrom(callers_facts_, who_, true);
+  context.wait = options_.wait;
+  context.deadline = deadline_;
+  context.settle_time = settle_time_;
+  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
+  rounds_.emplace(context);
+  const RoundFile live{split.callers_handle, callers_facts_, "", split.callers.length()};
+  const RoundFile next{fresh_->handle(), folder_->ExamineOpen(fresh_->handle()),
+                       RoundFileName(nonce_, 1), fresh_->file().length()};
+  const RoundsEnd end = rounds_->Run(live, next, [this, &split](std::optional<std::string>* why) {
+    *why = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
+    saved_->file().Sync();
+    fresh_->file().Sync();
+    return split.callers.length();
+  });
+  if (end.refusal) {
+    // Callers is as it was: the new log is callers.new, as a split
+    // without --replace leaves it, and the journal goes.
+    refusal_ = end.refusal;
+    WorkingOn(kNewCallersName, NameStatus);
+    fresh_->Publish();
+    WorkingOn(kJournalName, FailureStatus);
+    journal_->Remove();
+    return std::nullopt;
   }
-  old_linked_ = true;
-  // The new callers has a name of its own too, made durable with the old
-  // one's, so that what the logger writes to it once it is callers stays
-  // reachable even where a crash undoes the rename.
-  const std::string from = NewCallersName(getpid());
-  fresh_->NameForRename(from);
-  folder_->Sync();
-  if (ErrorNumber error = disk_.ReplaceInFolder(folder_->handle(), from, split.callers_name);
-      error != ErrorNumber::kNone && !folder_->Names(split.callers_name, fresh_->handle())) {
-    Raise(error);
-  }
-  // From here both outputs stay: the saved file holds what callers no
-  // longer does, and the new callers is the log.
   replaced_ = true;
   saved_->Keep();
   fresh_->Keep();
-  folder_->Sync();
-  MergeLateRecords();
+  callers_bytes_ = end.callers_bytes;
+  if (end.problem) {
+    problem_after_replace_ = *end.problem;
+    kept_in_ = end.kept_in;
+  }
   return std::nullopt;
-}
-
-// After the rename: once no process has the old file open (a writer that
-// opened callers just before the rename is given the settle time first),
-// its whole records past those the new callers holds are added to the new
-// one in one write, and the old file's own name goes.
-void UnattendedJob::MergeLateRecords() {
-  SplitSoFar& split = *split_;
-  WorkingOn(kCallersName, FailureStatus);
-  if (settle_time_.count() > 0) std::this_thread::sleep_for(settle_time_);
-  if (std::optional<FileHolder> holder = WaitForHolders(split.callers_handle, false)) {
-    problem_after_replace_ = ProcessText(*holder) + " has the old callers open still";
-    return;
-  }
-  const LateRecords late = LateRecordsOf(split.callers, split.job.record_count);
-  if (late.partial) {
-    problem_after_replace_ = "the old callers ends in a part of a record";
-    return;
-  }
-  if (late.kept > 0) {
-    // One writer at a time, where it can be had: others that opened the
-    // new callers since the rename are given --wait to close it.
-    WaitForHolders(fresh_->handle(), false);
-    AddLateRecords(*folder_, fresh_->handle(), &old_name_, getpid(), split.job.record_count, late);
-  }
-  late_records_ = late.kept;
-  if (folder_->Names(old_name_, split.callers_handle)) {
-    RaiseIfFailed(disk_.RemoveFromFolder(folder_->handle(), old_name_));
-  }
-  old_linked_ = false;
-  folder_->Sync();
 }
 
 // A line for each file made; both stay.
@@ -766,13 +708,18 @@ UnattendedResult UnattendedJob::Report() {
   saved_->Keep();
   fresh_->Keep();
   UnattendedResult result;
+  result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
-  result.report +=
-      FileLine(replaced_ ? kCallersName : kNewCallersName, split_->new_tally.kept + late_records_,
-               fresh_->file().length() + static_cast<std::uint64_t>(late_records_) * kRecordLength);
+  if (replaced_) {
+    result.report += FileLine(kCallersName, static_cast<int>(callers_bytes_ / kRecordLength),
+                              callers_bytes_);
+  } else {
+    result.report +=
+        FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
+  }
   if (!problem_after_replace_.empty()) {
     result.status = ExitStatus::kReplacedButFailed;
-    result.message = ReplacedButFailedMessage(problem_after_replace_, old_linked_ ? old_name_ : "");
+    result.message = ReplacedButFailedMessage(problem_after_replace_, kept_in_);
   } else if (refusal_) {
     result.status = ExitStatus::kFailure;
     result.message = NotReplacedMessage(*refusal_, options_.saved);

@@ -16,6 +16,7 @@ struct UnattendedResult {
   ExitStatus status = ExitStatus::kDone;
   std::string report;   // for standard output: a line per file written
                         // (or, for a dry run, what would be)
+  bool callers_replaced = false;  // callers is a new log now
   std::string message;  // for standard error: "logsnip: <what>: <message>"
                         // lines, empty when there is nothing to tell
 };
