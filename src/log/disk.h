@@ -36,6 +36,7 @@ struct FileFacts {
   std::uint32_t group = 0;
   std::uint32_t mode = 0;  // the permission bits (07777)
   std::uint64_t size = 0;
+  std::uint64_t links = 0;  // how many names lead to it (0 for a file without one)
 
   // Whether both facts are of one file, whatever names lead to it.
   bool SameFileAs(const FileFacts& other) const {
@@ -221,6 +222,32 @@ class Disk {
   virtual ErrorNumber ProcessExists(int pid, bool* exists) = 0;
   // Who the program runs as.
   virtual ErrorNumber WhoRuns(RunIdentity* identity) = 0;
+
+  // Swaps the names `a` and `b` of the folder in one step: each then leads
+  // to the file the other led to, and nothing is removed. kFileNotFound,
+  // changing nothing, when either is missing. `*supported` is false, and
+  // nothing is changed, when the file system cannot swap two names.
+  virtual ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a,
+                                       const std::string& b, bool* supported) = 0;
+  // Takes the folder's lock, which one open folder at a time holds, never
+  // waiting for it: `*locked` is false when another open folder (another
+  // run) holds it. It is given up by UnlockFolder or by closing `folder`.
+  virtual ErrorNumber LockFolder(FileHandle folder, bool* locked) = 0;
+  // Gives up the folder's lock, if `folder` holds it.
+  virtual ErrorNumber UnlockFolder(FileHandle folder) = 0;
+  // Takes a write lease on the file open as `handle`, the system's proof
+  // that nothing else has the file open: `*taken` is false when something
+  // does. While it is held, another program that opens the file waits (up
+  // to the system's lease-break time) until it is released. `*supported`
+  // is false, and nothing is taken, where the file system has no leases or
+  // the program may not take one on this file.
+  virtual ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) = 0;
+  // Releases the lease taken on `handle`. `*broken` tells whether someone
+  // tried to open the file while it was held (and waits, or waited, for
+  // the release); it is true too when `handle` holds no lease (never
+  // taken, or taken back by the system), as nothing then proves that the
+  // file was left alone.
+  virtual ErrorNumber ReleaseLease(FileHandle handle, bool* broken) = 0;
 };
 
 // Whether the host can hold `name` as one file of a directory: not empty,

@@ -161,4 +161,25 @@ ErrorNumber DiskWrapper::WhoRuns(RunIdentity* identity) {
   return target_.WhoRuns(identity);
 }
 
+ErrorNumber DiskWrapper::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                          const std::string& b, bool* supported) {
+  return target_.ExchangeInFolder(folder, a, b, supported);
+}
+
+ErrorNumber DiskWrapper::LockFolder(FileHandle folder, bool* locked) {
+  return target_.LockFolder(folder, locked);
+}
+
+ErrorNumber DiskWrapper::UnlockFolder(FileHandle folder) {
+  return target_.UnlockFolder(folder);
+}
+
+ErrorNumber DiskWrapper::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+  return target_.TakeWriteLease(handle, taken, supported);
+}
+
+ErrorNumber DiskWrapper::ReleaseLease(FileHandle handle, bool* broken) {
+  return target_.ReleaseLease(handle, broken);
+}
+
 }  // namespace logsnip

@@ -67,6 +67,12 @@ class DiskWrapper : public Disk {
   ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
   ErrorNumber ProcessExists(int pid, bool* exists) override;
   ErrorNumber WhoRuns(RunIdentity* identity) override;
+  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                               bool* supported) override;
+  ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
+  ErrorNumber UnlockFolder(FileHandle folder) override;
+  ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
+  ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
 
  private:
   Disk& target_;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -161,6 +162,7 @@ FileFacts FactsOf(const struct stat& st) {
   facts.group = st.st_gid;
   facts.mode = st.st_mode & 07777;
   facts.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  facts.links = st.st_nlink;
   return facts;
 }
 
@@ -650,6 +652,81 @@ ErrorNumber PosixDisk::WhoRuns(RunIdentity* identity) {
   who.groups.assign(groups.begin(), groups.begin() + got);
   who.privileged = who.user == 0;
   *identity = std::move(who);
+  return ErrorNumber::kNone;
+}
+
+namespace {
+
+// Whether errno tells of a file system that lacks a feature: a call or a
+// flag it does not know.
+bool Unsupported(int err) {
+  return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+}  // namespace
+
+ErrorNumber PosixDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                        const std::string& b, bool* supported) {
+  *supported = true;
+  if (renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0) {
+    return ErrorNumber::kNone;
+  }
+  if (Unsupported(errno)) {
+    *supported = false;
+    return ErrorNumber::kNone;
+  }
+  return LastError();
+}
+
+ErrorNumber PosixDisk::LockFolder(FileHandle folder, bool* locked) {
+  while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LastError(ErrnoSubject::kDirectory);
+    *locked = false;
+    return ErrorNumber::kNone;
+  }
+  *locked = true;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::UnlockFolder(FileHandle folder) {
+  while (flock(folder, LOCK_UN) != 0) {
+    if (errno != EINTR) return LastError(ErrnoSubject::kDirectory);
+  }
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber PosixDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+  *taken = false;
+  *supported = true;
+  // The system tells the holder of a lease that someone waits by a
+  // signal, SIGIO unless told otherwise; the terminal layer owns SIGIO, so
+  // SIGURG, whose default action is to be ignored: the program learns of
+  // the waiting opener from ReleaseLease, not from the signal.
+  if (fcntl(handle, F_SETSIG, SIGURG) != 0) return LastError();
+  if (fcntl(handle, F_SETLEASE, F_WRLCK) == 0) {
+    *taken = true;
+    return ErrorNumber::kNone;
+  }
+  if (errno == EAGAIN || errno == EBUSY) return ErrorNumber::kNone;
+  // No leases on this file system (NFS among others), or none for this
+  // program: not the file's owner and without CAP_LEASE.
+  if (Unsupported(errno) || errno == EACCES || errno == EPERM) {
+    *supported = false;
+    return ErrorNumber::kNone;
+  }
+  return LastError();
+}
+
+ErrorNumber PosixDisk::ReleaseLease(FileHandle handle, bool* broken) {
+  const int held = fcntl(handle, F_GETLEASE);
+  if (held < 0) return LastError();
+  *broken = held != F_WRLCK;
+  // A lease that the system took back after its break time is gone
+  // already: nothing to release.
+  if (fcntl(handle, F_SETLEASE, F_UNLCK) != 0 && !(held == F_UNLCK && errno == EAGAIN)) {
+    return LastError();
+  }
   return ErrorNumber::kNone;
 }
 

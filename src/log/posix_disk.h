@@ -28,8 +28,9 @@ class PosixDisk final : public Disk {
   // as no ordinary file. Failures to open or read `dir` give the number of
   // their errno, a missing directory kDiskNotReady.
   ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  // Opens read-only; anything but an ordinary file (a directory, a device,
-  // a pipe) is kFileNotFound.
+  // Opens read-only and without waiting (O_NONBLOCK, then set back), so
+  // that a pipe or device of that name never blocks the open; anything but
+  // an ordinary file (a directory, a device, a pipe) is kFileNotFound.
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
   // O_WRONLY | O_APPEND; anything but an ordinary file is kFileNotFound.
   // A file that cannot be examined once open gives the number of that
@@ -132,6 +133,28 @@ class PosixDisk final : public Disk {
   // The effective user and group, the supplementary groups; privileged
   // for the effective user 0.
   ErrorNumber WhoRuns(RunIdentity* identity) override;
+
+  // renameat2 with RENAME_EXCHANGE. EINVAL, ENOSYS, EOPNOTSUPP and
+  // ENOTSUP tell of a file system without it: not supported.
+  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                               bool* supported) override;
+  // flock with LOCK_EX | LOCK_NB on the folder's descriptor: a lock of its
+  // open file description, so that a second opening of the folder, in this
+  // process too, is refused it (EWOULDBLOCK: not locked).
+  ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
+  // flock with LOCK_UN.
+  ErrorNumber UnlockFolder(FileHandle folder) override;
+  // fcntl F_SETSIG with SIGURG, whose default action is to be ignored, so
+  // that the lease-break signal is harmless (the terminal layer owns
+  // SIGIO, the default one), then F_SETLEASE with F_WRLCK. EAGAIN and
+  // EBUSY (the file is open elsewhere, in this process too) are not
+  // taken; EINVAL, ENOSYS, EOPNOTSUPP, ENOTSUP (no leases here), EACCES
+  // and EPERM (not the file's owner, without CAP_LEASE) not supported.
+  ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
+  // F_GETLEASE, broken when it is no longer F_WRLCK (an opener waits, or
+  // the system took the lease back after its break time), then
+  // F_SETLEASE with F_UNLCK.
+  ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
 
   // The last failure of a call: errno and the path given (empty for a
   // call on a handle), or errno 0 for a refusal of the disk's own (a

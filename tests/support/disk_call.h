@@ -81,7 +81,16 @@
   X(kFindHolders, "find-holders", FindHolders,                                                     \
     (FileHandle handle, std::vector<FileHolder> * holders), (handle, holders))                     \
   X(kProcessExists, "process-exists", ProcessExists, (int pid, bool* exists), (pid, exists))       \
-  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))
+  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))                          \
+  X(kExchangeInFolder, "exchange-in-folder", ExchangeInFolder,                                     \
+    (FileHandle folder, const std::string& a, const std::string& b, bool* supported),              \
+    (folder, a, b, supported))                                                                     \
+  X(kLockFolder, "lock-folder", LockFolder, (FileHandle folder, bool* locked), (folder, locked))   \
+  X(kUnlockFolder, "unlock-folder", UnlockFolder, (FileHandle folder), (folder))                   \
+  X(kTakeWriteLease, "take-write-lease", TakeWriteLease,                                           \
+    (FileHandle handle, bool* taken, bool* supported), (handle, taken, supported))                 \
+  X(kReleaseLease, "release-lease", ReleaseLease, (FileHandle handle, bool* broken),               \
+    (handle, broken))
 
 // Declares, in a class derived from Disk, the override of one listed call:
 // write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.

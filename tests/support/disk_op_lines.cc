@@ -94,7 +94,12 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kSetAppending:
       case DiskCall::kFindHolders:
       case DiskCall::kProcessExists:
-      case DiskCall::kWhoRuns: break;
+      case DiskCall::kWhoRuns:
+      case DiskCall::kExchangeInFolder:
+      case DiskCall::kLockFolder:
+      case DiskCall::kUnlockFolder:
+      case DiskCall::kTakeWriteLease:
+      case DiskCall::kReleaseLease: break;
       case DiskCall::kRead: {
         while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
         if (call.path != "callers" || next_read == reads.size()) break;

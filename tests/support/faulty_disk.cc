@@ -11,7 +11,15 @@ void FaultyDisk::FailAt(DiskCall call, int nth, ErrorNumber error, bool and_afte
 }
 
 void FaultyDisk::FailWritePartWay(int nth, std::size_t stored, ErrorNumber error) {
-  faults_.push_back(Fault{DiskCall::kWrite, nth, error, false, stored});
+  FailPartWay(DiskCall::kWrite, nth, stored, error);
+}
+
+void FaultyDisk::FailPartWay(DiskCall call, int nth, std::size_t stored, ErrorNumber error) {
+  faults_.push_back(Fault{call, nth, error, false, stored});
+}
+
+void FaultyDisk::RefuseAt(DiskCall call, int nth, Refusal refusal, bool and_after) {
+  faults_.push_back(Fault{call, nth, ErrorNumber::kNone, and_after, 0, refusal});
 }
 
 void FaultyDisk::BeforeCall(DiskCall call, int nth, std::function<void()> action) {
@@ -35,7 +43,20 @@ std::optional<FaultyDisk::Fault> FaultyDisk::Next(DiskCall call) {
 template <typename Forward>
 ErrorNumber FaultyDisk::FailOr(DiskCall call, Forward forward) {
   std::optional<Fault> fault = Next(call);
-  return fault.has_value() ? fault->error : forward();
+  return fault.has_value() && !fault->refusal.has_value() ? fault->error : forward();
+}
+
+template <typename Write>
+ErrorNumber FaultyDisk::WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes,
+                                    Write write) {
+  std::optional<Fault> fault = Next(call);
+  if (!fault.has_value() || fault->refusal.has_value()) return write(bytes);
+  if (fault->stored > 0) {
+    // What the inner disk says of the stored part does not matter: the
+    // write fails with the chosen error all the same.
+    write(bytes.first(std::min(fault->stored, bytes.size())));
+  }
+  return fault->error;
 }
 
 ErrorNumber FaultyDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
@@ -66,18 +87,15 @@ ErrorNumber FaultyDisk::ReadAt(FileHandle handle, std::uint64_t offset,
 
 ErrorNumber FaultyDisk::WriteAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) {
-  std::optional<Fault> fault = Next(DiskCall::kWrite);
-  if (!fault.has_value()) return DiskWrapper::WriteAt(handle, offset, bytes);
-  if (fault->stored > 0) {
-    // What the inner disk says of the stored part does not matter: the
-    // write fails with the chosen error all the same.
-    DiskWrapper::WriteAt(handle, offset, bytes.first(std::min(fault->stored, bytes.size())));
-  }
-  return fault->error;
+  return WriteOrFail(DiskCall::kWrite, bytes, [&](std::span<const std::uint8_t> stored) {
+    return DiskWrapper::WriteAt(handle, offset, stored);
+  });
 }
 
 ErrorNumber FaultyDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
-  return FailOr(DiskCall::kAppend, [&] { return DiskWrapper::Append(handle, bytes); });
+  return WriteOrFail(DiskCall::kAppend, bytes, [&](std::span<const std::uint8_t> stored) {
+    return DiskWrapper::Append(handle, stored);
+  });
 }
 
 ErrorNumber FaultyDisk::Truncate(FileHandle handle, std::uint64_t length) {
@@ -202,6 +220,47 @@ ErrorNumber FaultyDisk::ProcessExists(int pid, bool* exists) {
 
 ErrorNumber FaultyDisk::WhoRuns(RunIdentity* identity) {
   return FailOr(DiskCall::kWhoRuns, [&] { return DiskWrapper::WhoRuns(identity); });
+}
+
+ErrorNumber FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                         const std::string& b, bool* supported) {
+  std::optional<Fault> fault = Next(DiskCall::kExchangeInFolder);
+  if (!fault.has_value()) return DiskWrapper::ExchangeInFolder(folder, a, b, supported);
+  if (!fault->refusal.has_value()) return fault->error;
+  *supported = false;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber FaultyDisk::LockFolder(FileHandle folder, bool* locked) {
+  std::optional<Fault> fault = Next(DiskCall::kLockFolder);
+  if (!fault.has_value()) return DiskWrapper::LockFolder(folder, locked);
+  if (!fault->refusal.has_value()) return fault->error;
+  *locked = false;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber FaultyDisk::UnlockFolder(FileHandle folder) {
+  return FailOr(DiskCall::kUnlockFolder, [&] { return DiskWrapper::UnlockFolder(folder); });
+}
+
+ErrorNumber FaultyDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+  std::optional<Fault> fault = Next(DiskCall::kTakeWriteLease);
+  if (!fault.has_value()) return DiskWrapper::TakeWriteLease(handle, taken, supported);
+  if (!fault->refusal.has_value()) return fault->error;
+  *taken = false;
+  *supported = *fault->refusal == Refusal::kHeldElsewhere;
+  return ErrorNumber::kNone;
+}
+
+ErrorNumber FaultyDisk::ReleaseLease(FileHandle handle, bool* broken) {
+  std::optional<Fault> fault = Next(DiskCall::kReleaseLease);
+  if (!fault.has_value()) return DiskWrapper::ReleaseLease(handle, broken);
+  if (!fault->refusal.has_value()) return fault->error;
+  // The lease is let go underneath all the same, so that it does not
+  // outlive the job; what it says is replaced.
+  DiskWrapper::ReleaseLease(handle, broken);
+  *broken = true;
+  return ErrorNumber::kNone;
 }
 
 }  // namespace logsnip

@@ -23,8 +23,22 @@ namespace logsnip {
 // write stores nothing, a failed creation creates nothing), except Close,
 // which closes the handle underneath and then reports the failure, and a
 // write chosen to fail part way, which stores its first bytes first.
+// Chosen calls of the exchange, the folder lock and the lease can also be
+// refused, as a file system without them or another run would refuse them.
 class FaultyDisk final : public DiskWrapper {
  public:
+  // How RefuseAt refuses a call.
+  enum class Refusal : std::uint8_t {
+    // The file system has no such call: ExchangeInFolder and
+    // TakeWriteLease say not supported (LockFolder: not locked,
+    // ReleaseLease: broken).
+    kUnsupported,
+    // Someone else holds it: LockFolder not locked, TakeWriteLease not
+    // taken, ReleaseLease broken (ExchangeInFolder: not supported).
+    // ReleaseLease lets the lease go underneath either way.
+    kHeldElsewhere,
+  };
+
   explicit FaultyDisk(Disk& inner) : DiskWrapper(inner) {}
 
   // The `nth` call (from 1, counted from the start) of kind `call` fails
@@ -34,6 +48,16 @@ class FaultyDisk final : public DiskWrapper {
   // has fewer) and then fails with `error`, as a disk that fills up in
   // the middle of a write does.
   void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
+  // The same for the `nth` call of kind `call`, kWrite or kAppend (a
+  // WriteGatheredAt is a write of its joined pieces, counted as kWrite): a
+  // short write, its first `stored` bytes stored, then `error` (kDiskFull
+  // for ENOSPC or EFBIG). Any other kind fails as FailAt does.
+  void FailPartWay(DiskCall call, int nth, std::size_t stored, ErrorNumber error);
+  // The `nth` call (from 1) of kind `call`, one of kExchangeInFolder,
+  // kLockFolder, kTakeWriteLease and kReleaseLease, succeeds without being
+  // forwarded and says what `refusal` says; with `and_after` every later
+  // call of that kind too. Other kinds are forwarded as if not chosen.
+  void RefuseAt(DiskCall call, int nth, Refusal refusal, bool and_after = false);
   // Runs `action` just before the `nth` call of kind `call` is made (or
   // fails), as another program acting on the files at that moment would.
   void BeforeCall(DiskCall call, int nth, std::function<void()> action);
@@ -51,6 +75,7 @@ class FaultyDisk final : public DiskWrapper {
     ErrorNumber error;
     bool and_after;
     std::size_t stored = 0;  // writes: bytes forwarded before failing
+    std::optional<Refusal> refusal = std::nullopt;  // succeeds, refusing, instead
   };
   static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
   // Counts the call; the fault to inject, or nothing to forward it.
@@ -59,6 +84,11 @@ class FaultyDisk final : public DiskWrapper {
   // `forward` (the call passed on) returns.
   template <typename Forward>
   ErrorNumber FailOr(DiskCall call, Forward forward);
+  // A write of `bytes` by `write` (the call passed on, given the bytes to
+  // store) of kind `call`: its fault's error, after the part it stores,
+  // or else what the whole write returns.
+  template <typename Write>
+  ErrorNumber WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes, Write write);
 
   struct Hook {
     DiskCall call;

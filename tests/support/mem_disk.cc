@@ -73,6 +73,8 @@ MemDisk::Directory& MemDisk::MakeDirectory(const std::string& dir) {
 
 FileHandle MemDisk::Open(std::string path, NodePtr node, bool writable, bool appending) {
   const FileHandle handle = next_handle_++;
+  // An opener of a leased file breaks the lease (it would wait for it).
+  if (auto lease = leases_.find(node->inode); lease != leases_.end()) lease->second.broken = true;
   handles_[handle] = OpenFile{std::move(path), std::move(node), writable, appending};
   return handle;
 }
@@ -210,17 +212,38 @@ std::optional<FileFacts> MemDisk::FactsOf(const std::string& path) const {
     facts.kind = FileFacts::Kind::kDirectory;
     facts.inode = dir->second.inode;
     facts.mode = 0755;
+    // Its own ".", its name in its parent, and ".." of each subdirectory.
+    facts.links = 2 + static_cast<std::uint64_t>(
+                          std::count_if(dirs_.begin(), dirs_.end(), [&](const auto& entry) {
+                            return entry.first != normal && Split(entry.first).dir == normal;
+                          }));
     return facts;
   }
   const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return std::nullopt;
+  return FactsOfNode(**file);
+}
+
+FileFacts MemDisk::FactsOfNode(const Node& node) const {
+  FileFacts facts;
   facts.kind = FileFacts::Kind::kOrdinary;
-  facts.inode = (*file)->inode;
-  facts.owner = (*file)->owner;
-  facts.group = (*file)->group;
-  facts.mode = (*file)->mode;
-  facts.size = (*file)->bytes.size();
+  facts.device = 1;
+  facts.inode = node.inode;
+  facts.owner = node.owner;
+  facts.group = node.group;
+  facts.mode = node.mode;
+  facts.size = node.bytes.size();
+  for (const auto& [dir, directory] : dirs_) {
+    facts.links += static_cast<std::uint64_t>(
+        std::count_if(directory.files.begin(), directory.files.end(),
+                      [&](const auto& entry) { return entry.second.get() == &node; }));
+  }
   return facts;
+}
+
+bool MemDisk::IsLeased(const std::string& path) const {
+  const NodePtr* file = FileAt(Split(path));
+  return file != nullptr && leases_.contains((*file)->inode);
 }
 
 std::vector<std::string> MemDisk::FileNames(const std::string& dir) const {
@@ -399,6 +422,7 @@ ErrorNumber MemDisk::Close(FileHandle handle) {
   if (auto folder = folders_.find(handle); folder != folders_.end()) {
     std::string dir = folder->second;
     folders_.erase(folder);
+    std::erase_if(folder_locks_, [&](const auto& lock) { return lock.second == handle; });
     return Log({DiskCall::kClose, dir});
   }
   auto open = handles_.find(handle);
@@ -406,6 +430,7 @@ ErrorNumber MemDisk::Close(FileHandle handle) {
     return Log({DiskCall::kClose, "", 0, 0, ErrorNumber::kDiskMediaError});
   }
   std::string path = open->second.path;
+  std::erase_if(leases_, [&](const auto& lease) { return lease.second.holder == handle; });
   handles_.erase(open);
   return Log({DiskCall::kClose, path});
 }
@@ -566,16 +591,7 @@ ErrorNumber MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   if (open == handles_.end()) {
     return Log({DiskCall::kExamineOpen, "", 0, 0, ErrorNumber::kDiskMediaError});
   }
-  const Node& node = *open->second.node;
-  FileFacts found;
-  found.kind = FileFacts::Kind::kOrdinary;
-  found.device = 1;
-  found.inode = node.inode;
-  found.owner = node.owner;
-  found.group = node.group;
-  found.mode = node.mode;
-  found.size = node.bytes.size();
-  *facts = found;
+  *facts = FactsOfNode(*open->second.node);
   return Log({DiskCall::kExamineOpen, open->second.path});
 }
 
@@ -780,6 +796,83 @@ ErrorNumber MemDisk::ProcessExists(int pid, bool* exists) {
 ErrorNumber MemDisk::WhoRuns(RunIdentity* identity) {
   *identity = identity_;
   return Log({DiskCall::kWhoRuns, ""});
+}
+
+ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                      const std::string& b, bool* supported) {
+  const std::string* dir = FolderOf(folder);
+  DiskCallRecord record{
+      DiskCall::kExchangeInFolder,
+      dir == nullptr ? a + " <-> " + b : Join(*dir, a) + " <-> " + Join(*dir, b)};
+  *supported = exchange_supported_;
+  if (dir == nullptr) {
+    record.result = ErrorNumber::kDiskMediaError;
+    return Log(std::move(record));
+  }
+  if (!exchange_supported_) return Log(std::move(record));
+  auto& files = dirs_.at(*dir).files;
+  if (IsSubdirectory(*dir, a) || IsSubdirectory(*dir, b)) {
+    record.result = ErrorNumber::kDiskMediaError;  // only files swap here
+  } else if (!files.contains(a) || !files.contains(b)) {
+    record.result = ErrorNumber::kFileNotFound;
+  } else if (dirs_.at(*dir).write_protected) {
+    record.result = ErrorNumber::kDiskWriteProtect;
+  } else {
+    std::swap(files.at(a), files.at(b));
+  }
+  return Log(std::move(record));
+}
+
+ErrorNumber MemDisk::LockFolder(FileHandle folder, bool* locked) {
+  const std::string* dir = FolderOf(folder);
+  if (dir == nullptr) {
+    return Log({DiskCall::kLockFolder, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  const auto [lock, added] = folder_locks_.try_emplace(dirs_.at(*dir).inode, folder);
+  *locked = added || lock->second == folder;
+  return Log({DiskCall::kLockFolder, *dir});
+}
+
+ErrorNumber MemDisk::UnlockFolder(FileHandle folder) {
+  const std::string* dir = FolderOf(folder);
+  if (dir == nullptr) {
+    return Log({DiskCall::kUnlockFolder, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  std::erase_if(folder_locks_, [&](const auto& lock) { return lock.second == folder; });
+  return Log({DiskCall::kUnlockFolder, *dir});
+}
+
+ErrorNumber MemDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+  *taken = false;
+  *supported = true;
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kTakeWriteLease, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  const NodePtr& node = open->second.node;
+  const bool alone = std::none_of(handles_.begin(), handles_.end(), [&](const auto& other) {
+    return other.first != handle && other.second.node == node;
+  });
+  if (alone) {
+    leases_.insert_or_assign(node->inode, Lease{handle});
+    *taken = true;
+  }
+  return Log({DiskCall::kTakeWriteLease, open->second.path});
+}
+
+ErrorNumber MemDisk::ReleaseLease(FileHandle handle, bool* broken) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return Log({DiskCall::kReleaseLease, "", 0, 0, ErrorNumber::kDiskMediaError});
+  }
+  auto lease = leases_.find(open->second.node->inode);
+  if (lease == leases_.end() || lease->second.holder != handle) {
+    *broken = true;  // nothing held: nothing proves the file was left alone
+  } else {
+    *broken = lease->second.broken;
+    leases_.erase(lease);
+  }
+  return Log({DiskCall::kReleaseLease, open->second.path});
 }
 
 }  // namespace logsnip

@@ -100,6 +100,11 @@ class MemDisk final : public Disk {
   void SetIdentity(RunIdentity identity) { identity_ = std::move(identity); }
   // Whether CreateUnnamed can make unnamed files (it can unless set).
   void SetUnnamedFilesSupported(bool supported) { unnamed_supported_ = supported; }
+  // Whether ExchangeInFolder can swap two names (it can unless set): a
+  // file system without an exchange when false.
+  void SetExchangeSupported(bool supported) { exchange_supported_ = supported; }
+  // Whether a write lease is held on the file at `path` now.
+  bool IsLeased(const std::string& path) const;
 
   bool HasFile(const std::string& path) const;
   // The file's bytes; nothing when there is no such file.
@@ -180,6 +185,22 @@ class MemDisk final : public Disk {
   ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
   ErrorNumber ProcessExists(int pid, bool* exists) override;
   ErrorNumber WhoRuns(RunIdentity* identity) override;
+  // Swaps two files of the folder; a subdirectory of either name gives
+  // kDiskMediaError, a write-protected folder kDiskWriteProtect. Logged
+  // as "A <-> B".
+  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                               bool* supported) override;
+  // The lock of a directory (by its inode) is held by the folder handle
+  // that took it; any other handle of that directory is refused it. Close
+  // gives it up.
+  ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
+  ErrorNumber UnlockFolder(FileHandle folder) override;
+  // Taken when no other handle is open on the file. While it is held,
+  // every opening of the file through this disk by another handle breaks
+  // it (nothing here can wait). Close gives it up.
+  ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
+  // Broken too when `handle` holds no lease.
+  ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
   // Appends `bytes` to the file at `path` as another program would (the
   // call is not logged). False when there is no such file.
   bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -239,6 +260,10 @@ class MemDisk final : public Disk {
   // Whether `name` may be given to a new entry of `dir`: kNone, or why not.
   ErrorNumber NewEntryError(const std::string& dir, const std::string& name) const;
   ErrorNumber Log(DiskCallRecord record);
+  // How many names of any directory lead to `node`.
+  std::uint64_t LinksOf(const NodePtr& node) const;
+  // The facts of a file that `node` is.
+  FileFacts FactsOfNode(const Node& node) const;
 
   std::map<std::string, Directory> dirs_;
   std::map<FileHandle, OpenFile> handles_;
@@ -249,6 +274,15 @@ class MemDisk final : public Disk {
   RunIdentity identity_{0, 0, {}, true};
   std::map<int, bool> processes_;
   bool unnamed_supported_ = true;
+  bool exchange_supported_ = true;
+  // The folder handle that holds each directory's lock, by its inode.
+  std::map<std::uint64_t, FileHandle> folder_locks_;
+  // The write leases, by the inode of their file.
+  struct Lease {
+    FileHandle holder;
+    bool broken = false;
+  };
+  std::map<std::uint64_t, Lease> leases_;
 };
 
 }  // namespace logsnip
