@@ -90,10 +90,6 @@ std::string NameOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// "process 4242 (logger)".
-std::string ProcessText(const FileHolder& holder) {
-  return "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
-}
 
 // Whether `who` may give a file that owner, or that group.
 bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
@@ -283,7 +279,7 @@ class UnattendedJob {
   std::optional<ReplaceRounds> rounds_;
   std::optional<std::string> refusal_;  // why callers is not replaced
   bool replaced_ = false;
-  std::uint64_t callers_bytes_ = 0;  // what the replace put in callers
+  std::uint64_t replaced_bytes_ = 0;  // what the replace put in callers
   std::string problem_after_replace_;
   std::string kept_in_;  // with a problem after the replace: what keeps late records
 };
@@ -695,7 +691,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   replaced_ = true;
   saved_->Keep();
   fresh_->Keep();
-  callers_bytes_ = end.callers_bytes;
+  replaced_bytes_ = end.callers_bytes;
   if (end.problem) {
     problem_after_replace_ = *end.problem;
     kept_in_ = end.kept_in;
@@ -711,8 +707,8 @@ UnattendedResult UnattendedJob::Report() {
   result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   if (replaced_) {
-    result.report += FileLine(kCallersName, static_cast<int>(callers_bytes_ / kRecordLength),
-                              callers_bytes_);
+    result.report += FileLine(kCallersName, static_cast<int>(replaced_bytes_ / kRecordLength),
+                              replaced_bytes_);
   } else {
     result.report +=
         FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());

@@ -165,7 +165,7 @@ TEST(ReplaceJournalTest, AnyBytesInTheStringsAndAnyNumbersReadBackAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Journal journal{c.nonce, {}, {}};
-    journal.job = {c.date, true, c.text, c.text, c.mark, c.text, c.text, c.mark};
+    journal.job = {c.date, true, c.text, c.text, c.mark, c.text, c.text, c.mark, c.text, c.mark};
     journal.rounds = {JournalRound{1, c.mark, c.text, c.mark, std::nullopt, c.text},
                       JournalRound{2, c.mark, c.text, c.mark, c.mark, c.text}};
     const std::string bytes = Encoded(journal);

@@ -96,6 +96,24 @@ struct Case {
   bool job_is_this_run = false;
 };
 
+// A row that undoes the job, removing `remove`.
+Case Back(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
+          std::vector<NameToRemove> remove) {
+  return Case{state, std::move(journal), std::move(change), Action::kRollBack, 0,
+              std::move(remove), false, false};
+}
+// A row that finishes the job from round `round`.
+Case Forward(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
+             int round, std::vector<NameToRemove> remove, bool drain_stale, bool job_is_this_run) {
+  return Case{state,           std::move(journal), std::move(change), Action::kRollForward, round,
+              std::move(remove), drain_stale,      job_is_this_run};
+}
+// A row that touches nothing but the journal.
+Case Other(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
+           Action action) {
+  return Case{state, std::move(journal), std::move(change), action, 0, {}, false, false};
+}
+
 class PlanRecoveryTest : public testing::TestWithParam<Case> {};
 
 TEST_P(PlanRecoveryTest, Decides) {
@@ -110,7 +128,9 @@ TEST_P(PlanRecoveryTest, Decides) {
     EXPECT_EQ(plan.drain_stale, row.drain_stale) << row.state;
     EXPECT_EQ(plan.job_is_this_run, row.job_is_this_run) << row.state;
   }
-  if (row.action == Action::kMoveAside) EXPECT_FALSE(plan.why.empty()) << row.state;
+  if (row.action == Action::kMoveAside) {
+    EXPECT_FALSE(plan.why.empty()) << row.state;
+  }
 }
 
 const Journal kNoRound = [] {
@@ -123,92 +143,88 @@ INSTANTIATE_TEST_SUITE_P(
     States, PlanRecoveryTest,
     testing::Values(
         // Before any exchange: undone, whatever came of the names.
-        Case{"journal only, both outputs named", kNoRound, nullptr, Action::kRollBack, 0,
-             {kRemoveFresh, kRemoveSaved}},
-        Case{"journal only, the names lost in the crash", kNoRound,
+        Back("journal only, both outputs named", kNoRound, nullptr, {kRemoveFresh, kRemoveSaved}),
+        Back("journal only, the names lost in the crash", kNoRound,
              [](RecoveryFacts& f) {
                f.fresh = {};
                f.saved = {};
              },
-             Action::kRollBack},
-        Case{"round 1 journaled, the exchange not made", OneRoundJournal(), nullptr,
-             Action::kRollBack, 0, {kRemoveFresh, kRemoveSaved}},
-        Case{"a saved file of another", kNoRound,
-             [](RecoveryFacts& f) { f.saved = Names(Mark(99, 1, 1), kLogOwner); },
-             Action::kRollBack, 0, {kRemoveFresh}},
-        Case{"a saved file with a second link", kNoRound, [](RecoveryFacts& f) { f.saved.links = 2; },
-             Action::kRollBack, 0, {kRemoveFresh}},
-        Case{"a new log of a stranger", kNoRound,
-             [](RecoveryFacts& f) { f.fresh.owner = kStranger; }, Action::kRollBack, 0,
-             {kRemoveSaved}},
-        Case{"a link where the new log was", kNoRound, [](RecoveryFacts& f) { f.fresh.ordinary = false; },
-             Action::kRollBack, 0, {kRemoveSaved}},
-        Case{"a run without --replace", kNoRound, [](RecoveryFacts& f) { f.replace = false; },
-             Action::kRefuse},
+             {}),
+        Back("round 1 journaled, the exchange not made", OneRoundJournal(), nullptr,
+             {kRemoveFresh, kRemoveSaved}),
+        Back("a saved file of another", kNoRound,
+             [](RecoveryFacts& f) { f.saved = Names(Mark(99, 1, 1), kLogOwner); }, {kRemoveFresh}),
+        Back("a saved file with a second link", kNoRound,
+             [](RecoveryFacts& f) { f.saved.links = 2; }, {kRemoveFresh}),
+        Back("a new log of a stranger", kNoRound,
+             [](RecoveryFacts& f) { f.fresh.owner = kStranger; }, {kRemoveSaved}),
+        Back("a link where the new log was", kNoRound,
+             [](RecoveryFacts& f) { f.fresh.ordinary = false; }, {kRemoveSaved}),
+        Other("a run without --replace", kNoRound, [](RecoveryFacts& f) { f.replace = false; },
+              Action::kRefuse),
         // After an exchange: finished.
-        Case{"round 1 exchanged", OneRoundJournal(), [](RecoveryFacts& f) { Exchanged(f, 1); },
-             Action::kRollForward, 1, {}, true, true},
-        Case{"round 1 exchanged, another job's run", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               f.same_job = false;
-             },
-             Action::kRollForward, 1, {}, true, false},
-        Case{"round 1 exchanged, its old log gone", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               f.nexts[0] = {};
-             },
-             Action::kRollForward, 1, {}, false, true},
-        Case{"round 1 exchanged, another file under its name", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               f.nexts[0] = Names(Mark(99, 64, 0));
-             },
-             Action::kRollForward, 1, {}, false, true},
-        Case{"round 2 journaled, not exchanged", TwoRoundJournal(),
-             [](RecoveryFacts& f) { Exchanged(f, 1); }, Action::kRollForward, 1,
-             {kRemoveSecond}, true, true},
-        Case{"round 2 exchanged", TwoRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               Exchanged(f, 2);
-             },
-             Action::kRollForward, 2, {kRemoveFirstStale}, true, true},
-        Case{"round 1 exchanged, a run without --replace", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               f.replace = false;
-             },
-             Action::kRefuse},
+        Forward("round 1 exchanged", OneRoundJournal(), [](RecoveryFacts& f) { Exchanged(f, 1); },
+                1, {}, true, true),
+        Forward("round 1 exchanged, another job's run", OneRoundJournal(),
+                [](RecoveryFacts& f) {
+                  Exchanged(f, 1);
+                  f.same_job = false;
+                },
+                1, {}, true, false),
+        Forward("round 1 exchanged, its old log gone", OneRoundJournal(),
+                [](RecoveryFacts& f) {
+                  Exchanged(f, 1);
+                  f.nexts[0] = {};
+                },
+                1, {}, false, true),
+        Forward("round 1 exchanged, another file under its name", OneRoundJournal(),
+                [](RecoveryFacts& f) {
+                  Exchanged(f, 1);
+                  f.nexts[0] = Names(Mark(99, 64, 0));
+                },
+                1, {}, false, true),
+        Forward("round 2 journaled, not exchanged", TwoRoundJournal(),
+                [](RecoveryFacts& f) { Exchanged(f, 1); }, 1, {kRemoveSecond}, true, true),
+        Forward("round 2 exchanged", TwoRoundJournal(),
+                [](RecoveryFacts& f) {
+                  Exchanged(f, 1);
+                  Exchanged(f, 2);
+                },
+                2, {kRemoveFirstStale}, true, true),
+        Other("round 1 exchanged, a run without --replace", OneRoundJournal(),
+              [](RecoveryFacts& f) {
+                Exchanged(f, 1);
+                f.replace = false;
+              },
+              Action::kRefuse),
         // What does not check is moved aside and nothing touched.
-        Case{"callers is another file", OneRoundJournal(),
-             [](RecoveryFacts& f) { f.callers = Names(Mark(99, 6400, 0)); }, Action::kMoveAside},
-        Case{"callers was rewritten", kNoRound,
-             [](RecoveryFacts& f) { f.callers_read_checksum = 0xBAD; }, Action::kMoveAside},
-        Case{"callers is shorter than the log read", kNoRound,
-             [](RecoveryFacts& f) { f.callers_read_checksum.reset(); }, Action::kMoveAside},
-        Case{"the new log in callers was rewritten", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               Exchanged(f, 1);
-               f.callers_round_checksums[0] = 0xBAD;
-             },
-             Action::kMoveAside},
-        Case{"callers is a symbolic link", kNoRound,
-             [](RecoveryFacts& f) { f.callers.ordinary = false; }, Action::kMoveAside},
-        Case{"callers is gone", kNoRound, [](RecoveryFacts& f) { f.callers = {}; },
-             Action::kMoveAside},
-        Case{"the log read is callers, yet a second round is recorded", TwoRoundJournal(),
-             nullptr, Action::kMoveAside},
-        Case{"a plain run and a journal that does not check", OneRoundJournal(),
-             [](RecoveryFacts& f) {
-               f.replace = false;
-               f.callers = Names(Mark(99, 6400, 0));
-             },
-             Action::kMoveAside}),
-    [](const testing::TestParamInfo<Case>& info) {
+        Other("callers is another file", OneRoundJournal(),
+              [](RecoveryFacts& f) { f.callers = Names(Mark(99, 6400, 0)); }, Action::kMoveAside),
+        Other("callers was rewritten", kNoRound,
+              [](RecoveryFacts& f) { f.callers_read_checksum = 0xBAD; }, Action::kMoveAside),
+        Other("callers is shorter than the log read", kNoRound,
+              [](RecoveryFacts& f) { f.callers_read_checksum.reset(); }, Action::kMoveAside),
+        Other("the new log in callers was rewritten", OneRoundJournal(),
+              [](RecoveryFacts& f) {
+                Exchanged(f, 1);
+                f.callers_round_checksums[0] = 0xBAD;
+              },
+              Action::kMoveAside),
+        Other("callers is a symbolic link", kNoRound,
+              [](RecoveryFacts& f) { f.callers.ordinary = false; }, Action::kMoveAside),
+        Other("callers is gone", kNoRound, [](RecoveryFacts& f) { f.callers = {}; },
+              Action::kMoveAside),
+        Other("the log read is callers, yet a second round is recorded", TwoRoundJournal(),
+              nullptr, Action::kMoveAside),
+        Other("a plain run and a journal that does not check", OneRoundJournal(),
+              [](RecoveryFacts& f) {
+                f.replace = false;
+                f.callers = Names(Mark(99, 6400, 0));
+              },
+              Action::kMoveAside)),
+    [](const testing::TestParamInfo<Case>& row) {
       std::string name;
-      for (const char* c = info.param.state; *c != '\0'; ++c) {
+      for (const char* c = row.param.state; *c != '\0'; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
       }
       return name;
