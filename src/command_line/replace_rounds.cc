@@ -91,12 +91,14 @@ ReplaceRounds::~ReplaceRounds() {
   for (FileHandle handle : owned_) disk_.Close(handle);
 }
 
-std::optional<std::string> ReplaceRounds::Alone(FileHandle handle, bool stoppable, bool* leased) {
+std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
+                                          const RoundsContext& context, bool stoppable,
+                                          bool* leased) {
   *leased = false;
   for (;;) {
     bool taken = false;
     bool supported = true;
-    RaiseIfFailed(disk_.TakeWriteLease(handle, &taken, &supported));
+    RaiseIfFailed(disk.TakeWriteLease(handle, &taken, &supported));
     if (taken) {
       *leased = true;
       return std::nullopt;
@@ -104,21 +106,21 @@ std::optional<std::string> ReplaceRounds::Alone(FileHandle handle, bool stoppabl
     if (!supported) {
       // No lease on this file system: the scan is all there is, and a
       // process it cannot examine counts as a holder.
-      if (std::optional<FileHolder> holder = context_.holder_of(handle, true)) {
+      if (std::optional<FileHolder> holder = context.holder_of(handle, true)) {
         return ProcessText(*holder);
       }
       return std::nullopt;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now >= context_.deadline) {
-      if (std::optional<FileHolder> holder = context_.holder_of(handle, false)) {
+    if (now >= context.deadline) {
+      if (std::optional<FileHolder> holder = context.holder_of(handle, false)) {
         return ProcessText(*holder);
       }
       return std::string("another process");
     }
     std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(kLookInterval, context_.deadline - now));
-    if (stoppable) context_.check_signals();
+        std::min<std::chrono::steady_clock::duration>(kLookInterval, context.deadline - now));
+    if (stoppable) context.check_signals();
   }
 }
 

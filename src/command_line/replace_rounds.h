@@ -67,6 +67,17 @@ struct RoundsContext {
   std::function<std::optional<FileHolder>(FileHandle, bool wait)> holder_of;
 };
 
+// Waits until no other process has the file open as `handle` open, to
+// `context`'s deadline (calling its check_signals between looks where
+// `stoppable`): the kernel's write lease, once taken, proves it, and
+// `*leased` says that it is held; where the file system grants no lease,
+// the scan of `context.holder_of` is all the proof there is. A process
+// that has the file open still, or may have, when the wait ends, as
+// text for a message. Raises the disk's error.
+std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
+                                          const RoundsContext& context, bool stoppable,
+                                          bool* leased);
+
 // The exchanges of a replace. The new log takes callers' name in one
 // exchange, made while the kernel's lease proves that no other process
 // has callers open, after the journal says what it swaps; the job then
@@ -100,12 +111,10 @@ class ReplaceRounds {
   bool exchanged() const { return exchanged_; }
 
  private:
-  struct Lease;
   RoundsEnd Continue(int round, RoundFile callers, std::optional<RoundFile> stale);
-  // Waits until no other process has `handle` open, to the deadline;
-  // `*leased` says whether the kernel's lease proves it. A process that
-  // has it open still, or may have, when the wait ends.
-  std::optional<std::string> Alone(FileHandle handle, bool stoppable, bool* leased);
+  std::optional<std::string> Alone(FileHandle handle, bool stoppable, bool* leased) {
+    return WaitUntilAlone(disk_, handle, context_, stoppable, leased);
+  }
   void ReleaseLease(FileHandle handle, bool leased, bool* broken);
   // The round's exchange of `next` with callers, `live`, and its check;
   // the journal entry first. Why callers is not `next` after it, or

@@ -447,6 +447,20 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
     return ReplaceRefused("it ends in a part of a record (" + std::to_string(callers_facts_.size) +
                           " bytes are no whole number of 64-byte records)");
   }
+  // Another process that keeps callers open stops the replace before
+  // anything is made (the exchange itself waits for it again).
+  RoundsContext context;
+  context.wait = options_.wait;
+  context.deadline = deadline_;
+  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
+  bool leased = false;
+  if (std::optional<std::string> holder =
+          WaitUntilAlone(disk_, split_->callers_handle, context, true, &leased)) {
+    return ReplaceRefused(HolderReason(*holder, options_.wait));
+  }
+  bool broken = false;
+  if (leased) RaiseIfFailed(disk_.ReleaseLease(split_->callers_handle, &broken));
   return std::nullopt;
 }
 

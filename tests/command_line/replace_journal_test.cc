@@ -105,7 +105,8 @@ TEST(ReplaceJournalTest, EntriesAreLinesThatAnAdministratorCanRead) {
                    "logsnip-journal 1 nonce=0123456789abcdef date=12-20-87 kind=on-or-before "
                    "saved=413a43414c4c2e4c4f47 directory=2f7661722f626273 "
                    "callers=2049:131:3200:1a2b3c4d saved-folder=2f6d6e742f61 "
-                   "saved-name=43414c4c2e4c4f47 saved-file=2049:140:1280:deadbeef"));
+                   "saved-name=43414c4c2e4c4f47 saved-file=2049:140:1280:deadbeef "
+                   "fresh-name=- fresh=0:0:0:00000000"));
   job.on_or_before = false;
   job.directory.clear();
   job.saved_folder.clear();
