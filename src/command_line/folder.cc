@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "errors/error_number.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 namespace {
@@ -47,6 +48,19 @@ void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcep
   } catch (const ProgramError&) {
     // What cannot be examined is not removed.
   }
+}
+
+std::optional<std::string> Folder::Find(const std::string& name, bool links_too) {
+  if (!IsUsableHostName(name)) return std::nullopt;
+  for (const std::string& candidate : CaseMatches(List(), name)) {
+    const std::optional<FileFacts> facts = Examine(candidate);
+    if (!facts) continue;  // gone since the listing
+    if (facts->kind == FileFacts::Kind::kOrdinary ||
+        (links_too && facts->kind == FileFacts::Kind::kSymbolicLink)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> Folder::List() {

@@ -38,6 +38,11 @@ class Folder {
   // Removes `name` when it names the file open as `handle` now; another
   // file of that name is left alone. Raises nothing: for cleaning up.
   void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;
+  // The entry that a look-up of `name` takes: the first of CaseMatches
+  // among the entries that are ordinary files (with `links_too`, symbolic
+  // links too), each examined as it is, never followed. Nothing when there
+  // is none or `name` is no usable host name. Raises the disk's error.
+  std::optional<std::string> Find(const std::string& name, bool links_too = false);
   // The names of its entries. Raises the disk's error.
   std::vector<std::string> List();
   // Makes its entries durable. Raises the disk's error.

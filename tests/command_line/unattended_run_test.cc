@@ -342,6 +342,7 @@ class ReplacePreconditionTest : public UnattendedRunTest,
 TEST_P(ReplacePreconditionTest, IsRefusedBeforeAnythingIsCreated) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", 1000, 1000, 0640);
+  disk_.SetFileOwner(".", 1000, 1000, 0755);  // the logger's folder
   GetParam().set_up(disk_);
   const std::optional<Bytes> callers = disk_.FileBytes("callers");
   const UnattendedResult result = Run(Options("11-30-87", false, true));
@@ -419,6 +420,7 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   const OwnershipCase& c = GetParam();
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", c.callers.owner, c.callers.group, c.callers.mode);
+  disk_.SetFileOwner(".", c.callers.owner, c.callers.group, 0755);  // the logger's folder
   disk_.SetIdentity(c.who);
   const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
