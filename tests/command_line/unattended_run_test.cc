@@ -923,3 +923,62 @@ TEST_F(UnattendedRunTest, WhereNoUnnamedFilesCanBeMadeTheOutputsHaveTemporaryNam
 
 }  // namespace
 }  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+// A saved name that names callers itself, in any letter case or through a
+// drive whose folder is the log's, is refused before anything is read or
+// made, as a saved name of callers.new is: with --replace, without it, and
+// in a dry run.
+struct CallersAsSavedCase {
+  const char* what;
+  std::string saved;
+  bool replace;
+  bool dry_run;
+};
+
+void PrintTo(const CallersAsSavedCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class CallersAsSavedTest : public ::testing::TestWithParam<CallersAsSavedCase> {};
+
+TEST_P(CallersAsSavedTest, IsRefusedAndCallersStaysAsItIs) {
+  const CallersAsSavedCase& c = GetParam();
+  MemDisk disk;
+  const std::vector<std::string> log = ReplaceLog();
+  disk.AddFile("callers", Join(log));
+  DriveDirectories directories;
+  directories[1] = "./";  // drive A: is the log's folder under another path
+  Drives drives(disk, directories);
+  UnattendedOptions options = Options("11-30-87", false, c.replace);
+  options.saved = c.saved;
+  options.dry_run = c.dry_run;
+  StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  const UnattendedResult result =
+      RunUnattended(options, drives, progress, std::chrono::milliseconds(0));
+  EXPECT_EQ(result.status, ExitStatus::kExists);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(
+      result.message,
+      "logsnip: " + c.saved + ": is the name of the CALLERS file\n" +
+          (c.dry_run ? "logsnip: dry run: a run would stop there; nothing was created\n" : ""));
+  EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
+  EXPECT_EQ(disk.FileBytes("callers"), Join(log));
+  EXPECT_TRUE(disk.CallsOf(DiskCall::kOpenInFolder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CallersAsSavedTest,
+    ::testing::Values(CallersAsSavedCase{"Callers", "callers", false, false},
+                      CallersAsSavedCase{"CallersReplace", "callers", true, false},
+                      CallersAsSavedCase{"CallersDryRun", "callers", false, true},
+                      CallersAsSavedCase{"MixedCaseReplace", "Callers", true, false},
+                      CallersAsSavedCase{"UpperCaseDryRunReplace", "CALLERS", true, true},
+                      CallersAsSavedCase{"ThroughADriveOfTheLogsFolder", "a:callers", true, false},
+                      CallersAsSavedCase{"ThroughADriveInUpperCase", "A:CALLERS", false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+}  // namespace
+}  // namespace logsnip
