@@ -15,6 +15,17 @@ void RaiseIfFailed(ErrorNumber error) {
 
 }  // namespace
 
+void RaiseWithCause(Disk& disk, ErrorNumber number) {
+  throw FailureWithCause(number, disk.LastFailure());
+}
+
+SystemFailure CauseOf(const ProgramError& error, const Disk& disk) {
+  if (const auto* with_cause = dynamic_cast<const FailureWithCause*>(&error)) {
+    return with_cause->cause();
+  }
+  return disk.LastFailure();
+}
+
 Folder::Folder(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
   RaiseIfFailed(disk_.OpenFolder(path_, &handle_));
 }
@@ -40,6 +51,14 @@ FileFacts Folder::ExamineOpen(FileHandle handle) {
 bool Folder::Names(const std::string& name, FileHandle handle) {
   const std::optional<FileFacts> named = Examine(name);
   return named.has_value() && named->SameFileAs(ExamineOpen(handle));
+}
+
+bool Folder::TookEffect(const std::string& name, FileHandle handle) noexcept {
+  try {
+    return Names(name, handle);
+  } catch (const ProgramError&) {
+    return false;  // what cannot be seen did not take effect
+  }
 }
 
 void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcept {

@@ -161,7 +161,7 @@ class UnattendedJob {
       }
       return Report();
     } catch (const ProgramError& error) {
-      const SystemFailure system = disk_.LastFailure();
+      const SystemFailure system = CauseOf(error, disk_);
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->job.record_count : 0});

@@ -982,3 +982,82 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+// Where the file system makes no unnamed files and the output made under
+// a temporary name cannot be measured, examined or given its owner, the
+// job fails and nothing of it stays in the folder.
+TEST_F(UnattendedRunTest, AnOutputThatFailsOnceItHasATemporaryNameLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<DiskCall> failing;  // from just after the first creation on
+  };
+  for (const Case& c :
+       {Case{"Size", {DiskCall::kSize}},
+        Case{"SizeAndExamineOpen", {DiskCall::kSize, DiskCall::kExamineOpen}},
+        Case{"Ownership", {DiskCall::kSetOwnership}},
+        Case{"OwnershipAndExamineOpen", {DiskCall::kSetOwnership, DiskCall::kExamineOpen}}}) {
+    SCOPED_TRACE(c.what);
+    MemDisk disk;
+    disk.SetUnnamedFilesSupported(false);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    FaultyDisk faulty(disk);
+    faulty.BeforeCall(DiskCall::kCreateInFolder, 1, [&] {
+      for (DiskCall call : c.failing) {
+        faulty.FailAt(call, faulty.CallCount(call) + 1, ErrorNumber::kDiskMediaError, true);
+      }
+    });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message, "logsnip: saved.log: Disk Media Error (error 72)\n");
+    EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
+    EXPECT_EQ(disk.OpenHandleCount(), 0);
+  }
+}
+
+// A name that was to be given and failed, where the look at whether it
+// took effect all the same fails too: the failure of the name is the one
+// reported, not that of the look.
+TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets) {
+  struct Case {
+    const char* what;
+    bool unnamed;  // outputs without names, else under temporary ones
+    bool replace;
+    DiskCall naming;
+    int nth;
+    const char* about;
+  };
+  for (const Case& c : {
+           Case{"LinkOfTheSaved", true, false, DiskCall::kLinkInFolder, 1, "saved.log"},
+           Case{"LinkOfTheNew", true, false, DiskCall::kLinkInFolder, 2, "callers.new"},
+           Case{"PublishOfTheSaved", false, false, DiskCall::kPublishInFolder, 1, "saved.log"},
+           Case{"PublishOfTheNew", false, false, DiskCall::kPublishInFolder, 2, "callers.new"},
+           Case{"NameForTheRename", true, true, DiskCall::kLinkInFolder, 3, "callers"},
+           Case{"TemporaryNameForTheRename", false, true, DiskCall::kPublishInFolder, 2, "callers"},
+       }) {
+    SCOPED_TRACE(c.what);
+    MemDisk disk;
+    disk.SetUnnamedFilesSupported(c.unnamed);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    FaultyDisk faulty(disk);
+    faulty.FailAt(c.naming, c.nth, ErrorNumber::kDiskMediaError);
+    faulty.BeforeCall(c.naming, c.nth, [&] {
+      faulty.FailAt(DiskCall::kExamine, faulty.CallCount(DiskCall::kExamine) + 1,
+                    ErrorNumber::kDiskWriteProtect, true);
+    });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, c.replace), drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message,
+              "logsnip: " + std::string(c.about) + ": Disk Media Error (error 72)\n");
+  }
+}
+
+}  // namespace
+}  // namespace logsnip
