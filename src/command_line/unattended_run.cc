@@ -784,6 +784,7 @@ UnattendedResult UnattendedJob::Report() {
   saved_->Keep();
   fresh_->Keep();
   UnattendedResult result;
+  result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   result.report +=
       FileLine(replaced_ ? kCallersName : kNewCallersName, split_->new_tally.kept + late_records_,
