@@ -65,11 +65,17 @@ void HoldClosedStandardOutput() {
   close(held);
 }
 
+// The exit status of a run that did its work and could not tell it.
+int FailedWriteStatus(bool replaced) {
+  return ToInt(replaced ? logsnip::ExitStatus::kReplacedButFailed : logsnip::ExitStatus::kFailure);
+}
+
 // Writes `text` (the usage, the version or the job's report: a dry run's
 // only product) to standard output and closes it. As in the GNU tools, a
 // write or close that fails fails the run: a message on standard error,
-// and exit status 5 in place of 0.
-int WriteStandardOutput(std::string_view text, int status) {
+// and in place of 0 exit status 5, or 6 once callers was replaced
+// (`replaced`), since 5 says that it was not changed.
+int WriteStandardOutput(std::string_view text, int status, bool replaced = false) {
   errno = 0;
   bool written =
       std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
@@ -80,7 +86,7 @@ int WriteStandardOutput(std::string_view text, int status) {
   }
   if (written) return status;
   std::fprintf(stderr, "logsnip: write error: %s\n", std::strerror(error));
-  return status == 0 ? ToInt(logsnip::ExitStatus::kFailure) : status;
+  return status == 0 ? FailedWriteStatus(replaced) : status;
 }
 
 // The command-line form: the options, then the job with no terminal.
@@ -138,8 +144,10 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
       const logsnip::UnattendedResult result =
           logsnip::RunUnattended(options, drives, progress, kSettleTime);
-      const int status = WriteStandardOutput(result.report, ToInt(result.status));
-      std::fputs(result.message.c_str(), stderr);
+      int status =
+          WriteStandardOutput(result.report, ToInt(result.status), result.callers_replaced);
+      const bool told = std::fputs(result.message.c_str(), stderr) >= 0 && std::fflush(stderr) == 0;
+      if (!told && status == 0 && result.callers_replaced) status = FailedWriteStatus(true);
       return status;
     } catch (const logsnip::TerminationRequested& termination) {
       progress.Clear();

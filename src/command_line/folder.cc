@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "errors/error_number.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 namespace {
@@ -13,6 +14,17 @@ void RaiseIfFailed(ErrorNumber error) {
 }
 
 }  // namespace
+
+void RaiseWithCause(Disk& disk, ErrorNumber number) {
+  throw FailureWithCause(number, disk.LastFailure());
+}
+
+SystemFailure CauseOf(const ProgramError& error, const Disk& disk) {
+  if (const auto* with_cause = dynamic_cast<const FailureWithCause*>(&error)) {
+    return with_cause->cause();
+  }
+  return disk.LastFailure();
+}
 
 Folder::Folder(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
   RaiseIfFailed(disk_.OpenFolder(path_, &handle_));
@@ -41,12 +53,33 @@ bool Folder::Names(const std::string& name, FileHandle handle) {
   return named.has_value() && named->SameFileAs(ExamineOpen(handle));
 }
 
+bool Folder::TookEffect(const std::string& name, FileHandle handle) noexcept {
+  try {
+    return Names(name, handle);
+  } catch (const ProgramError&) {
+    return false;  // what cannot be seen did not take effect
+  }
+}
+
 void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcept {
   try {
     if (Names(name, handle)) disk_.RemoveFromFolder(handle_, name);
   } catch (const ProgramError&) {
     // What cannot be examined is not removed.
   }
+}
+
+std::optional<std::string> Folder::Find(const std::string& name, bool links_too) {
+  if (!IsUsableHostName(name)) return std::nullopt;
+  for (const std::string& candidate : CaseMatches(List(), name)) {
+    const std::optional<FileFacts> facts = Examine(candidate);
+    if (!facts) continue;  // gone since the listing
+    if (facts->kind == FileFacts::Kind::kOrdinary ||
+        (links_too && facts->kind == FileFacts::Kind::kSymbolicLink)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> Folder::List() {

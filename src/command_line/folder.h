@@ -4,11 +4,35 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "errors/error_number.h"
 #include "log/disk.h"
 
 namespace logsnip {
+
+// A failure raised with what the system said about it, taken when it
+// failed: a clean-up or a check made after it, which may fail too, cannot
+// change what is reported.
+class FailureWithCause : public ProgramError {
+ public:
+  FailureWithCause(ErrorNumber number, SystemFailure cause)
+      : ProgramError(number), cause_(std::move(cause)) {}
+  // What the system said about the failure (LastFailure when it failed).
+  const SystemFailure& cause() const { return cause_; }
+
+ private:
+  SystemFailure cause_;
+};
+
+// Raises `number`, a failure that `disk` just reported, with what `disk`
+// says about it now. Never returns.
+[[noreturn]] void RaiseWithCause(Disk& disk, ErrorNumber number);
+
+// What the system said about `error`: its cause where it carries one,
+// else what `disk` says of its last failure. Never fails.
+SystemFailure CauseOf(const ProgramError& error, const Disk& disk);
 
 // A folder that the job opened once. Every name the job reaches there goes
 // through it, whatever becomes of the path that led to it: nothing that
@@ -35,9 +59,18 @@ class Folder {
   // Whether `name` names the file open as `handle` now. Raises the
   // disk's error.
   bool Names(const std::string& name, FileHandle handle);
+  // Whether `name` names the file open as `handle` now, after a call that
+  // was to give it that name failed: false when that cannot be seen.
+  // Raises nothing, so the failure in doubt is the one reported.
+  bool TookEffect(const std::string& name, FileHandle handle) noexcept;
   // Removes `name` when it names the file open as `handle` now; another
   // file of that name is left alone. Raises nothing: for cleaning up.
   void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;
+  // The entry that a look-up of `name` takes: the first of CaseMatches
+  // among the entries that are ordinary files (with `links_too`, symbolic
+  // links too), each examined as it is, never followed. Nothing when there
+  // is none or `name` is no usable host name. Raises the disk's error.
+  std::optional<std::string> Find(const std::string& name, bool links_too = false);
   // The names of its entries. Raises the disk's error.
   std::vector<std::string> List();
   // Makes its entries durable. Raises the disk's error.

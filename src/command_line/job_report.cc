@@ -87,15 +87,39 @@ std::string ReplaceRefusedMessage(std::string_view why) {
                         "--replace refused: " + std::string(why) + "; nothing was created");
 }
 
+namespace {
+
+// Where to run logsnip instead of through a link into `target_folder`.
+std::string LogFolderHint(std::string_view target_folder) {
+  return "run logsnip in the log's own folder (-C " + ShownName(target_folder) + ")";
+}
+
+}  // namespace
+
 std::string SymbolicLinkReason(std::string_view target, std::string_view target_folder) {
   std::string why = "it is a symbolic link to " + ShownName(target) +
                     ", and a replace would put a plain file in place of the link while the "
                     "logger writes on to " +
                     ShownName(target);
-  if (!target_folder.empty()) {
-    why += ": run logsnip in the log's own folder (-C " + ShownName(target_folder) + ")";
-  }
+  if (!target_folder.empty()) why += ": " + LogFolderHint(target_folder);
   return why;
+}
+
+std::string LinkNotFollowedReason(std::string_view target, std::string_view target_folder,
+                                  std::string_view folder_owner) {
+  return "is a symbolic link to " + ShownName(target) +
+         ", and a run by another user than the folder's owner (" + std::string(folder_owner) +
+         ") follows none: " +
+         (target_folder.empty() ? "run logsnip as " + std::string(folder_owner)
+                                : LogFolderHint(target_folder));
+}
+
+std::string ForeignCallersReason(std::string_view callers_owner, std::string_view folder,
+                                 std::string_view folder_owner) {
+  return "belongs to " + std::string(callers_owner) + " and its folder " + ShownName(folder) +
+         " to " + std::string(folder_owner) +
+         ": a run by another user than the folder's owner reads only a callers of the folder's "
+         "owner";
 }
 
 std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user) {

@@ -56,6 +56,15 @@ std::string ReplaceRefusedMessage(std::string_view why);
 // `target_folder` is the folder to run it in instead, empty for a link
 // within the folder.
 std::string SymbolicLinkReason(std::string_view target, std::string_view target_folder);
+// Why a run by another user than the owner of the log's folder refuses a
+// callers that is a symbolic link to `target`; `folder_owner` is the
+// owner as UserText shows it, `target_folder` as for SymbolicLinkReason.
+std::string LinkNotFollowedReason(std::string_view target, std::string_view target_folder,
+                                  std::string_view folder_owner);
+// Why a run by another user than the owner of the log's folder `folder`
+// refuses a callers of another owner; both owners as UserText shows them.
+std::string ForeignCallersReason(std::string_view callers_owner, std::string_view folder,
+                                 std::string_view folder_owner);
 // Why --replace refuses a callers of `owner` and `group` to a run by
 // `user` that may not give a file to them.
 std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user);

@@ -25,17 +25,48 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     Raise(error);
   }
   if (!supported) CreateUnderTemporaryName();
+  // The file that the temporary name led to when it was made, to know it
+  // by where its handle can no longer tell.
+  std::optional<FileFacts> made;
+  bool closed = false;  // the handle, once the record file has it or is gone
   try {
-    // From here the handle is the record file's, which closes it.
+    if (!temporary_name_.empty()) made = folder_.Examine(temporary_name_);
+    // From here the handle is the record file's, which closes it, also
+    // when it fails.
+    closed = true;
     file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
     if (ErrorNumber error =
             disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
         error != ErrorNumber::kNone) {
-      Raise(error);
+      RaiseWithCause(disk, error);
+    }
+  } catch (const ProgramError& error) {
+    const FailureWithCause failure(error.number(), CauseOf(error, disk));
+    if (!temporary_name_.empty()) RemoveTemporaryName(made);
+    if (!closed) disk.Close(handle_);
+    throw failure;
+  }
+}
+
+void TemporaryOutput::RemoveTemporaryName(const std::optional<FileFacts>& made) noexcept {
+  try {
+    if (file_ && file_->is_open()) {
+      if (folder_.Names(temporary_name_, handle_)) {
+        folder_.disk().RemoveFromFolder(folder_.handle(), temporary_name_);
+      }
+      return;
     }
   } catch (const ProgramError&) {
-    if (file_ && !temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
-    throw;
+    // The handle cannot tell: the file as it was made does.
+  }
+  try {
+    const std::optional<FileFacts> named = folder_.Examine(temporary_name_);
+    if (made && named && named->SameFileAs(*made)) {
+      folder_.disk().RemoveFromFolder(folder_.handle(), temporary_name_);
+    }
+  } catch (const ProgramError&) {
+    // What cannot be examined is not removed; a later run removes the
+    // temporary names of a process that is gone.
   }
 }
 
@@ -57,7 +88,9 @@ void TemporaryOutput::CreateUnderTemporaryName() {
       return;
     }
     // A name taken by another run: the next one.
-    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) Raise(error);
+    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
+      RaiseWithCause(disk, error);
+    }
   }
 }
 
@@ -83,8 +116,12 @@ void TemporaryOutput::Publish() {
     if (error == ErrorNumber::kNone && !temporary_left) temporary_name_.clear();
   }
   // A failure whose name took effect all the same is none: what the name
-  // leads to now decides.
-  if (error != ErrorNumber::kNone && !folder_.Names(name_, handle_)) Raise(error);
+  // leads to now decides. What is reported is the failure itself, whatever
+  // the look that follows it meets.
+  if (error != ErrorNumber::kNone) {
+    const SystemFailure cause = disk.LastFailure();
+    if (!folder_.TookEffect(name_, handle_)) throw FailureWithCause(error, cause);
+  }
   published_ = true;
   // A temporary name that stayed beside the final one is a second name of
   // the same file, not an output of its own: removed now, or by a later
@@ -109,7 +146,10 @@ void TemporaryOutput::NameForRename(const std::string& name) {
           ? disk.LinkInFolder(handle_, folder_.handle(), name)
           : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);
   // A failure whose name took effect all the same is none.
-  if (error != ErrorNumber::kNone && !folder_.Names(name, handle_)) Raise(error);
+  if (error != ErrorNumber::kNone) {
+    const SystemFailure cause = disk.LastFailure();
+    if (!folder_.TookEffect(name, handle_)) throw FailureWithCause(error, cause);
+  }
   if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
   temporary_name_ = name;
 }

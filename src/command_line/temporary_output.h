@@ -31,7 +31,8 @@ struct Ownership {
 class TemporaryOutput {
  public:
   // Creates the file in `folder` for the final name `name` and gives it
-  // `ownership`. Raises the disk's error.
+  // `ownership`. Raises the disk's error, with its cause; whatever fails,
+  // a temporary name that it made is gone.
   TemporaryOutput(Folder& folder, std::string name, const Ownership& ownership);
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
@@ -65,6 +66,10 @@ class TemporaryOutput {
  private:
   // Creates the file under a temporary name of its own.
   void CreateUnderTemporaryName();
+  // Removes the temporary name while it leads to this file: the open one,
+  // or, where that cannot be told, the file `made` that it led to when it
+  // was made. Raises nothing: for cleaning up.
+  void RemoveTemporaryName(const std::optional<FileFacts>& made) noexcept;
 
   Folder& folder_;
   std::string name_;

@@ -28,6 +28,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
+#include "command_line/user_names.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
 #include "log/callers_names.h"
@@ -82,12 +83,6 @@ UnattendedResult ReplaceRefused(std::string_view why) {
 
 void RaiseIfFailed(ErrorNumber error) {
   if (error != ErrorNumber::kNone) Raise(error);
-}
-
-// The name at the end of `path`: what follows its last "/".
-std::string NameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 
@@ -168,7 +163,7 @@ class UnattendedJob {
       }
       return WithNotes(Report());
     } catch (const ProgramError& error) {
-      const SystemFailure system = disk_.LastFailure();
+      const SystemFailure system = CauseOf(error, disk_);
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->job.record_count : 0});
@@ -181,6 +176,7 @@ class UnattendedJob {
       }
       if (earlier_changed_callers_) {
         UnattendedResult result = Failure(ExitStatus::kReplacedButFailed, working_on_, failure);
+        result.callers_replaced = true;
         return WithNotes(result);
       }
       return WithNotes(Failure(status_of_(error.number()), working_on_, failure));
@@ -217,7 +213,7 @@ class UnattendedJob {
   // A process that has the file open as `handle` open, or may have.
   std::optional<FileHolder> HolderOf(FileHandle handle, bool wait);
 
-  OutputName ProbeOutput(const NameField& field);
+  OutputName ProbeOutput(Folder& folder, const NameField& field);
   // Writes the records of `runs` from the CALLERS file's bytes to `output`
   // in one write.
   void WriteRuns(TemporaryOutput& output, const std::vector<RecordRun>& runs);
@@ -233,15 +229,16 @@ class UnattendedJob {
   std::string FolderText(const Folder* folder) const {
     return folder == &*folder_ ? FolderText() : folder->path();
   }
-  std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
+  // The name of callers in its folder, a symbolic link too; raises
+  // kFileNotFound when there is none.
+  std::string CallersName() {
+    std::optional<std::string> name = folder_->Find(std::string(kCallersName), true);
+    if (!name) Raise(ErrorNumber::kFileNotFound);
+    return *std::move(name);
+  }
   // Callers' name in its folder, or "callers" when there is none.
   std::string CallersNameOrDefault() {
-    try {
-      return CallersName();
-    } catch (const ProgramError& error) {
-      if (error.number() != ErrorNumber::kFileNotFound) throw;
-      return std::string(kCallersName);
-    }
+    return folder_->Find(std::string(kCallersName), true).value_or(std::string(kCallersName));
   }
   void StartJournal();
 
@@ -284,19 +281,16 @@ class UnattendedJob {
   std::string kept_in_;  // with a problem after the replace: what keeps late records
 };
 
-// An output's name, checked as the name entry checks it: the drive's
-// folder, a name the host can hold, and no file of it in another letter
-// case (kFileAlreadyExists); a file of exactly that name may be the
-// output of a run that died.
-OutputName UnattendedJob::ProbeOutput(const NameField& field) {
-  drives_.Directory(field);
+// An output's name in the folder the job opened for it, checked as the
+// name entry checks it: a name the host can hold, and no file of it in
+// another letter case (kFileAlreadyExists); a file of exactly that name
+// may be the output of a run that died.
+OutputName UnattendedJob::ProbeOutput(Folder& folder, const NameField& field) {
   OutputName output{Drives::HostNameOf(field)};
   if (!IsUsableHostName(output.name)) Raise(ErrorNumber::kBadFileName);
-  try {
-    if (NameOf(drives_.FindExisting(field)) != output.name) Raise(ErrorNumber::kFileAlreadyExists);
+  if (const std::optional<std::string> found = folder.Find(output.name)) {
+    if (*found != output.name) Raise(ErrorNumber::kFileAlreadyExists);
     output.exists = true;
-  } catch (const ProgramError& error) {
-    if (error.number() != ErrorNumber::kFileNotFound) throw;
   }
   return output;
 }
@@ -307,15 +301,20 @@ std::vector<Folder*> UnattendedJob::Folders() {
   return folders;
 }
 
-// The saved name, as the name entry takes it: parsed, not the new CALLERS
-// file's name, and no file of that name in another letter case.
+// The saved name, as the name entry takes it: parsed, on a drive that has
+// a folder, a name the host can hold, and the name of neither CALLERS
+// file. Whether a file has it is seen once its folder is open.
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
   WorkingOn(options_.saved, NameStatus);
   saved_field_ = SavedNameField(options_.saved);
   if (NamesNewCallersFile(drives_, saved_field_)) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  saved_name_ = ProbeOutput(saved_field_);
+  if (NamesCallersFile(drives_, saved_field_)) {
+    return Failure(ExitStatus::kExists, options_.saved, "is the name of the CALLERS file");
+  }
+  drives_.Directory(saved_field_);
+  if (!IsUsableHostName(Drives::HostNameOf(saved_field_))) Raise(ErrorNumber::kBadFileName);
   return std::nullopt;
 }
 
@@ -324,10 +323,12 @@ std::optional<UnattendedResult> UnattendedJob::CheckName() {
 std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   WorkingOn(FolderText(), FailureStatus);
   folder_.emplace(disk_, drives_.Directory(ParseNameField(kCallersName)));
-  const std::string saved_path = drives_.Directory(saved_field_);
-  WorkingOn(saved_path, FailureStatus);
-  saved_folder_.emplace(disk_, saved_path);
+  // The saved file's folder is reached through the saved name, which a
+  // failure names.
+  WorkingOn(options_.saved, NameStatus);
+  saved_folder_.emplace(disk_, drives_.Directory(saved_field_));
   if (saved_folder_->IsSameAs(*folder_)) saved_folder_.reset();
+  saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
   return std::nullopt;
 }
 
@@ -399,15 +400,22 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   UnattendedResult result;
   result.status = *earlier.status;
   result.report = earlier.report;
+  result.callers_replaced = earlier.changed_callers;
   return result;
 }
 
-// The CALLERS file, opened in its folder: for a replace, callers itself
-// and never through a symbolic link, which is refused.
+// The CALLERS file, opened in its folder. Only a split by the folder's
+// owner follows a symbolic link: a replace, and a run by anyone else, open
+// callers itself and refuse a link; a run by anyone else also reads only
+// a callers of the folder's owner, never a file that the owner may not
+// read and put there (a hard link) for it to copy.
 std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
   WorkingOn(kCallersName, CallersStatus);
   const std::string name = CallersName();
-  if (options_.replace) {
+  const std::uint32_t folder_owner = folder_->ExamineOpen(folder_->handle()).owner;
+  const bool by_owner = who_.user == folder_owner;
+  const bool follow = by_owner && !options_.replace;
+  if (!follow) {
     const std::optional<FileFacts> facts = folder_->Examine(name);
     if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
       std::string target;
@@ -418,15 +426,22 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
         if (target_folder.size() > 1 && target_folder.ends_with('/')) target_folder.pop_back();
         if (!target.starts_with('/')) target_folder = FolderText() + "/" + target_folder;
       }
-      return ReplaceRefused(SymbolicLinkReason(target, target_folder));
+      if (options_.replace) return ReplaceRefused(SymbolicLinkReason(target, target_folder));
+      return Failure(ExitStatus::kFailure, kCallersName,
+                     LinkNotFollowedReason(target, target_folder, UserText(folder_owner)));
     }
   }
   FileHandle handle = -1;
-  RaiseIfFailed(disk_.OpenInFolder(
-      folder_->handle(), name, options_.replace ? OpenIntent::kReadNotFollowing : OpenIntent::kRead,
-      &handle));
+  RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), name,
+                                   follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
+                                   &handle));
   RecordFile callers = RecordFile::Adopt(disk_, handle, false);
   callers_facts_ = folder_->ExamineOpen(handle);
+  if (!by_owner && callers_facts_.owner != folder_owner) {
+    return Failure(
+        ExitStatus::kFailure, kCallersName,
+        ForeignCallersReason(UserText(callers_facts_.owner), FolderText(), UserText(folder_owner)));
+  }
   const int record_count = callers.RecordCount();
   split_.emplace(
       SplitSoFar{std::move(callers), handle, name, {saved_field_, record_count, 0}, {}, {}});
@@ -507,7 +522,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   }
   split.job.cut_record = cut;
   WorkingOn(kNewCallersName, NameStatus);
-  fresh_name_ = ProbeOutput(ParseNameField(kNewCallersName));
+  fresh_name_ = ProbeOutput(*folder_, ParseNameField(kNewCallersName));
   return std::nullopt;
 }
 

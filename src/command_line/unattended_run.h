@@ -14,11 +14,11 @@ namespace logsnip {
 // How the command-line job ended.
 struct UnattendedResult {
   ExitStatus status = ExitStatus::kDone;
-  std::string report;   // for standard output: a line per file written
-                        // (or, for a dry run, what would be)
-  bool callers_replaced = false;  // callers is a new log now
-  std::string message;  // for standard error: "logsnip: <what>: <message>"
-                        // lines, empty when there is nothing to tell
+  std::string report;             // for standard output: a line per file written
+                                  // (or, for a dry run, what would be)
+  std::string message;            // for standard error: "logsnip: <what>: <message>"
+                                  // lines, empty when there is nothing to tell
+  bool callers_replaced = false;  // the new callers took the old one's place
 };
 
 // The split of the command-line form, with the rules of the interactive

@@ -19,6 +19,10 @@ inline constexpr std::string_view kNewCallersName = "callers.new";
 // one. Raises, for the new CALLERS file's name on a drive that is not
 // ready, kDiskNotReady or the disk's error.
 bool NamesNewCallersFile(Drives& drives, const NameField& field);
+// True when `field` names the CALLERS file itself in the current
+// directory, in any letter case and through any drive whose directory is
+// the current one. Raises as NamesNewCallersFile does.
+bool NamesCallersFile(Drives& drives, const NameField& field);
 
 }  // namespace logsnip
 

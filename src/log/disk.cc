@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "log/disk.h"
 
-#include <algorithm>
-
 #include "log/letter_case.h"
 
 namespace logsnip {
@@ -30,18 +28,9 @@ ErrorNumber Disk::Find(const std::string& dir, const std::string& name, std::str
   std::vector<std::string> names;
   if (ErrorNumber error = ListFiles(dir, &names); error != ErrorNumber::kNone) return error;
   if (!IsUsableHostName(name)) return ErrorNumber::kFileNotFound;
-  if (std::find(names.begin(), names.end(), name) != names.end()) {
-    *found = name;
-    return ErrorNumber::kNone;
-  }
-  const std::string* best = nullptr;
-  for (const std::string& candidate : names) {
-    if (EqualIgnoringCase(candidate, name) && (best == nullptr || candidate < *best)) {
-      best = &candidate;
-    }
-  }
-  if (best == nullptr) return ErrorNumber::kFileNotFound;
-  *found = *best;
+  const std::vector<std::string> matches = CaseMatches(names, name);
+  if (matches.empty()) return ErrorNumber::kFileNotFound;
+  *found = matches.front();
   return ErrorNumber::kNone;
 }
 

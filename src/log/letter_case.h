@@ -3,7 +3,10 @@
 #define LOGSNIP_LOG_LETTER_CASE_H_
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace logsnip {
 
@@ -28,6 +31,13 @@ constexpr bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); });
 }
+
+// The names of `names` that a look-up of `name` may take, in the order
+// in which it takes them: `name` itself first, then the names that differ
+// from it only in the case of the letters A to Z, lowest in byte order
+// first. Empty when there is none. The one rule of every name look-up.
+// Never fails.
+std::vector<std::string> CaseMatches(std::span<const std::string> names, std::string_view name);
 
 }  // namespace logsnip
 

@@ -470,7 +470,7 @@ ErrorNumber PosixDisk::SameDirectory(const std::string& a, const std::string& b,
 
 ErrorNumber PosixDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError(ErrnoSubject::kDirectory);
+  if (fd < 0) return LastError(ErrnoSubject::kDirectory, dir);
   *folder = fd;
   return ErrorNumber::kNone;
 }

@@ -342,6 +342,7 @@ class ReplacePreconditionTest : public UnattendedRunTest,
 TEST_P(ReplacePreconditionTest, IsRefusedBeforeAnythingIsCreated) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", 1000, 1000, 0640);
+  disk_.SetFileOwner(".", 1000, 1000, 0755);  // the logger's folder
   GetParam().set_up(disk_);
   const std::optional<Bytes> callers = disk_.FileBytes("callers");
   const UnattendedResult result = Run(Options("11-30-87", false, true));
@@ -419,6 +420,7 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   const OwnershipCase& c = GetParam();
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", c.callers.owner, c.callers.group, c.callers.mode);
+  disk_.SetFileOwner(".", c.callers.owner, c.callers.group, 0755);  // the logger's folder
   disk_.SetIdentity(c.who);
   const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
@@ -916,6 +918,144 @@ TEST_F(UnattendedRunTest, WhereNoUnnamedFilesCanBeMadeTheOutputsHaveTemporaryNam
         replace ? std::vector<std::string>{"callers", "saved.log"}
                 : std::vector<std::string>{"callers", "callers.new", "saved.log"};
     EXPECT_EQ(disk.FileNames("."), names);
+  }
+}
+
+}  // namespace
+}  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+// A saved name that names callers itself, in any letter case or through a
+// drive whose folder is the log's, is refused before anything is read or
+// made, as a saved name of callers.new is: with --replace, without it, and
+// in a dry run.
+struct CallersAsSavedCase {
+  const char* what;
+  std::string saved;
+  bool replace;
+  bool dry_run;
+};
+
+void PrintTo(const CallersAsSavedCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class CallersAsSavedTest : public ::testing::TestWithParam<CallersAsSavedCase> {};
+
+TEST_P(CallersAsSavedTest, IsRefusedAndCallersStaysAsItIs) {
+  const CallersAsSavedCase& c = GetParam();
+  MemDisk disk;
+  const std::vector<std::string> log = ReplaceLog();
+  disk.AddFile("callers", Join(log));
+  DriveDirectories directories;
+  directories[1] = "./";  // drive A: is the log's folder under another path
+  Drives drives(disk, directories);
+  UnattendedOptions options = Options("11-30-87", false, c.replace);
+  options.saved = c.saved;
+  options.dry_run = c.dry_run;
+  StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  const UnattendedResult result =
+      RunUnattended(options, drives, progress, std::chrono::milliseconds(0));
+  EXPECT_EQ(result.status, ExitStatus::kExists);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(
+      result.message,
+      "logsnip: " + c.saved + ": is the name of the CALLERS file\n" +
+          (c.dry_run ? "logsnip: dry run: a run would stop there; nothing was created\n" : ""));
+  EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
+  EXPECT_EQ(disk.FileBytes("callers"), Join(log));
+  EXPECT_TRUE(disk.CallsOf(DiskCall::kOpenInFolder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CallersAsSavedTest,
+    ::testing::Values(CallersAsSavedCase{"Callers", "callers", false, false},
+                      CallersAsSavedCase{"CallersReplace", "callers", true, false},
+                      CallersAsSavedCase{"CallersDryRun", "callers", false, true},
+                      CallersAsSavedCase{"MixedCaseReplace", "Callers", true, false},
+                      CallersAsSavedCase{"UpperCaseDryRunReplace", "CALLERS", true, true},
+                      CallersAsSavedCase{"ThroughADriveOfTheLogsFolder", "a:callers", true, false},
+                      CallersAsSavedCase{"ThroughADriveInUpperCase", "A:CALLERS", false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+}  // namespace
+}  // namespace logsnip
+
+namespace logsnip {
+namespace {
+
+// Where the file system makes no unnamed files and the output made under
+// a temporary name cannot be measured, examined or given its owner, the
+// job fails and nothing of it stays in the folder.
+TEST_F(UnattendedRunTest, AnOutputThatFailsOnceItHasATemporaryNameLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<DiskCall> failing;  // from just after the first creation on
+  };
+  for (const Case& c :
+       {Case{"Size", {DiskCall::kSize}},
+        Case{"SizeAndExamineOpen", {DiskCall::kSize, DiskCall::kExamineOpen}},
+        Case{"Ownership", {DiskCall::kSetOwnership}},
+        Case{"OwnershipAndExamineOpen", {DiskCall::kSetOwnership, DiskCall::kExamineOpen}}}) {
+    SCOPED_TRACE(c.what);
+    MemDisk disk;
+    disk.SetUnnamedFilesSupported(false);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    FaultyDisk faulty(disk);
+    faulty.BeforeCall(DiskCall::kCreateInFolder, 1, [&] {
+      for (DiskCall call : c.failing) {
+        faulty.FailAt(call, faulty.CallCount(call) + 1, ErrorNumber::kDiskMediaError, true);
+      }
+    });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message, "logsnip: saved.log: Disk Media Error (error 72)\n");
+    EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
+    EXPECT_EQ(disk.OpenHandleCount(), 0);
+  }
+}
+
+// A name that was to be given and failed, where the look at whether it
+// took effect all the same fails too: the failure of the name is the one
+// reported, not that of the look.
+TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets) {
+  struct Case {
+    const char* what;
+    bool unnamed;  // outputs without names, else under temporary ones
+    bool replace;
+    DiskCall naming;
+    int nth;
+    const char* about;
+  };
+  for (const Case& c : {
+           Case{"LinkOfTheSaved", true, false, DiskCall::kLinkInFolder, 1, "saved.log"},
+           Case{"LinkOfTheNew", true, false, DiskCall::kLinkInFolder, 2, "callers.new"},
+           Case{"PublishOfTheSaved", false, false, DiskCall::kPublishInFolder, 1, "saved.log"},
+           Case{"PublishOfTheNew", false, false, DiskCall::kPublishInFolder, 2, "callers.new"},
+           Case{"NameForTheRename", true, true, DiskCall::kLinkInFolder, 3, "callers"},
+           Case{"TemporaryNameForTheRename", false, true, DiskCall::kPublishInFolder, 2, "callers"},
+       }) {
+    SCOPED_TRACE(c.what);
+    MemDisk disk;
+    disk.SetUnnamedFilesSupported(c.unnamed);
+    disk.AddFile("callers", Join(ReplaceLog()));
+    FaultyDisk faulty(disk);
+    faulty.FailAt(c.naming, c.nth, ErrorNumber::kDiskMediaError);
+    faulty.BeforeCall(c.naming, c.nth, [&] {
+      faulty.FailAt(DiskCall::kExamine, faulty.CallCount(DiskCall::kExamine) + 1,
+                    ErrorNumber::kDiskWriteProtect, true);
+    });
+    Drives drives(faulty, {});
+    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87", false, c.replace), drives, progress, {});
+    EXPECT_EQ(result.status, ExitStatus::kFailure);
+    EXPECT_EQ(result.message,
+              "logsnip: " + std::string(c.about) + ": Disk Media Error (error 72)\n");
   }
 }
 

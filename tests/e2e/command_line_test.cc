@@ -568,6 +568,7 @@ struct BrokenOutputCase {
   const char* redirection;
   std::string error;
   std::vector<std::string> files_after;
+  int status = 5;  // 6 once callers was replaced: 5 says it was not changed
 };
 
 void PrintTo(const BrokenOutputCase& c, std::ostream* out) {
@@ -578,9 +579,10 @@ class BrokenOutputTest : public ::testing::TestWithParam<BrokenOutputCase> {};
 
 // The report, the usage and the version are what the run makes (a dry
 // run's report is all it makes): a write or close of standard output that
-// fails ends it with status 5 and the system's message on standard error.
-// A split's files are made all the same.
-TEST_P(BrokenOutputTest, AFailedWriteOfStandardOutputEndsTheRunWithStatusFive) {
+// fails ends it with status 5 and the system's message on standard error,
+// or with status 6 where callers was replaced all the same. A split's
+// files are made all the same.
+TEST_P(BrokenOutputTest, AFailedWriteOfStandardOutputEndsTheRunWithAStatusThatSaysSo) {
   const BrokenOutputCase& c = GetParam();
   TempDir dir;
   dir.WriteFile("callers", Text(Join(SmallLog())));
@@ -590,9 +592,12 @@ TEST_P(BrokenOutputTest, AFailedWriteOfStandardOutputEndsTheRunWithStatusFive) {
   options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
   options.working_directory = dir.Path();
   const RedirectedRunResult result = RunRedirected(options);
-  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  EXPECT_EQ(result.status, ExitStatus::Exited(c.status));
   EXPECT_EQ(result.error, c.error);
   EXPECT_EQ(dir.FileNames(), c.files_after);
+  if (c.status == 6) {
+    EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({SmallLog()[3], SmallLog()[4]})));
+  }
 }
 
 const std::vector<std::string> kSplit = {"--date", "11-30-87", "--saved", "saved.log"};
@@ -604,6 +609,9 @@ const std::string kFullError = "logsnip: write error: No space left on device\n"
 const std::string kClosedError = "logsnip: write error: Bad file descriptor\n";
 const std::vector<std::string> kSplitFiles = {"callers", "callers.new", "saved.log"};
 const std::vector<std::string> kCallersAlone = {"callers"};
+const std::vector<std::string> kReplace = {"--date", "11-30-87", "--saved", "saved.log",
+                                           "--replace"};
+const std::vector<std::string> kReplacedFiles = {"callers", "saved.log"};
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, BrokenOutputTest,
@@ -616,7 +624,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenOutputCase{"HelpToAClosedOutput", {"--help"}, kClosed, kClosedError, kCallersAlone},
         BrokenOutputCase{"VersionToAFullDevice", {"--version"}, kFull, kFullError, kCallersAlone},
         BrokenOutputCase{
-            "VersionToAClosedOutput", {"--version"}, kClosed, kClosedError, kCallersAlone}),
+            "VersionToAClosedOutput", {"--version"}, kClosed, kClosedError, kCallersAlone},
+        BrokenOutputCase{"ReplaceToAFullDevice", kReplace, kFull, kFullError, kReplacedFiles, 6},
+        BrokenOutputCase{"ReplaceToAClosedOutput", kReplace, kClosed, kClosedError, kReplacedFiles,
+                         6}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // The crontab line of the manual page's EXAMPLES, as cron runs it: the

@@ -228,6 +228,86 @@ TEST(CommandLineTrustTest, ASymbolicLinkCallersIsReadBySplitAndRefusedByReplace)
             "to \\033]2;owned\\a\\n; nothing was created\n");
 }
 
+// Root run on a folder of another user, which that user may fill with
+// anything: a symbolic link callers is not followed, and a callers that is
+// not the folder's owner's (a hard link to a file the owner may not read)
+// is not read; nothing is made that could copy such a file.
+struct PlantedCallersCase {
+  const char* what;
+  bool symbolic;  // a symbolic link, else a hard link, to a file of root's
+  std::vector<std::string> extra_arguments;
+  std::string error;  // "{secret}" stands for the path of root's file
+};
+
+void PrintTo(const PlantedCallersCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class PlantedCallersTest : public RootTest,
+                           public ::testing::WithParamInterface<PlantedCallersCase> {};
+
+TEST_P(PlantedCallersTest, IsRefusedAndNothingIsMade) {
+  const PlantedCallersCase& c = GetParam();
+  TempDir outside;
+  outside.WriteFile("secret", Text(Join(Log())));
+  ASSERT_EQ(chmod(outside.PathOf("secret").c_str(), 0600), 0);
+  TempDir dir;
+  ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNogroup), 0);
+  if (c.symbolic) {
+    std::filesystem::create_symlink(outside.PathOf("secret"), dir.PathOf("callers"));
+  } else {
+    std::error_code error;
+    std::filesystem::create_hard_link(outside.PathOf("secret"), dir.PathOf("callers"), error);
+    if (error) GTEST_SKIP() << "no hard link across these folders: " << error.message();
+  }
+  std::vector<std::string> arguments = kSplit;
+  arguments.insert(arguments.end(), c.extra_arguments.begin(), c.extra_arguments.end());
+  const RedirectedRunResult result = RunIn(dir, arguments);
+  EXPECT_EQ(result.status, ExitStatus::Exited(5));
+  std::string expected = c.error;
+  const std::string secret = outside.PathOf("secret").string();
+  for (std::size_t at; (at = expected.find("{secret}")) != std::string::npos;) {
+    expected.replace(at, 8, secret);
+  }
+  const std::string folder = outside.Path().string();
+  for (std::size_t at; (at = expected.find("{outside}")) != std::string::npos;) {
+    expected.replace(at, 9, folder);
+  }
+  EXPECT_EQ(result.error, expected);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedCallersTest,
+    ::testing::Values(
+        PlantedCallersCase{"SymbolicLink",
+                           true,
+                           {},
+                           "logsnip: callers: is a symbolic link to {secret}, and a run by another "
+                           "user than the folder's owner (user nobody) follows none: run logsnip "
+                           "in the log's own folder (-C {outside})\n"},
+        PlantedCallersCase{"SymbolicLinkInADryRun",
+                           true,
+                           {"--dry-run"},
+                           "logsnip: callers: is a symbolic link to {secret}, and a run by another "
+                           "user than the folder's owner (user nobody) follows none: run logsnip "
+                           "in the log's own folder (-C {outside})\n"
+                           "logsnip: dry run: a run would stop there; nothing was created\n"},
+        PlantedCallersCase{"HardLink",
+                           false,
+                           {},
+                           "logsnip: callers: belongs to user root and its folder . to user "
+                           "nobody: a run by another user than the folder's owner reads only a "
+                           "callers of the folder's owner\n"},
+        PlantedCallersCase{"HardLinkForAReplace",
+                           false,
+                           {"--replace"},
+                           "logsnip: callers: belongs to user root and its folder . to user "
+                           "nobody: a run by another user than the folder's owner reads only a "
+                           "callers of the folder's owner\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
 // ---------------------------------------------------------------------------
 // One writer at a time.
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace logsnip {
 namespace {
@@ -31,6 +33,24 @@ TEST(LetterCaseTest, ComparesTextsOfOneLengthIgnoringTheCaseOfLetters) {
         Case{"callers", "callers.new", false}, Case{"callers.new", "callers", false},
         Case{"a[b", "A{B", false}, Case{"@", "`", false}, Case{"\xC3\xA4", "\xC3\x84", false}}) {
     EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+  }
+}
+
+TEST(LetterCaseTest, ALookUpTakesTheExactNameFirstThenTheOthersInByteOrder) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string_view name;
+    std::vector<std::string> matches;
+  };
+  for (const Case& c : {
+           Case{{"CALLERS", "callers", "Callers"}, "callers", {"callers", "CALLERS", "Callers"}},
+           Case{{"Callers", "CALLERS", "cAllers"}, "callers", {"CALLERS", "Callers", "cAllers"}},
+           Case{{"callers.new", "callers.ne", "callersX"}, "callers", {}},
+           Case{{"Saved.Log", "saved.log"}, "SAVED.LOG", {"Saved.Log", "saved.log"}},
+           Case{{"\xC3\x84.log", "\xC3\xA4.log"}, "\xC3\xA4.log", {"\xC3\xA4.log"}},
+           Case{{}, "callers", {}},
+       }) {
+    EXPECT_EQ(CaseMatches(c.names, c.name), c.matches) << c.name;
   }
 }
 

@@ -175,6 +175,12 @@ bool MemDisk::AddLink(const std::string& path, const std::string& link) {
 
 bool MemDisk::SetFileOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) {
+  if (auto dir = dirs_.find(NormalDir(path)); dir != dirs_.end()) {
+    dir->second.owner = owner;
+    dir->second.group = group;
+    dir->second.mode = mode;
+    return true;
+  }
   const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return false;
   (*file)->owner = owner;
@@ -211,7 +217,9 @@ std::optional<FileFacts> MemDisk::FactsOf(const std::string& path) const {
   if (auto dir = dirs_.find(normal); dir != dirs_.end()) {
     facts.kind = FileFacts::Kind::kDirectory;
     facts.inode = dir->second.inode;
-    facts.mode = 0755;
+    facts.owner = dir->second.owner;
+    facts.group = dir->second.group;
+    facts.mode = dir->second.mode;
     // Its own ".", its name in its parent, and ".." of each subdirectory.
     facts.links = 2 + static_cast<std::uint64_t>(
                           std::count_if(dirs_.begin(), dirs_.end(), [&](const auto& entry) {

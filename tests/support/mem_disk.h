@@ -87,8 +87,9 @@ class MemDisk final : public Disk {
   // Gives the file at `path` a second name `link` (in any directory).
   // False when there is no such file.
   bool AddLink(const std::string& path, const std::string& link);
-  // Gives the file at `path` this owner, group and mode. False when there
-  // is no such file.
+  // Gives the file or directory at `path` this owner, group and mode (a
+  // directory has owner 0, group 0 and mode 0755 unless set). False when
+  // there is no such file or directory.
   bool SetFileOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
                     std::uint32_t mode);
   // The processes that FindHolders names for the file at `path`. False
@@ -225,6 +226,9 @@ class MemDisk final : public Disk {
     std::map<std::string, NodePtr> files;
     bool write_protected = false;
     std::uint64_t inode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0755;
   };
   struct OpenFile {
     std::string path;
