@@ -262,8 +262,9 @@ std::optional<Start> ReadStart(std::string_view line) {
 // end), for a message.
 std::string WhyNot(std::string_view line, bool whole) {
   const std::string head = std::string(kMagic) + " ";
-  if (!line.starts_with(head) && !head.starts_with(line)) {
-    return "it does not start as a journal of logsnip";
+  if (!line.starts_with(head)) {
+    return !whole && head.starts_with(line) ? "its first entry is not whole"
+                                            : "it does not start as a journal of logsnip";
   }
   if (!whole) return "its first entry is not whole";
   if (!line.substr(head.size()).starts_with(std::string(kVersion) + " ")) {
