@@ -189,10 +189,10 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
     facts.journal = entries;
     *working_on = context.callers_name;
     facts.callers = NameFactsOf(folder, context.callers_name);
-    callers = std::make_unique<OpenedFile>(folder, context.callers_name,
-                                           OpenIntent::kReadNotFollowing);
-    if (callers->open() && !callers->facts().SameFileAs(FileFacts{
-                               .device = facts.callers.device, .inode = facts.callers.inode})) {
+    callers =
+        std::make_unique<OpenedFile>(folder, context.callers_name, OpenIntent::kReadNotFollowing);
+    if (callers->open() && !callers->facts().SameFileAs(FileFacts{.device = facts.callers.device,
+                                                                  .inode = facts.callers.inode})) {
       facts.callers.present = false;  // it changed between the looks
     }
     facts.callers_read_checksum = PrefixChecksum(disk, *callers, entries.job.callers.size);
@@ -253,8 +253,9 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
         return found;
       }
       for (const NameToRemove& name : plan.remove) {
-        Folder& where =
-            name.where == NameToRemove::Where::kSavedFolder && saved_folder ? *saved_folder : folder;
+        Folder& where = name.where == NameToRemove::Where::kSavedFolder && saved_folder
+                            ? *saved_folder
+                            : folder;
         *working_on = name.name;
         RemoveIfMarked(where, name);
         where.Sync();
@@ -265,8 +266,7 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
                      "), which never changed callers\n";
       return found;
     }
-    case RecoveryPlan::Action::kRollForward:
-      break;
+    case RecoveryPlan::Action::kRollForward: break;
   }
 
   // A replace that changed callers: finished as its job would have.
@@ -275,8 +275,9 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
                    "), which changed callers already\n";
     if (plan.job_is_this_run) {
       found.status = ExitStatus::kDone;
-      found.report = "callers: the replace that an earlier run of this command began would be "
-                     "finished\n";
+      found.report =
+          "callers: the replace that an earlier run of this command began would be "
+          "finished\n";
     }
     return found;
   }
@@ -292,11 +293,12 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   std::optional<RoundFile> stale;
   if (plan.drain_stale) {
     *working_on = round.next_name;
-    stale_file = std::make_unique<OpenedFile>(folder, round.next_name, OpenIntent::kReadNotFollowing);
+    stale_file =
+        std::make_unique<OpenedFile>(folder, round.next_name, OpenIntent::kReadNotFollowing);
     if (stale_file->open() && stale_file->facts().device == round.live.device &&
         stale_file->facts().inode == round.live.inode) {
-      stale = RoundFile{stale_file->handle(), stale_file->facts(), round.next_name,
-                        round.live.size};
+      stale =
+          RoundFile{stale_file->handle(), stale_file->facts(), round.next_name, round.live.size};
     }
   }
   JournalFile journal_file(folder, journal.Release(), reading.length);
@@ -327,8 +329,8 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
     found.report = EarlierReplaceLine(late);
     return found;
   }
-  found.notes += "logsnip: finished the replace of an earlier run (" + job_text + ") first: " +
-                 std::to_string(late) + " late records moved to callers\n";
+  found.notes += "logsnip: finished the replace of an earlier run (" + job_text +
+                 ") first: " + std::to_string(late) + " late records moved to callers\n";
   return found;
 }
 

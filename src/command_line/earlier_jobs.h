@@ -23,18 +23,18 @@ struct EarlierJobs {
   // this run's own job (status 0), or a problem once callers was replaced
   // (status 6).
   std::optional<ExitStatus> status;
-  std::string report;  // for standard output, with `status`
-  std::string notes;   // "logsnip: ..." lines for standard error
+  std::string report;            // for standard output, with `status`
+  std::string notes;             // "logsnip: ..." lines for standard error
   bool changed_callers = false;  // callers is another file now
 };
 
 // What finishing an earlier job needs of the run.
 struct EarlierJobsContext {
   const UnattendedOptions* options = nullptr;
-  Folder* folder = nullptr;          // the log's, locked by the run
-  std::vector<Folder*> folders;      // every folder of the run
-  std::string folder_text;           // how the log's folder is named in messages
-  std::string callers_name;          // callers' name in the folder
+  Folder* folder = nullptr;      // the log's, locked by the run
+  std::vector<Folder*> folders;  // every folder of the run
+  std::string folder_text;       // how the log's folder is named in messages
+  std::string callers_name;      // callers' name in the folder
   std::uint32_t run_user = 0;
   std::optional<FileFacts> callers;  // callers as the run found it first
   Ownership new_log_ownership;       // of a new callers

@@ -23,8 +23,8 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 // The fields of each entry after its head, in the order they are written.
 constexpr std::array<std::string_view, 12> kStartFields = {
-    "nonce",      "date",         "kind",       "saved",      "directory",  "callers",
-    "saved-folder", "saved-name", "saved-file", "fresh-name", "fresh",      kCheck};
+    "nonce",        "date",       "kind",       "saved",      "directory", "callers",
+    "saved-folder", "saved-name", "saved-file", "fresh-name", "fresh",     kCheck};
 constexpr std::array<std::string_view, 6> kRoundFields = {"next",  "next-name",  "live",
                                                           "stale", "stale-name", kCheck};
 
@@ -39,9 +39,13 @@ std::string HexOfNumber(std::uint64_t value, int digits) {
   return text;
 }
 
-std::string NonceText(std::uint64_t nonce) { return HexOfNumber(nonce, 16); }
+std::string NonceText(std::uint64_t nonce) {
+  return HexOfNumber(nonce, 16);
+}
 
-std::string ChecksumText(std::uint32_t checksum) { return HexOfNumber(checksum, 8); }
+std::string ChecksumText(std::uint32_t checksum) {
+  return HexOfNumber(checksum, 8);
+}
 
 void AppendByteHex(std::string& text, unsigned char byte) {
   text += kHexDigits[byte >> 4];
@@ -84,8 +88,8 @@ std::string MarkText(const FileMark& mark) {
 }
 
 std::uint32_t ChecksumOf(std::uint32_t crc, std::string_view text) {
-  return ExtendChecksum(
-      crc, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return ExtendChecksum(crc,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // The entry's check: the CRC-32 of the nonce's digits and then `text`.
@@ -250,8 +254,8 @@ std::optional<Start> ReadStart(std::string_view line) {
   const auto saved_file = ReadMark((*words)[10]);
   auto fresh_name = ReadString((*words)[11]);
   const auto fresh = ReadMark((*words)[12]);
-  if (!date || (kind != kKindDate && kind != kKindOnOrBefore) || !saved || !directory ||
-      !callers || !saved_folder || !saved_name || !saved_file || !fresh_name || !fresh) {
+  if (!date || (kind != kKindDate && kind != kKindOnOrBefore) || !saved || !directory || !callers ||
+      !saved_folder || !saved_name || !saved_file || !fresh_name || !fresh) {
     return std::nullopt;
   }
   return Start{*nonce,
@@ -264,8 +268,9 @@ std::optional<Start> ReadStart(std::string_view line) {
 // end), for a message.
 std::string WhyNot(std::string_view line, bool whole) {
   const std::string head = std::string(kMagic) + " ";
-  if (!line.starts_with(head) && !head.starts_with(line)) {
-    return "it does not start as a journal of logsnip";
+  if (!line.starts_with(head)) {
+    return !whole && head.starts_with(line) ? "its first entry is not whole"
+                                            : "it does not start as a journal of logsnip";
   }
   if (!whole) return "its first entry is not whole";
   if (!line.substr(head.size()).starts_with(std::string(kVersion) + " ")) {
@@ -287,8 +292,8 @@ std::optional<JournalRound> ReadRound(std::string_view line, std::uint64_t nonce
   const std::string_view stale_text = (*words)[5];
   const auto stale = stale_text == kNone ? std::optional<FileMark>() : ReadMark(stale_text);
   auto stale_name = ReadString((*words)[6]);
-  if (read_number != number || !next || !next_name || !live ||
-      (stale_text != kNone && !stale) || !stale_name) {
+  if (read_number != number || !next || !next_name || !live || (stale_text != kNone && !stale) ||
+      !stale_name) {
     return std::nullopt;
   }
   return JournalRound{number, *next, std::move(*next_name), *live, stale, std::move(*stale_name)};

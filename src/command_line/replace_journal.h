@@ -41,16 +41,17 @@ struct FileMark {
 
 // What the job is and what it made before any name changed.
 struct JournalJob {
-  std::string date;          // the date as given, MM-DD-YY
-  bool on_or_before = false; // --on-or-before rather than --date
-  std::string saved;         // --saved as given
-  std::string directory;     // -C as given; empty: the current folder
-  FileMark callers;          // the log as the split read it (size: bytes read)
-  std::string saved_folder;  // the saved file's folder path when it is not the log's; empty otherwise
-  std::string saved_name;    // the saved file's name in its folder
-  FileMark saved_file;       // the saved file as written and synced
-  std::string fresh_name;    // the new log's name of the job's own
-  FileMark fresh;            // the new log as written before its first round
+  std::string date;           // the date as given, MM-DD-YY
+  bool on_or_before = false;  // --on-or-before rather than --date
+  std::string saved;          // --saved as given
+  std::string directory;      // -C as given; empty: the current folder
+  FileMark callers;           // the log as the split read it (size: bytes read)
+  std::string
+      saved_folder;        // the saved file's folder path when it is not the log's; empty otherwise
+  std::string saved_name;  // the saved file's name in its folder
+  FileMark saved_file;     // the saved file as written and synced
+  std::string fresh_name;  // the new log's name of the job's own
+  FileMark fresh;          // the new log as written before its first round
   friend bool operator==(const JournalJob&, const JournalJob&) = default;
 };
 
@@ -58,12 +59,16 @@ struct JournalJob {
 // `next`, under the job's own name `next_name`, takes callers' name from
 // `live`.
 struct JournalRound {
-  int number = 0;                 // 1, 2, ... in order
-  FileMark next;                  // the whole file as synced
+  int number = 0;  // 1, 2, ... in order
+  FileMark next;   // the whole file as synced
   std::string next_name;
-  FileMark live;                  // the file that is callers now; size: how many of its bytes `next` holds (its late records start there)
-  std::optional<FileMark> stale;  // the file that was callers before `live`, whose bytes up to size `next` holds too; none in round 1
-  std::string stale_name;         // its name of the job's own; empty in round 1
+  // The file that is callers now; size: how many of its bytes `next` holds
+  // (its late records start there).
+  FileMark live;
+  // The file that was callers before `live`, whose bytes up to its size
+  // `next` holds too; none in round 1.
+  std::optional<FileMark> stale;
+  std::string stale_name;  // its name of the job's own; empty in round 1
   friend bool operator==(const JournalRound&, const JournalRound&) = default;
 };
 
@@ -91,9 +96,13 @@ std::string EncodeJournalRound(std::uint64_t nonce, const JournalRound& round);
 struct JournalReading {
   enum class Verdict : std::uint8_t { kChecks, kDoesNotCheck };
   Verdict verdict = Verdict::kDoesNotCheck;
-  Journal journal;           // kChecks: the header and the rounds whose entries check, in order
-  std::uint64_t length = 0;  // kChecks: bytes of the entries that check; the rest is a torn tail to cut off before appending
-  std::string why;           // kDoesNotCheck: why, for a message ("its first entry does not check", ...)
+  // kChecks: the header and the rounds whose entries check, in order.
+  Journal journal;
+  // kChecks: bytes of the entries that check; the rest is a torn tail to
+  // cut off before appending.
+  std::uint64_t length = 0;
+  // kDoesNotCheck: why, for a message ("its first entry does not check", ...).
+  std::string why;
 };
 
 // Reads a journal: its first entry must check (magic text, version, nonce,

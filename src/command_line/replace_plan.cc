@@ -36,7 +36,8 @@ RecoveryPlan MoveAside(std::string why) {
 RecoveryPlan PlanRecovery(const RecoveryFacts& facts) {
   const Journal& journal = facts.journal;
   const std::vector<JournalRound>& rounds = journal.rounds;
-  if (facts.nexts.size() != rounds.size() || facts.callers_round_checksums.size() != rounds.size()) {
+  if (facts.nexts.size() != rounds.size() ||
+      facts.callers_round_checksums.size() != rounds.size()) {
     return MoveAside("the names it speaks of could not all be examined");
   }
   if (!facts.callers.present || !facts.callers.ordinary) {

@@ -42,7 +42,8 @@ std::uint64_t WholeRecords(std::uint64_t bytes) {
 // Copies `length` bytes of `from` at `from_offset` to `to` at `to_offset`.
 void CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, FileHandle to,
                std::uint64_t to_offset, std::uint64_t length) {
-  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
+  std::vector<std::uint8_t> chunk(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
     std::size_t count = 0;
@@ -185,8 +186,7 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   const std::optional<FileFacts> out = folder.Examine(next.name);
   if (out && out->SameFileAs(live.facts)) return std::nullopt;
   bool back = true;
-  RaiseIfFailed(
-      disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
+  RaiseIfFailed(disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
   folder.Sync();
   return "another file took its name while logsnip ran; that file is callers again";
 }
@@ -271,8 +271,7 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     // callers open) what the logger appended to callers meanwhile.
     RoundFile next = NewRoundFile(round + 1);
     CopyBytes(disk_, callers.handle, 0, next.handle, 0, callers.known);
-    CopyBytes(disk_, stale->handle, stale->known, next.handle, callers.known,
-              whole - stale->known);
+    CopyBytes(disk_, stale->handle, stale->known, next.handle, callers.known, whole - stale->known);
     late += whole - stale->known;
     next.known = callers.known + whole - stale->known;
     stale->known = whole;

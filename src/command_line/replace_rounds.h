@@ -48,12 +48,12 @@ struct RoundsEnd {
 
 // What the rounds need from the job around them.
 struct RoundsContext {
-  Folder* folder = nullptr;       // the log's, locked by the job
+  Folder* folder = nullptr;        // the log's, locked by the job
   JournalFile* journal = nullptr;  // started, synced and named
   std::uint64_t nonce = 0;
-  std::string callers_name;  // callers' name in the folder
-  Ownership ownership;       // of each new log: callers' owner, group and mode
-  std::chrono::seconds wait{0};                    // --wait, for messages
+  std::string callers_name;      // callers' name in the folder
+  Ownership ownership;           // of each new log: callers' owner, group and mode
+  std::chrono::seconds wait{0};  // --wait, for messages
   std::chrono::steady_clock::time_point deadline;  // of --wait
   // Given to a writer that opened callers just before an exchange, before
   // the old file is looked at.

@@ -85,7 +85,6 @@ void RaiseIfFailed(ErrorNumber error) {
   if (error != ErrorNumber::kNone) Raise(error);
 }
 
-
 // Whether `who` may give a file that owner, or that group.
 bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
   return who.privileged || who.user == owner;
@@ -150,12 +149,18 @@ class UnattendedJob {
     deadline_ = std::chrono::steady_clock::now() + options_.wait;
     using Stage = std::optional<UnattendedResult> (UnattendedJob::*)();
     constexpr std::array<Stage, 12> kStages = {
-        &UnattendedJob::CheckName,    &UnattendedJob::OpenFolders,
-        &UnattendedJob::Lock,         &UnattendedJob::FinishEarlier,
-        &UnattendedJob::OpenCallers,  &UnattendedJob::CheckReplace,
-        &UnattendedJob::FindCut,      &UnattendedJob::WriteOutputs,
-        &UnattendedJob::CompareWithLeftOutputs, &UnattendedJob::Decide,
-        &UnattendedJob::Publish,      &UnattendedJob::Replace,
+        &UnattendedJob::CheckName,
+        &UnattendedJob::OpenFolders,
+        &UnattendedJob::Lock,
+        &UnattendedJob::FinishEarlier,
+        &UnattendedJob::OpenCallers,
+        &UnattendedJob::CheckReplace,
+        &UnattendedJob::FindCut,
+        &UnattendedJob::WriteOutputs,
+        &UnattendedJob::CompareWithLeftOutputs,
+        &UnattendedJob::Decide,
+        &UnattendedJob::Publish,
+        &UnattendedJob::Replace,
     };
     try {
       for (Stage stage : kStages) {
@@ -257,9 +262,9 @@ class UnattendedJob {
   RunIdentity who_;
   FileFacts callers_facts_;
   std::uint64_t nonce_ = 0;  // the journal's
-  std::string notes_;  // what the run saw and did besides its job, for standard error
+  std::string notes_;        // what the run saw and did besides its job, for standard error
   std::chrono::steady_clock::time_point deadline_;  // of --wait, for every wait of the run
-  bool earlier_changed_callers_ = false;  // a replace of an earlier run was finished
+  bool earlier_changed_callers_ = false;            // a replace of an earlier run was finished
   // Destroyed in reverse order: the outputs (gone unless kept), the
   // CALLERS file, then the folders.
   std::optional<Folder> folder_;        // drive 0: callers and callers.new
@@ -343,8 +348,8 @@ std::optional<UnattendedResult> UnattendedJob::Lock() {
     if (locked && options_.dry_run) RaiseIfFailed(disk_.UnlockFolder(folder_->handle()));
     if (locked) return std::nullopt;
     if (options_.dry_run) {
-      notes_ += "logsnip: dry run: another run of logsnip is working in " + ShownName(FolderText()) +
-                "; a run waits for it to end, up to --wait\n";
+      notes_ += "logsnip: dry run: another run of logsnip is working in " +
+                ShownName(FolderText()) + "; a run waits for it to end, up to --wait\n";
       return std::nullopt;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -661,8 +666,9 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
 void UnattendedJob::StartJournal() {
   SplitSoFar& split = *split_;
   if (getrandom(&nonce_, sizeof nonce_, 0) != static_cast<ssize_t>(sizeof nonce_)) {
-    nonce_ = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-             static_cast<std::uint64_t>(getpid());
+    nonce_ =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(getpid());
   }
   JournalJob job;
   job.date = options_.date;
@@ -736,11 +742,10 @@ UnattendedResult UnattendedJob::Report() {
   result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   if (replaced_) {
-    result.report += FileLine(kCallersName, static_cast<int>(replaced_bytes_ / kRecordLength),
-                              replaced_bytes_);
-  } else {
     result.report +=
-        FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
+        FileLine(kCallersName, static_cast<int>(replaced_bytes_ / kRecordLength), replaced_bytes_);
+  } else {
+    result.report += FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
   }
   if (!problem_after_replace_.empty()) {
     result.status = ExitStatus::kReplacedButFailed;

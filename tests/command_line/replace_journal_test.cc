@@ -76,18 +76,19 @@ std::string Sealed(std::uint64_t nonce, const std::string& text) {
   char nonce_text[17];
   std::snprintf(nonce_text, sizeof nonce_text, "%016llx", static_cast<unsigned long long>(nonce));
   const std::string checked = nonce_text + text;
-  const std::uint32_t check = ExtendChecksum(
-      0, {reinterpret_cast<const std::uint8_t*>(checked.data()), checked.size()});
+  const std::uint32_t check =
+      ExtendChecksum(0, {reinterpret_cast<const std::uint8_t*>(checked.data()), checked.size()});
   char check_text[9];
   std::snprintf(check_text, sizeof check_text, "%08x", check);
   return text + " check=" + check_text + "\n";
 }
 
 // An entry without its check and line end.
-std::string Unsealed(const std::string& entry) { return entry.substr(0, entry.rfind(" check=")); }
+std::string Unsealed(const std::string& entry) {
+  return entry.substr(0, entry.rfind(" check="));
+}
 
-void ExpectChecksWith(const JournalReading& reading, const Journal& journal,
-                      std::size_t length) {
+void ExpectChecksWith(const JournalReading& reading, const Journal& journal, std::size_t length) {
   ASSERT_EQ(reading.verdict, Verdict::kChecks) << reading.why;
   EXPECT_EQ(reading.journal, journal);
   EXPECT_EQ(reading.length, length);
@@ -110,9 +111,9 @@ TEST(ReplaceJournalTest, EntriesAreLinesThatAnAdministratorCanRead) {
   job.on_or_before = false;
   job.directory.clear();
   job.saved_folder.clear();
-  EXPECT_TRUE(EncodeJournalStart(kNonce, job).find(" kind=date saved=413a43414c4c2e4c4f47 "
-                                                   "directory=- callers=") !=
-              std::string::npos);
+  EXPECT_TRUE(EncodeJournalStart(kNonce, job)
+                  .find(" kind=date saved=413a43414c4c2e4c4f47 "
+                        "directory=- callers=") != std::string::npos);
   EXPECT_TRUE(EncodeJournalStart(kNonce, job).find(" saved-folder=- ") != std::string::npos);
 
   JournalRound round;
@@ -329,6 +330,10 @@ TEST(ReplaceJournalTest, BytesWithoutAWholeFirstEntryDoNotCheckAndSayWhy) {
       {"another file", "callers\n", "it does not start as a journal of logsnip"},
       {"zeros", std::string(512, '\0'), "it does not start as a journal of logsnip"},
       {"a tear in the magic text", "logsnip-jo", "its first entry is not whole"},
+      {"the magic text cut short on its line", "logsnip-jo\n",
+       "it does not start as a journal of logsnip"},
+      {"the magic text alone on its line", "logsnip-journal\n",
+       "it does not start as a journal of logsnip"},
       {"a tear in the first entry", start.substr(0, start.size() - 1),
        "its first entry is not whole"},
       {"another version", Sealed(kNonce, other_version), "it is a journal of another version"},

@@ -37,8 +37,8 @@ const FileMark kSecond = Mark(13, 1408, 0xD);
 Journal OneRoundJournal() {
   Journal journal;
   journal.nonce = 0x1234;
-  journal.job = JournalJob{"12-20-87", false, "dec87.log", "", kRead, "", "dec87.log", kSaved,
-                           ".logsnip-1234-1", kFresh};
+  journal.job = JournalJob{"12-20-87",  false,  "dec87.log",       "",    kRead, "",
+                           "dec87.log", kSaved, ".logsnip-1234-1", kFresh};
   journal.rounds.push_back(JournalRound{1, kFresh, ".logsnip-1234-1", Mark(10, 6528, 0), {}, ""});
   return journal;
 }
@@ -99,14 +99,15 @@ struct Case {
 // A row that undoes the job, removing `remove`.
 Case Back(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
           std::vector<NameToRemove> remove) {
-  return Case{state, std::move(journal), std::move(change), Action::kRollBack, 0,
-              std::move(remove), false, false};
+  return Case{
+      state, std::move(journal), std::move(change), Action::kRollBack, 0, std::move(remove), false,
+      false};
 }
 // A row that finishes the job from round `round`.
 Case Forward(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
              int round, std::vector<NameToRemove> remove, bool drain_stale, bool job_is_this_run) {
-  return Case{state,           std::move(journal), std::move(change), Action::kRollForward, round,
-              std::move(remove), drain_stale,      job_is_this_run};
+  return Case{state, std::move(journal), std::move(change), Action::kRollForward,
+              round, std::move(remove),  drain_stale,       job_is_this_run};
 }
 // A row that touches nothing but the journal.
 Case Other(const char* state, Journal journal, std::function<void(RecoveryFacts&)> change,
@@ -160,68 +161,83 @@ INSTANTIATE_TEST_SUITE_P(
              [](RecoveryFacts& f) { f.fresh.owner = kStranger; }, {kRemoveSaved}),
         Back("a link where the new log was", kNoRound,
              [](RecoveryFacts& f) { f.fresh.ordinary = false; }, {kRemoveSaved}),
-        Other("a run without --replace", kNoRound, [](RecoveryFacts& f) { f.replace = false; },
-              Action::kRefuse),
+        Other(
+            "a run without --replace", kNoRound, [](RecoveryFacts& f) { f.replace = false; },
+            Action::kRefuse),
         // After an exchange: finished.
-        Forward("round 1 exchanged", OneRoundJournal(), [](RecoveryFacts& f) { Exchanged(f, 1); },
-                1, {}, true, true),
-        Forward("round 1 exchanged, another job's run", OneRoundJournal(),
-                [](RecoveryFacts& f) {
-                  Exchanged(f, 1);
-                  f.same_job = false;
-                },
-                1, {}, true, false),
-        Forward("round 1 exchanged, its old log gone", OneRoundJournal(),
-                [](RecoveryFacts& f) {
-                  Exchanged(f, 1);
-                  f.nexts[0] = {};
-                },
-                1, {}, false, true),
-        Forward("round 1 exchanged, another file under its name", OneRoundJournal(),
-                [](RecoveryFacts& f) {
-                  Exchanged(f, 1);
-                  f.nexts[0] = Names(Mark(99, 64, 0));
-                },
-                1, {}, false, true),
-        Forward("round 2 journaled, not exchanged", TwoRoundJournal(),
-                [](RecoveryFacts& f) { Exchanged(f, 1); }, 1, {kRemoveSecond}, true, true),
-        Forward("round 2 exchanged", TwoRoundJournal(),
-                [](RecoveryFacts& f) {
-                  Exchanged(f, 1);
-                  Exchanged(f, 2);
-                },
-                2, {kRemoveFirstStale}, true, true),
-        Other("round 1 exchanged, a run without --replace", OneRoundJournal(),
-              [](RecoveryFacts& f) {
-                Exchanged(f, 1);
-                f.replace = false;
-              },
-              Action::kRefuse),
+        Forward(
+            "round 1 exchanged", OneRoundJournal(), [](RecoveryFacts& f) { Exchanged(f, 1); }, 1,
+            {}, true, true),
+        Forward(
+            "round 1 exchanged, another job's run", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              f.same_job = false;
+            },
+            1, {}, true, false),
+        Forward(
+            "round 1 exchanged, its old log gone", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              f.nexts[0] = {};
+            },
+            1, {}, false, true),
+        Forward(
+            "round 1 exchanged, another file under its name", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              f.nexts[0] = Names(Mark(99, 64, 0));
+            },
+            1, {}, false, true),
+        Forward(
+            "round 2 journaled, not exchanged", TwoRoundJournal(),
+            [](RecoveryFacts& f) { Exchanged(f, 1); }, 1, {kRemoveSecond}, true, true),
+        Forward(
+            "round 2 exchanged", TwoRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              Exchanged(f, 2);
+            },
+            2, {kRemoveFirstStale}, true, true),
+        Other(
+            "round 1 exchanged, a run without --replace", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              f.replace = false;
+            },
+            Action::kRefuse),
         // What does not check is moved aside and nothing touched.
-        Other("callers is another file", OneRoundJournal(),
-              [](RecoveryFacts& f) { f.callers = Names(Mark(99, 6400, 0)); }, Action::kMoveAside),
-        Other("callers was rewritten", kNoRound,
-              [](RecoveryFacts& f) { f.callers_read_checksum = 0xBAD; }, Action::kMoveAside),
-        Other("callers is shorter than the log read", kNoRound,
-              [](RecoveryFacts& f) { f.callers_read_checksum.reset(); }, Action::kMoveAside),
-        Other("the new log in callers was rewritten", OneRoundJournal(),
-              [](RecoveryFacts& f) {
-                Exchanged(f, 1);
-                f.callers_round_checksums[0] = 0xBAD;
-              },
+        Other(
+            "callers is another file", OneRoundJournal(),
+            [](RecoveryFacts& f) { f.callers = Names(Mark(99, 6400, 0)); }, Action::kMoveAside),
+        Other(
+            "callers was rewritten", kNoRound,
+            [](RecoveryFacts& f) { f.callers_read_checksum = 0xBAD; }, Action::kMoveAside),
+        Other(
+            "callers is shorter than the log read", kNoRound,
+            [](RecoveryFacts& f) { f.callers_read_checksum.reset(); }, Action::kMoveAside),
+        Other(
+            "the new log in callers was rewritten", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              Exchanged(f, 1);
+              f.callers_round_checksums[0] = 0xBAD;
+            },
+            Action::kMoveAside),
+        Other(
+            "callers is a symbolic link", kNoRound,
+            [](RecoveryFacts& f) { f.callers.ordinary = false; }, Action::kMoveAside),
+        Other(
+            "callers is gone", kNoRound, [](RecoveryFacts& f) { f.callers = {}; },
+            Action::kMoveAside),
+        Other("the log read is callers, yet a second round is recorded", TwoRoundJournal(), nullptr,
               Action::kMoveAside),
-        Other("callers is a symbolic link", kNoRound,
-              [](RecoveryFacts& f) { f.callers.ordinary = false; }, Action::kMoveAside),
-        Other("callers is gone", kNoRound, [](RecoveryFacts& f) { f.callers = {}; },
-              Action::kMoveAside),
-        Other("the log read is callers, yet a second round is recorded", TwoRoundJournal(),
-              nullptr, Action::kMoveAside),
-        Other("a plain run and a journal that does not check", OneRoundJournal(),
-              [](RecoveryFacts& f) {
-                f.replace = false;
-                f.callers = Names(Mark(99, 6400, 0));
-              },
-              Action::kMoveAside)),
+        Other(
+            "a plain run and a journal that does not check", OneRoundJournal(),
+            [](RecoveryFacts& f) {
+              f.replace = false;
+              f.callers = Names(Mark(99, 6400, 0));
+            },
+            Action::kMoveAside)),
     [](const testing::TestParamInfo<Case>& row) {
       std::string name;
       for (const char* c = row.param.state; *c != '\0'; ++c) {
