@@ -300,12 +300,12 @@ std::vector<MemDisk::Image> CrashDisk::CrashStates(const Moment& moment, Tears t
 }
 
 #define LOGSNIP_CRASH_DISK_ARGUMENTS(...) __VA_ARGS__
-#define LOGSNIP_CRASH_DISK_CALL(kind, name, method, parameters, arguments)              \
-  ErrorNumber CrashDisk::method parameters {                                            \
-    return Observe(DiskCall::kind, FirstHandle arguments, [&] {                         \
-      return Pass<DiskCall::kind>([&] { return DiskWrapper::method arguments; },        \
-                                  LOGSNIP_CRASH_DISK_ARGUMENTS arguments);              \
-    });                                                                                 \
+#define LOGSNIP_CRASH_DISK_CALL(kind, name, method, parameters, arguments)       \
+  ErrorNumber CrashDisk::method parameters {                                     \
+    return Observe(DiskCall::kind, FirstHandle arguments, [&] {                  \
+      return Pass<DiskCall::kind>([&] { return DiskWrapper::method arguments; }, \
+                                  LOGSNIP_CRASH_DISK_ARGUMENTS arguments);       \
+    });                                                                          \
   }
 LOGSNIP_DISK_CALLS(LOGSNIP_CRASH_DISK_CALL)
 #undef LOGSNIP_CRASH_DISK_CALL

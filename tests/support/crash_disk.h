@@ -54,8 +54,7 @@ class CrashDisk final : public DiskWrapper {
                                              std::span<const std::uint8_t> bytes);
   // The same without the sync: a logger whose bytes a crash may lose or
   // tear. It never counts among the synced records.
-  std::optional<std::uint64_t> Append(const std::string& path,
-                                      std::span<const std::uint8_t> bytes);
+  std::optional<std::uint64_t> Append(const std::string& path, std::span<const std::uint8_t> bytes);
   // The logger's records queued behind a lease, not yet written.
   int WaitingAppends() const { return static_cast<int>(waiting_.size()); }
 
@@ -114,8 +113,7 @@ class CrashDisk final : public DiskWrapper {
   };
   // Makes the record now, or queues it behind a lease.
   std::optional<std::uint64_t> WriteRecord(const std::string& path,
-                                           std::span<const std::uint8_t> bytes,
-                                           bool sync);
+                                           std::span<const std::uint8_t> bytes, bool sync);
   void Make(const LoggerRecord& record);
   // Gives up the lease of `handle`, if it holds one, and makes the records
   // that waited for it; whether there were any.

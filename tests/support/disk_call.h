@@ -81,7 +81,7 @@
   X(kFindHolders, "find-holders", FindHolders,                                                     \
     (FileHandle handle, std::vector<FileHolder> * holders), (handle, holders))                     \
   X(kProcessExists, "process-exists", ProcessExists, (int pid, bool* exists), (pid, exists))       \
-  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))                          \
+  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))                           \
   X(kExchangeInFolder, "exchange-in-folder", ExchangeInFolder,                                     \
     (FileHandle folder, const std::string& a, const std::string& b, bool* supported),              \
     (folder, a, b, supported))                                                                     \

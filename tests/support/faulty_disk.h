@@ -74,7 +74,7 @@ class FaultyDisk final : public DiskWrapper {
     int nth;
     ErrorNumber error;
     bool and_after;
-    std::size_t stored = 0;  // writes: bytes forwarded before failing
+    std::size_t stored = 0;                         // writes: bytes forwarded before failing
     std::optional<Refusal> refusal = std::nullopt;  // succeeds, refusing, instead
   };
   static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }

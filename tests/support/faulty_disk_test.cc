@@ -55,8 +55,8 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     if (std::string(c.what) == "write") {
       result = faulty_.WriteAt(out, 0, ten);
     } else if (std::string(c.what) == "gathered") {
-      const std::array<std::span<const std::uint8_t>, 2> pieces = {
-          std::span(ten).first(2), std::span(ten).subspan(2)};
+      const std::array<std::span<const std::uint8_t>, 2> pieces = {std::span(ten).first(2),
+                                                                   std::span(ten).subspan(2)};
       result = faulty_.WriteGatheredAt(out, 0, pieces);
     } else {
       result = faulty_.Append(out, ten);

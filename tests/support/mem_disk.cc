@@ -813,12 +813,11 @@ ErrorNumber MemDisk::WhoRuns(RunIdentity* identity) {
   return Log({DiskCall::kWhoRuns, ""});
 }
 
-ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
-                                      const std::string& b, bool* supported) {
+ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                                      bool* supported) {
   const std::string* dir = FolderOf(folder);
-  DiskCallRecord record{
-      DiskCall::kExchangeInFolder,
-      dir == nullptr ? a + " <-> " + b : Join(*dir, a) + " <-> " + Join(*dir, b)};
+  DiskCallRecord record{DiskCall::kExchangeInFolder,
+                        dir == nullptr ? a + " <-> " + b : Join(*dir, a) + " <-> " + Join(*dir, b)};
   *supported = exchange_supported_;
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
