@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/disk.h"
@@ -777,6 +778,116 @@ TEST_P(DiskContractTest, FindHoldersNamesAnotherProcessThatHasTheFileOpen) {
   disk().Close(folder);
 }
 
+TEST_P(DiskContractTest, AnExchangeSwapsTwoNamesAndRemovesNothing) {
+  world_->PutFile("log", kTen);
+  world_->PutFile("new", {7});
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileFacts log_before;
+  FileFacts new_before;
+  ASSERT_EQ(disk().Examine(folder, "log", &log_before), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", &new_before), ErrorNumber::kNone);
+  bool supported = false;
+  ASSERT_EQ(disk().ExchangeInFolder(folder, "new", "log", &supported), ErrorNumber::kNone);
+  if (!supported) GTEST_SKIP() << "this file system cannot swap two names";
+  EXPECT_EQ(world_->FileBytes("log"), Bytes{7});
+  EXPECT_EQ(world_->FileBytes("new"), kTen);
+  FileFacts log_after;
+  FileFacts new_after;
+  ASSERT_EQ(disk().Examine(folder, "log", &log_after), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", &new_after), ErrorNumber::kNone);
+  EXPECT_TRUE(log_after.SameFileAs(new_before));
+  EXPECT_TRUE(new_after.SameFileAs(log_before));
+  EXPECT_EQ(SortedEntries(disk(), folder), (std::vector<std::string>{"log", "new"}));
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, AnExchangeWithAMissingNameIsFileNotFoundAndChangesNothing) {
+  world_->PutFile("log", kTen);
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  for (const auto& [a, b] : {std::pair{"log", "absent"}, std::pair{"absent", "log"}}) {
+    bool supported = false;
+    const ErrorNumber result = disk().ExchangeInFolder(folder, a, b, &supported);
+    if (supported) {
+      EXPECT_EQ(result, ErrorNumber::kFileNotFound) << a << " <-> " << b;
+    }
+    EXPECT_EQ(world_->FileBytes("log"), kTen);
+    EXPECT_EQ(SortedEntries(disk(), folder), std::vector<std::string>{"log"});
+  }
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, AFolderLockRefusesASecondOpeningUntilUnlockedOrClosed) {
+  // Each way the first holder gives the lock up.
+  for (const bool by_close : {false, true}) {
+    const FileHandle first = OpenFolderOrFail(*world_);
+    const FileHandle second = OpenFolderOrFail(*world_);
+    bool locked = false;
+    ASSERT_EQ(disk().LockFolder(first, &locked), ErrorNumber::kNone);
+    EXPECT_TRUE(locked);
+    locked = true;
+    ASSERT_EQ(disk().LockFolder(second, &locked), ErrorNumber::kNone);
+    EXPECT_FALSE(locked) << "held by the first";
+    if (by_close) {
+      ASSERT_EQ(disk().Close(first), ErrorNumber::kNone);
+    } else {
+      ASSERT_EQ(disk().UnlockFolder(first), ErrorNumber::kNone);
+    }
+    ASSERT_EQ(disk().LockFolder(second, &locked), ErrorNumber::kNone);
+    EXPECT_TRUE(locked) << (by_close ? "closed" : "unlocked");
+    ASSERT_EQ(disk().UnlockFolder(second), ErrorNumber::kNone);
+    if (!by_close) disk().Close(first);
+    disk().Close(second);
+  }
+}
+
+TEST_P(DiskContractTest, AWriteLeaseIsTakenOnlyWhileNothingElseHasTheFileOpen) {
+  world_->PutFile("log", kTen);
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle log = -1;
+  FileHandle other = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &log), ErrorNumber::kNone);
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &other), ErrorNumber::kNone);
+  bool taken = true;
+  bool supported = false;
+  ASSERT_EQ(disk().TakeWriteLease(log, &taken, &supported), ErrorNumber::kNone);
+  if (!supported) GTEST_SKIP() << "this file system has no leases";
+  EXPECT_FALSE(taken) << "a second handle is open";
+  ASSERT_EQ(disk().Close(other), ErrorNumber::kNone);
+  ASSERT_EQ(disk().TakeWriteLease(log, &taken, &supported), ErrorNumber::kNone);
+  EXPECT_TRUE(taken);
+  bool broken = true;
+  ASSERT_EQ(disk().ReleaseLease(log, &broken), ErrorNumber::kNone);
+  EXPECT_FALSE(broken) << "nobody opened the file";
+  // Released, so another handle opens at once and refuses a new lease.
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &other), ErrorNumber::kNone);
+  ASSERT_EQ(disk().TakeWriteLease(log, &taken, &supported), ErrorNumber::kNone);
+  EXPECT_FALSE(taken);
+  disk().Close(other);
+  disk().Close(log);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, TheLinkCountCountsEveryName) {
+  world_->PutFile("log", kTen);
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &handle), ErrorNumber::kNone);
+  FileFacts facts;
+  ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.links, 1U);
+  ASSERT_EQ(disk().LinkInFolder(handle, folder, "twin"), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "log", &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.links, 2U);
+  ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.links, 2U);
+  ASSERT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kNone);
+  ASSERT_EQ(disk().RemoveFromFolder(folder, "twin"), ErrorNumber::kNone);
+  ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
+  EXPECT_EQ(facts.links, 0U) << "open, without a name";
+  disk().Close(handle);
+  disk().Close(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskContractTest,
     ::testing::Values(WorldMaker{"PosixDisk", [] { return std::make_unique<PosixWorld>(); }},
@@ -857,6 +968,50 @@ TEST_F(PosixFolderTest, ProcessesAndTheRunningUserAreTheSystemsOwn) {
   EXPECT_EQ(who.user, geteuid());
   EXPECT_EQ(who.group, getegid());
   EXPECT_EQ(who.privileged, geteuid() == 0);
+}
+
+TEST_F(PosixFolderTest, AnOpenerElsewhereWaitsForTheLeaseAndBreaksIt) {
+  world_.PutFile("log", kTen);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk_.OpenInFolder(folder_, "log", OpenIntent::kRead, &handle), ErrorNumber::kNone);
+  bool taken = false;
+  bool supported = false;
+  ASSERT_EQ(disk_.TakeWriteLease(handle, &taken, &supported), ErrorNumber::kNone);
+  if (!supported) GTEST_SKIP() << "this file system has no leases";
+  ASSERT_TRUE(taken);
+  std::array<int, 2> opened{};
+  ASSERT_EQ(pipe(opened.data()), 0);
+  const std::string path = world_.Path("log");
+  const pid_t child = fork();
+  if (child == 0) {
+    // Waits in open until the lease is released, then says so.
+    const int fd = open(path.c_str(), O_RDONLY);
+    const char done = fd >= 0 ? 'y' : 'n';
+    _exit(write(opened[1], &done, 1) == 1 ? 0 : 1);
+  }
+  close(opened[1]);
+  // The lease is being broken once the child waits in its open.
+  int held = F_WRLCK;
+  for (int polls = 0; held == F_WRLCK && polls < 10000; ++polls) {
+    held = fcntl(handle, F_GETLEASE);
+    if (held == F_WRLCK) usleep(1000);
+  }
+  EXPECT_NE(held, F_WRLCK) << "the child's open never broke the lease";
+  const int flags = fcntl(opened[0], F_GETFL);
+  ASSERT_EQ(fcntl(opened[0], F_SETFL, flags | O_NONBLOCK), 0);
+  char done = 0;
+  EXPECT_EQ(read(opened[0], &done, 1), -1) << "the child opened before the release";
+  bool broken = false;
+  ASSERT_EQ(disk_.ReleaseLease(handle, &broken), ErrorNumber::kNone);
+  EXPECT_TRUE(broken);
+  ASSERT_EQ(fcntl(opened[0], F_SETFL, flags), 0);
+  ASSERT_EQ(read(opened[0], &done, 1), 1);
+  EXPECT_EQ(done, 'y');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(opened[0]);
+  disk_.Close(handle);
 }
 
 TEST_F(PosixFolderTest, RootGivesAnUnnamedFileAnyOwnerBeforeItIsNamed) {

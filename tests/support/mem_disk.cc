@@ -527,6 +527,21 @@ bool MemDisk::AppendToFile(const std::string& path, std::span<const std::uint8_t
   return true;
 }
 
+bool MemDisk::AppendToInode(std::uint64_t inode, std::span<const std::uint8_t> bytes) {
+  NodePtr node;
+  for (const auto& [dir, directory] : dirs_) {
+    for (const auto& [name, file] : directory.files) {
+      if (file->inode == inode) node = file;
+    }
+  }
+  for (const auto& [handle, open] : handles_) {
+    if (open.node->inode == inode) node = open.node;
+  }
+  if (node == nullptr) return false;
+  node->bytes.insert(node->bytes.end(), bytes.begin(), bytes.end());
+  return true;
+}
+
 bool MemDisk::ShrinkFile(const std::string& path, std::size_t length) {
   const NodePtr* file = FileAt(Split(path));
   if (file == nullptr) return false;

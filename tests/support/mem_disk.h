@@ -205,6 +205,10 @@ class MemDisk final : public Disk {
   // Appends `bytes` to the file at `path` as another program would (the
   // call is not logged). False when there is no such file.
   bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
+  // Appends `bytes` to the file numbered `inode`, whatever its names (an
+  // open handle may be all that reaches it), as another program that
+  // opened it would (not logged). False when nothing reaches such a file.
+  bool AppendToInode(std::uint64_t inode, std::span<const std::uint8_t> bytes);
   // Cuts the file at `path` to `length` bytes in place (not logged). False
   // when there is no such file.
   bool ShrinkFile(const std::string& path, std::size_t length);
