@@ -238,7 +238,8 @@ class UnattendedJob {
   // kFileNotFound when there is none.
   std::string CallersName() {
     std::optional<std::string> name = folder_->Find(std::string(kCallersName), true);
-    if (!name) Raise(ErrorNumber::kFileNotFound);
+    // No file of the name, by the rule of names: the system said nothing.
+    if (!name) throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
     return *std::move(name);
   }
   // Callers' name in its folder, or "callers" when there is none.
