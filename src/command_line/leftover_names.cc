@@ -34,19 +34,6 @@ std::string TemporaryName(int pid, int number) {
          std::string(kTemporarySuffix);
 }
 
-std::string OldCallersName(int pid, int records) {
-  return std::string(kPrefix) + std::to_string(pid) + std::string(kOldCallers) +
-         std::to_string(records);
-}
-
-std::string OldCallersName(int pid, int records, std::uint64_t offset) {
-  return OldCallersName(pid, records) + std::string(kAt) + std::to_string(offset);
-}
-
-std::string NewCallersName(int pid) {
-  return std::string(kPrefix) + std::to_string(pid) + std::string(kNewCallers);
-}
-
 std::optional<Leftover> LeftoverOf(std::string_view name) {
   if (!name.starts_with(kPrefix)) return std::nullopt;
   name.remove_prefix(kPrefix.size());

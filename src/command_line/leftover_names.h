@@ -9,24 +9,15 @@
 
 namespace logsnip {
 
-// The names of the job's own files beside the outputs, which hold the
-// number of the process that made them, so that a later run can tell the
-// leftovers of a run that died from the files of one still running:
-//   .logsnip-PID-N.tmp                an output under a temporary name
-//   .logsnip-PID-old-callers-RECORDS  the old callers during a replace,
-//                                     whose first RECORDS records are in
-//                                     the new callers
-//   .logsnip-PID-old-callers-RECORDS-at-OFFSET
-//                                     the same while its late records go
-//                                     to the new callers at OFFSET or
-//                                     after
-//   .logsnip-PID-new-callers          the new callers during a replace,
-//                                     from before the rename until the
-//                                     rename takes the name away
+// The names of the job's own files that hold the number of the process
+// that made them:
+//   .logsnip-PID-N.tmp   an output under a temporary name, where the file
+//                        system makes no files without a name
+// and those of an earlier version of logsnip, which a run recognizes only
+// to say so and leaves alone:
+//   .logsnip-PID-old-callers-RECORDS[-at-OFFSET]
+//   .logsnip-PID-new-callers
 std::string TemporaryName(int pid, int number);
-std::string OldCallersName(int pid, int records);
-std::string OldCallersName(int pid, int records, std::uint64_t offset);
-std::string NewCallersName(int pid);
 
 // What a name of the job's own says.
 struct Leftover {

@@ -20,9 +20,9 @@ TEST(LeftoverNamesTest, EachNameSaysWhatItIsAndWhoseItIs) {
   using Kind = Leftover::Kind;
   const std::vector<Case> cases = {
       {TemporaryName(4242, 2), Leftover{Kind::kTemporary, 4242}},
-      {OldCallersName(4242, 30000), Leftover{Kind::kOldCallers, 4242, 30000}},
-      {OldCallersName(4242, 0, 1920), Leftover{Kind::kOldCallers, 4242, 0, 1920}},
-      {NewCallersName(4242), Leftover{Kind::kNewCallers, 4242}},
+      {".logsnip-4242-old-callers-30000", Leftover{Kind::kOldCallers, 4242, 30000}},
+      {".logsnip-4242-old-callers-0-at-1920", Leftover{Kind::kOldCallers, 4242, 0, 1920}},
+      {".logsnip-4242-new-callers", Leftover{Kind::kNewCallers, 4242}},
       {".logsnip-4242-2.tmp", Leftover{Kind::kTemporary, 4242}},
       {".logsnip-0-1.tmp", std::nullopt},  // no process has number 0
       {".logsnip-042-1.tmp", std::nullopt},
