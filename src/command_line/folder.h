@@ -63,6 +63,10 @@ class Folder {
   // was to give it that name failed: false when that cannot be seen.
   // Raises nothing, so the failure in doubt is the one reported.
   bool TookEffect(const std::string& name, FileHandle handle) noexcept;
+  // After a call that was to make `name` name the file open as `handle`
+  // and returned `error`: raises that failure, with what the system said
+  // of it, unless the name took effect all the same (TookEffect).
+  void RaiseUnlessTookEffect(ErrorNumber error, const std::string& name, FileHandle handle);
   // Removes `name` when it names the file open as `handle` now; another
   // file of that name is left alone. Raises nothing: for cleaning up.
   void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;

@@ -43,12 +43,12 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
     RaiseIfFailed(disk.WriteAt(handle_, 0, BytesOf(start)));
     RaiseIfFailed(disk.Sync(handle_));
     if (temporary.empty()) {
-      const ErrorNumber error = disk.LinkInFolder(handle_, folder_.handle(), name);
-      if (error != ErrorNumber::kNone && !folder_.Names(name, handle_)) Raise(error);
+      folder_.RaiseUnlessTookEffect(disk.LinkInFolder(handle_, folder_.handle(), name), name,
+                                    handle_);
     } else {
       bool left = false;
-      const ErrorNumber error = disk.PublishInFolder(folder_.handle(), temporary, name, &left);
-      if (error != ErrorNumber::kNone && !folder_.Names(name, handle_)) Raise(error);
+      folder_.RaiseUnlessTookEffect(
+          disk.PublishInFolder(folder_.handle(), temporary, name, &left), name, handle_);
       if (left) folder_.RemoveIfItNames(temporary, handle_);
       temporary.clear();
     }

@@ -148,10 +148,9 @@ RoundFile ReplaceRounds::NewRoundFile(int round) {
 
 void ReplaceRounds::NameRoundFile(RoundFile& file) {
   if (file.facts.links == 0) {
-    const ErrorNumber error = disk_.LinkInFolder(file.handle, context_.folder->handle(), file.name);
-    if (error != ErrorNumber::kNone && !context_.folder->Names(file.name, file.handle)) {
-      Raise(error);
-    }
+    context_.folder->RaiseUnlessTookEffect(
+        disk_.LinkInFolder(file.handle, context_.folder->handle(), file.name), file.name,
+        file.handle);
   }
   context_.folder->Sync();
 }
@@ -179,9 +178,7 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
            "that no record the logger writes meanwhile is lost";
   }
   // A failure whose exchange took effect all the same is none.
-  if (error != ErrorNumber::kNone && !folder.Names(context_.callers_name, next.handle)) {
-    Raise(error);
-  }
+  folder.RaiseUnlessTookEffect(error, context_.callers_name, next.handle);
   // What the exchange swapped out must be the file that was callers.
   const std::optional<FileFacts> out = folder.Examine(next.name);
   if (out && out->SameFileAs(live.facts)) return std::nullopt;

@@ -118,10 +118,7 @@ void TemporaryOutput::Publish() {
   // A failure whose name took effect all the same is none: what the name
   // leads to now decides. What is reported is the failure itself, whatever
   // the look that follows it meets.
-  if (error != ErrorNumber::kNone) {
-    const SystemFailure cause = disk.LastFailure();
-    if (!folder_.TookEffect(name_, handle_)) throw FailureWithCause(error, cause);
-  }
+  folder_.RaiseUnlessTookEffect(error, name_, handle_);
   published_ = true;
   // A temporary name that stayed beside the final one is a second name of
   // the same file, not an output of its own: removed now, or by a later
@@ -146,10 +143,7 @@ void TemporaryOutput::NameForRename(const std::string& name) {
           ? disk.LinkInFolder(handle_, folder_.handle(), name)
           : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);
   // A failure whose name took effect all the same is none.
-  if (error != ErrorNumber::kNone) {
-    const SystemFailure cause = disk.LastFailure();
-    if (!folder_.TookEffect(name, handle_)) throw FailureWithCause(error, cause);
-  }
+  folder_.RaiseUnlessTookEffect(error, name, handle_);
   if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
   temporary_name_ = name;
 }
