@@ -85,9 +85,15 @@ std::string NameOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// "process 4242 (logger)".
+// "process 4242 (logger)", and for one whose open files could not be
+// examined ", whose open files logsnip may not see" after it; pid 0 is a
+// process that a look had no time for.
 std::string ProcessText(const FileHolder& holder) {
-  return "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
+  if (holder.pid == 0) return "a process that logsnip had no time to look at";
+  std::string text =
+      "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
+  if (!holder.seen) text += ", whose open files logsnip may not see,";
+  return text;
 }
 
 // Whether `who` may give a file that owner, or that group.
@@ -142,11 +148,12 @@ struct OutputName {
 // callers is replaced the job is done, whatever fails after.
 class UnattendedJob {
  public:
-  UnattendedJob(const UnattendedOptions& options, Drives& drives, StderrProgress& progress,
-                std::chrono::milliseconds settle_time)
+  UnattendedJob(const UnattendedOptions& options, Drives& drives, Processes& processes,
+                StderrProgress& progress, std::chrono::milliseconds settle_time)
       : options_(options),
         drives_(drives),
         disk_(drives.disk()),
+        processes_(processes),
         progress_(progress),
         settle_time_(settle_time) {}
 
@@ -222,7 +229,7 @@ class UnattendedJob {
   }
   std::string CallersName() { return NameOf(drives_.FindExisting(ParseNameField(kCallersName))); }
   std::optional<FileHolder> WaitForHolders(FileHandle handle, bool stoppable) {
-    return WaitUntilNoHolder(disk_, handle, options_.wait, [this, stoppable] {
+    return WaitUntilNoHolder(processes_, handle, options_.wait, [this, stoppable] {
       if (stoppable) progress_.CheckSignals();
     });
   }
@@ -230,6 +237,7 @@ class UnattendedJob {
   const UnattendedOptions& options_;
   Drives& drives_;
   Disk& disk_;
+  Processes& processes_;
   StderrProgress& progress_;
   std::chrono::milliseconds settle_time_;
   StepRunner steps_ = StepRunner::Unhandled();
@@ -309,12 +317,12 @@ std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
 }
 
 // What runs that died left: temporary files (the run user's, or the log
-// owner's, and of a process that is gone) are removed, and a replace that
+// owner's, of another process) are removed, and a replace that
 // one of them left unfinished is finished. A dry run changes nothing and
 // notes what a run would do.
 std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
   WorkingOn(FolderText(), FailureStatus);
-  RaiseIfFailed(disk_.WhoRuns(&who_));
+  RaiseIfFailed(processes_.WhoRuns(&who_));
   std::optional<std::uint32_t> log_owner;
   try {
     if (std::optional<FileFacts> callers = folder_->Examine(CallersName())) {
@@ -340,9 +348,6 @@ std::optional<UnattendedResult> UnattendedJob::ClearLeftovers() {
           })) {
         continue;
       }
-      bool alive = true;
-      RaiseIfFailed(disk_.ProcessExists(leftover->pid, &alive));
-      if (alive) continue;
       if (leftover->kind == Leftover::Kind::kOldCallers) {
         if (folder != &*folder_) continue;
         if (std::optional<UnattendedResult> end = FinishEarlierReplace(name, *leftover)) {
@@ -783,10 +788,11 @@ UnattendedResult UnattendedJob::Report() {
 }  // namespace
 
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
-                               StderrProgress& progress, std::chrono::milliseconds settle_time) {
+                               Processes& processes, StderrProgress& progress,
+                               std::chrono::milliseconds settle_time) {
   // The job is gone, and the outputs that it did not keep with it, before
   // the progress line is cleared.
-  UnattendedResult result = UnattendedJob(options, drives, progress, settle_time).Run();
+  UnattendedResult result = UnattendedJob(options, drives, processes, progress, settle_time).Run();
   progress.Clear();
   if (options.dry_run && result.status != ExitStatus::kDone) {
     result.message += DryRunStoppedMessage();

@@ -77,11 +77,7 @@
   X(kSetOwnership, "set-ownership", SetOwnership,                                                  \
     (FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode),             \
     (handle, owner, group, mode))                                                                  \
-  X(kSetAppending, "set-appending", SetAppending, (FileHandle handle), (handle))                   \
-  X(kFindHolders, "find-holders", FindHolders,                                                     \
-    (FileHandle handle, std::vector<FileHolder> * holders), (handle, holders))                     \
-  X(kProcessExists, "process-exists", ProcessExists, (int pid, bool* exists), (pid, exists))       \
-  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))
+  X(kSetAppending, "set-appending", SetAppending, (FileHandle handle), (handle))
 
 // Declares, in a class derived from Disk, the override of one listed call:
 // write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.

@@ -91,10 +91,7 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kRemoveFromFolder:
       case DiskCall::kSyncFolder:
       case DiskCall::kSetOwnership:
-      case DiskCall::kSetAppending:
-      case DiskCall::kFindHolders:
-      case DiskCall::kProcessExists:
-      case DiskCall::kWhoRuns: break;
+      case DiskCall::kSetAppending: break;
       case DiskCall::kRead: {
         while (next_read < reads.size() && served(reads[next_read].record)) ++next_read;
         if (call.path != "callers" || next_read == reads.size()) break;
