@@ -10,8 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -143,8 +143,8 @@ std::map<std::uint64_t, dev_t> MountDevices(std::string_view text) {
     unsigned int major_number = 0;
     unsigned int minor_number = 0;
     const std::string copy(line);
-    if (std::sscanf(copy.c_str(), "%llu %llu %u:%u", &id, &parent, &major_number,
-                    &minor_number) == 4) {
+    if (std::sscanf(copy.c_str(), "%llu %llu %u:%u", &id, &parent, &major_number, &minor_number) ==
+        4) {
       devices[id] = makedev(major_number, minor_number);
     }
   }
@@ -317,8 +317,7 @@ ErrorNumber PosixProcesses::FindHolders(FileHandle handle,
     }
     const Finding finding = LookAt(proc_fd, entry, handle, target);
     if (finding == Finding::kNone) continue;
-    found.holders.push_back(
-        FileHolder{pid, CommandOf(proc_fd, entry), finding == Finding::kHolds});
+    found.holders.push_back(FileHolder{pid, CommandOf(proc_fd, entry), finding == Finding::kHolds});
   }
   *scan = std::move(found);
   return ErrorNumber::kNone;

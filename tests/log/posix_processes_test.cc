@@ -216,8 +216,7 @@ TEST_F(FakeProcTest, ADescriptorIsTheFileWhenItsFdinfoSaysSoWhereverItsLinkLeads
          fs::remove(process() / "fd");
        },
        {}},
-      {"a descriptor closed meanwhile: no fdinfo, no link",
-       [this] { AddProcess(); }, {}},
+      {"a descriptor closed meanwhile: no fdinfo, no link", [this] { AddProcess(); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,7 +236,8 @@ TEST_F(FakeProcTest, AScanStopsAtItsDeadlineOrWhenAskedWithWhatItDidNotSeeCounte
   ASSERT_EQ(processes.FindHolders(log_, past, kNeverStop, &scan), ErrorNumber::kNone);
   EXPECT_EQ(scan, (HolderScan{{}, false}));
   int asked = 0;
-  ASSERT_EQ(processes.FindHolders(log_, kNoDeadline, [&] { return ++asked > 0; }, &scan),
+  ASSERT_EQ(processes.FindHolders(
+                log_, kNoDeadline, [&] { return ++asked > 0; }, &scan),
             ErrorNumber::kNone);
   EXPECT_EQ(scan, (HolderScan{{}, false}));
   EXPECT_EQ(asked, 1);
