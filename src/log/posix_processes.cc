@@ -217,9 +217,12 @@ Finding LookAt(int proc_fd, const std::string& pid, int handle, Target& target) 
   if (const int error = listing.Names(&numbers); error != 0) {
     return IsGone(error) ? Finding::kNone : Finding::kUnseen;
   }
+  const std::string info_folder = pid + "/fdinfo/";
   for (const std::string& number : numbers) {
     std::string info;
-    const int info_error = ReadText(proc_fd, pid + "/fdinfo/" + number, &info);
+    std::string info_path = info_folder;
+    info_path += number;
+    const int info_error = ReadText(proc_fd, info_path, &info);
     if (IsGone(info_error)) continue;  // closed meanwhile
     if (info_error == 0) {
       const std::optional<std::uint64_t> mount = FieldOf(info, "mnt_id");
