@@ -27,6 +27,7 @@
 #include "interactive/main_sequence.h"
 #include "log/drives.h"
 #include "log/posix_disk.h"
+#include "log/posix_processes.h"
 #include "terminal/locale_codec.h"
 #include "terminal/terminal_guard.h"
 #include "terminal/terminal_session.h"
@@ -141,9 +142,10 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
     });
     try {
       logsnip::PosixDisk disk;
+      logsnip::PosixProcesses processes;
       logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
       const logsnip::UnattendedResult result =
-          logsnip::RunUnattended(options, drives, progress, kSettleTime);
+          logsnip::RunUnattended(options, drives, processes, progress, kSettleTime);
       int status =
           WriteStandardOutput(result.report, ToInt(result.status), result.callers_replaced);
       const bool told = std::fputs(result.message.c_str(), stderr) >= 0 && std::fflush(stderr) == 0;

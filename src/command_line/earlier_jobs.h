@@ -13,6 +13,7 @@
 #include "command_line/folder.h"
 #include "command_line/temporary_output.h"
 #include "log/disk.h"
+#include "log/processes.h"
 
 namespace logsnip {
 

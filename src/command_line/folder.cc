@@ -53,8 +53,7 @@ bool Folder::Names(const std::string& name, FileHandle handle) {
   return named.has_value() && named->SameFileAs(ExamineOpen(handle));
 }
 
-void Folder::RaiseUnlessTookEffect(ErrorNumber error, const std::string& name,
-                                   FileHandle handle) {
+void Folder::RaiseUnlessTookEffect(ErrorNumber error, const std::string& name, FileHandle handle) {
   if (error == ErrorNumber::kNone) return;
   const SystemFailure cause = disk_.LastFailure();
   if (!TookEffect(name, handle)) throw FailureWithCause(error, cause);

@@ -2,33 +2,66 @@
 #include "command_line/holder_wait.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
 #include "errors/error_number.h"
 
 namespace logsnip {
+namespace {
 
-std::optional<FileHolder> WaitUntilNoHolder(Disk& disk, FileHandle handle,
+// The holder to name of those a look found: the lowest-numbered process
+// seen to hold the file, else the lowest of those not seen, so that the
+// answer does not hang on the order of /proc; nothing when there is none.
+std::optional<FileHolder> Named(const std::vector<FileHolder>& holders) {
+  std::optional<FileHolder> named;
+  for (const FileHolder& holder : holders) {
+    const bool better =
+        !named || (holder.seen != named->seen ? holder.seen : holder.pid < named->pid);
+    if (better) named = holder;
+  }
+  return named;
+}
+
+}  // namespace
+
+std::optional<FileHolder> WaitUntilNoHolder(Processes& processes, FileHandle handle,
                                             std::chrono::milliseconds wait,
-                                            const std::function<void()>& between_looks) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    std::vector<FileHolder> holders;
-    if (ErrorNumber error = disk.FindHolders(handle, &holders); error != ErrorNumber::kNone) {
-      Raise(error);
+                                            const std::function<void()>& check) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + wait;
+  std::exception_ptr stopped;
+  const std::function<bool()> stop = [&] {
+    if (stopped) return true;
+    try {
+      check();
+    } catch (...) {
+      stopped = std::current_exception();
+      return true;
     }
-    if (holders.empty()) return std::nullopt;
+    return false;
+  };
+  std::optional<FileHolder> found_before;
+  auto look_ends = std::max(deadline, start + kShortestLook);
+  for (;;) {
+    HolderScan scan;
+    const ErrorNumber error = processes.FindHolders(handle, look_ends, stop, &scan);
+    if (stopped) std::rethrow_exception(stopped);
+    if (error != ErrorNumber::kNone) Raise(error);
+    std::optional<FileHolder> holder = Named(scan.holders);
+    if (!holder && scan.complete) return std::nullopt;
+    if (holder) found_before = holder;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      // The one with the lowest number, so that the answer does not hang
-      // on the order of /proc.
-      return *std::min_element(holders.begin(), holders.end(),
-                               [](const auto& a, const auto& b) { return a.pid < b.pid; });
+      if (holder) return holder;
+      if (found_before) return found_before;
+      return FileHolder{0, {}, false};
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline - now));
-    between_looks();
+    check();
+    look_ends = deadline;
   }
 }
 

@@ -7,20 +7,29 @@
 #include <optional>
 
 #include "log/disk.h"
+#include "log/processes.h"
 
 namespace logsnip {
 
 // How often a wait for the holders of a file looks again.
 inline constexpr std::chrono::milliseconds kHolderLookInterval{20};
+// The time the first look of a wait is given however short the wait, so
+// that a wait of 0 still looks once at every process.
+inline constexpr std::chrono::milliseconds kShortestLook{1000};
 
-// Waits until no other process has the file open as `handle` open,
-// looking once and then every kHolderLookInterval for up to `wait`, and
-// calling `between_looks` (which may throw, to stop the wait) before each
-// look after the first. Returns a process that has it open still, or
-// nothing. Raises the disk's error.
-std::optional<FileHolder> WaitUntilNoHolder(Disk& disk, FileHandle handle,
+// Waits until no other process has the file open as `handle` open, or may
+// have it open, looking once and then every kHolderLookInterval for up to
+// `wait`; each look stops at the wait's end (the first not before
+// kShortestLook). `check` is called before each look after the first and
+// between the processes a look examines; it may throw, to stop the wait,
+// which then ends at once with what it threw. Returns a process that has
+// the file open still, or may have: one whose open files could not be
+// examined (seen = false), or, when the last look did not finish and found
+// none, the holder an earlier look found or else one of pid 0 (a process
+// not looked at). Nothing when none has. Raises the error of the scan.
+std::optional<FileHolder> WaitUntilNoHolder(Processes& processes, FileHandle handle,
                                             std::chrono::milliseconds wait,
-                                            const std::function<void()>& between_looks);
+                                            const std::function<void()>& check);
 
 }  // namespace logsnip
 

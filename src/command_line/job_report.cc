@@ -128,6 +128,14 @@ std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t 
          " may not give a file to them: run logsnip as root or as user " + std::to_string(owner);
 }
 
+std::string ProcessText(const FileHolder& holder) {
+  if (holder.pid == 0) return "a process that logsnip had no time to look at";
+  std::string text =
+      "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
+  if (!holder.seen) text += ", whose open files logsnip may not see,";
+  return text;
+}
+
 std::string HolderReason(std::string_view process, std::chrono::seconds wait) {
   return std::string(process) + " has it open (waited " + std::to_string(wait.count()) +
          " s); a writer must open callers for each record and close it again (see logsnip(1))";

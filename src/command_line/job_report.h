@@ -11,6 +11,7 @@
 #include "log/disk.h"
 #include "log/log_record.h"
 #include "log/log_split.h"
+#include "log/processes.h"
 
 namespace logsnip {
 
@@ -69,6 +70,11 @@ std::string ForeignCallersReason(std::string_view callers_owner, std::string_vie
 // `user` that may not give a file to them.
 std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user);
 // Why --replace refuses a callers that `process` kept open for `wait`.
+// "process 4242 (logger)"; for one whose open files could not be
+// examined ", whose open files logsnip may not see," after it; pid 0 is a
+// process that a look had no time for.
+std::string ProcessText(const FileHolder& holder);
+
 std::string HolderReason(std::string_view process, std::chrono::seconds wait);
 // The CALLERS file was replaced, and then `what_failed`: the records that
 // reached the old file meanwhile are kept in `kept_in`, under its name, or

@@ -47,8 +47,8 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
                                     handle_);
     } else {
       bool left = false;
-      folder_.RaiseUnlessTookEffect(
-          disk.PublishInFolder(folder_.handle(), temporary, name, &left), name, handle_);
+      folder_.RaiseUnlessTookEffect(disk.PublishInFolder(folder_.handle(), temporary, name, &left),
+                                    name, handle_);
       if (left) folder_.RemoveIfItNames(temporary, handle_);
       temporary.clear();
     }

@@ -58,10 +58,6 @@ void CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, FileHandl
   }
 }
 
-std::string ProcessText(const FileHolder& holder) {
-  return "process " + std::to_string(holder.pid) + " (" + ShownName(holder.command) + ")";
-}
-
 }  // namespace
 
 std::string RoundFileName(std::uint64_t nonce, int round) {

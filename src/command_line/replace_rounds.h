@@ -15,6 +15,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/temporary_output.h"
 #include "log/disk.h"
+#include "log/processes.h"
 
 namespace logsnip {
 

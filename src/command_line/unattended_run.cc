@@ -137,11 +137,12 @@ struct OutputName {
 // callers is replaced the job is done, whatever fails after.
 class UnattendedJob {
  public:
-  UnattendedJob(const UnattendedOptions& options, Drives& drives, StderrProgress& progress,
-                std::chrono::milliseconds settle_time)
+  UnattendedJob(const UnattendedOptions& options, Drives& drives, Processes& processes,
+                StderrProgress& progress, std::chrono::milliseconds settle_time)
       : options_(options),
         drives_(drives),
         disk_(drives.disk()),
+        processes_(processes),
         progress_(progress),
         settle_time_(settle_time) {}
 
@@ -239,7 +240,8 @@ class UnattendedJob {
   std::string CallersName() {
     std::optional<std::string> name = folder_->Find(std::string(kCallersName), true);
     // No file of the name, by the rule of names: the system said nothing.
-    if (!name) throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
+    if (!name)
+      throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
     return *std::move(name);
   }
   // Callers' name in its folder, or "callers" when there is none.
@@ -251,6 +253,7 @@ class UnattendedJob {
   const UnattendedOptions& options_;
   Drives& drives_;
   Disk& disk_;
+  Processes& processes_;
   StderrProgress& progress_;
   std::chrono::milliseconds settle_time_;
   StepRunner steps_ = StepRunner::Unhandled();
@@ -372,13 +375,13 @@ std::optional<FileHolder> UnattendedJob::HolderOf(FileHandle handle, bool wait) 
                  std::max(deadline_ - std::chrono::steady_clock::now(),
                           std::chrono::steady_clock::duration::zero()))
            : std::chrono::milliseconds(0);
-  return WaitUntilNoHolder(disk_, handle, time, [this] { progress_.CheckSignals(); });
+  return WaitUntilNoHolder(processes_, handle, time, [this] { progress_.CheckSignals(); });
 }
 
 // What runs before this one left (FinishEarlierJobs).
 std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   WorkingOn(FolderText(), FailureStatus);
-  RaiseIfFailed(disk_.WhoRuns(&who_));
+  RaiseIfFailed(processes_.WhoRuns(&who_));
   EarlierJobsContext context;
   context.options = &options_;
   context.folder = &*folder_;
@@ -761,10 +764,11 @@ UnattendedResult UnattendedJob::Report() {
 }  // namespace
 
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
-                               StderrProgress& progress, std::chrono::milliseconds settle_time) {
+                               Processes& processes, StderrProgress& progress,
+                               std::chrono::milliseconds settle_time) {
   // The job is gone, and the outputs that it did not keep with it, before
   // the progress line is cleared.
-  UnattendedResult result = UnattendedJob(options, drives, progress, settle_time).Run();
+  UnattendedResult result = UnattendedJob(options, drives, processes, progress, settle_time).Run();
   progress.Clear();
   if (options.dry_run && result.status != ExitStatus::kDone) {
     result.message += DryRunStoppedMessage();

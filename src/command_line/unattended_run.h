@@ -8,6 +8,7 @@
 #include "command_line/command_line.h"
 #include "command_line/stderr_progress.h"
 #include "log/drives.h"
+#include "log/processes.h"
 
 namespace logsnip {
 
@@ -31,13 +32,15 @@ struct UnattendedResult {
 // on any failure or signal every temporary file (and an output already
 // published by this run) is removed. With `replace`, callers.new then
 // takes the place of callers, after the records appended to callers
-// meanwhile have been caught up; a writer that opened callers just before
+// meanwhile have been caught up, once no other process that `processes`
+// knows of has callers open, or may have; a writer that opened callers just before
 // the rename is given `settle_time`, and what it wrote to the old file is
 // appended to the new one. `options` are as ParseCommandLine accepts them.
 // Failures come back in the result; a signal reported by `progress` throws
 // TerminationRequested once the temporary files are gone.
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
-                               StderrProgress& progress, std::chrono::milliseconds settle_time);
+                               Processes& processes, StderrProgress& progress,
+                               std::chrono::milliseconds settle_time);
 
 }  // namespace logsnip
 

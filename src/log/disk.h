@@ -44,23 +44,6 @@ struct FileFacts {
   }
 };
 
-// Who the program runs as: its user and group numbers, its other groups,
-// and whether it may give a file any owner and group (root).
-struct RunIdentity {
-  std::uint32_t user = 0;
-  std::uint32_t group = 0;
-  std::vector<std::uint32_t> groups;
-  bool privileged = false;
-};
-
-// A process, other than this one, that has a file open.
-struct FileHolder {
-  int pid = 0;
-  std::string command;  // its command name, as the system keeps it
-
-  friend bool operator==(const FileHolder&, const FileHolder&) = default;
-};
-
 // An owner or group of SetOwnership that stays as it is.
 inline constexpr std::uint32_t kSameOwner = 0xFFFFFFFF;
 
@@ -215,14 +198,6 @@ class Disk {
   // From now on every write through `handle`, a file created or opened for
   // writing, goes to the end of the file as it is then: Append works on it.
   virtual ErrorNumber SetAppending(FileHandle handle) = 0;
-  // `*holders` gets the other processes that have the file open as `handle`
-  // open too, as far as this process may see, in no set order.
-  virtual ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) = 0;
-  // Whether process `pid` exists.
-  virtual ErrorNumber ProcessExists(int pid, bool* exists) = 0;
-  // Who the program runs as.
-  virtual ErrorNumber WhoRuns(RunIdentity* identity) = 0;
-
   // Swaps the names `a` and `b` of the folder in one step: each then leads
   // to the file the other led to, and nothing is removed. kFileNotFound,
   // changing nothing, when either is missing. `*supported` is false, and

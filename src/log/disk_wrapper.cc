@@ -149,18 +149,6 @@ ErrorNumber DiskWrapper::SetAppending(FileHandle handle) {
   return target_.SetAppending(handle);
 }
 
-ErrorNumber DiskWrapper::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
-  return target_.FindHolders(handle, holders);
-}
-
-ErrorNumber DiskWrapper::ProcessExists(int pid, bool* exists) {
-  return target_.ProcessExists(pid, exists);
-}
-
-ErrorNumber DiskWrapper::WhoRuns(RunIdentity* identity) {
-  return target_.WhoRuns(identity);
-}
-
 ErrorNumber DiskWrapper::ExchangeInFolder(FileHandle folder, const std::string& a,
                                           const std::string& b, bool* supported) {
   return target_.ExchangeInFolder(folder, a, b, supported);

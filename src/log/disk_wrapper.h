@@ -64,9 +64,6 @@ class DiskWrapper : public Disk {
   ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) override;
   ErrorNumber SetAppending(FileHandle handle) override;
-  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
-  ErrorNumber ProcessExists(int pid, bool* exists) override;
-  ErrorNumber WhoRuns(RunIdentity* identity) override;
   ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
                                bool* supported) override;
   ErrorNumber LockFolder(FileHandle folder, bool* locked) override;

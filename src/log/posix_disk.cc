@@ -214,50 +214,6 @@ std::string ProcPathOf(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The process number that a /proc entry names, or 0 for any other entry.
-int ProcessNumber(std::string_view name) {
-  int pid = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9' || pid > std::numeric_limits<int>::max() / 10 - 1) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
-
-// The command name of process `pid` from /proc/PID/comm, without its line
-// end; empty when it cannot be read.
-std::string CommandOf(int proc_fd, const std::string& pid) {
-  OwnedDescriptor comm(openat(proc_fd, (pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
-  if (comm.get() < 0) return {};
-  std::array<char, 64> text{};
-  const ssize_t n = read(comm.get(), text.data(), text.size());
-  if (n <= 0) return {};
-  std::string command(text.data(), static_cast<std::size_t>(n));
-  while (!command.empty() && command.back() == '\n') command.pop_back();
-  return command;
-}
-
-// Whether process `pid` (a /proc entry) has a descriptor open on the file
-// of device `device` and inode `inode`. A process whose descriptors cannot
-// be read (gone meanwhile, or another user's) has none that can be seen.
-bool HoldsFile(int proc_fd, const std::string& pid, dev_t device, ino_t inode) {
-  OwnedDescriptor fds(openat(proc_fd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fds.get() < 0) return false;
-  DirStream stream(fdopendir(fds.get()));
-  if (stream.get() == nullptr) return false;
-  const int fds_fd = fds.release();
-  for (const dirent* entry = readdir(stream.get()); entry != nullptr;
-       entry = readdir(stream.get())) {
-    if (entry->d_name[0] == '.') continue;
-    struct stat st {};
-    // Following the descriptor's link reaches the open file itself.
-    if (fstatat(fds_fd, entry->d_name, &st, 0) == 0 && st.st_dev == device && st.st_ino == inode) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 ErrorNumber PosixDisk::Kept(SystemFailure failure) {
@@ -600,58 +556,6 @@ ErrorNumber PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std:
 ErrorNumber PosixDisk::SetAppending(FileHandle handle) {
   const int flags = fcntl(handle, F_GETFL);
   if (flags < 0 || fcntl(handle, F_SETFL, flags | O_APPEND) != 0) return LastError();
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
-  struct stat target {};
-  if (fstat(handle, &target) != 0) return LastError();
-  OwnedDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (proc.get() < 0) return LastError(ErrnoSubject::kDirectory);
-  std::vector<std::string> pids;
-  if (ErrorNumber error = Kept(ReadEntries(
-          proc.get(), &pids,
-          [](int /*dir_fd*/, const dirent& entry) { return ProcessNumber(entry.d_name) > 0; }));
-      error != ErrorNumber::kNone) {
-    return error;
-  }
-  const int self = getpid();
-  std::vector<FileHolder> found;
-  for (const std::string& pid : pids) {
-    const int number = ProcessNumber(pid);
-    if (number == self || !HoldsFile(proc.get(), pid, target.st_dev, target.st_ino)) continue;
-    found.push_back(FileHolder{number, CommandOf(proc.get(), pid)});
-  }
-  *holders = std::move(found);
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::ProcessExists(int pid, bool* exists) {
-  if (pid <= 0) {
-    *exists = false;  // no one process: kill would reach a group
-    return ErrorNumber::kNone;
-  }
-  if (kill(pid, 0) == 0 || errno == EPERM) {
-    *exists = true;
-    return ErrorNumber::kNone;
-  }
-  if (errno != ESRCH) return LastError();
-  *exists = false;
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::WhoRuns(RunIdentity* identity) {
-  RunIdentity who;
-  who.user = geteuid();
-  who.group = getegid();
-  const int count = getgroups(0, nullptr);
-  if (count < 0) return LastError();
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = getgroups(count, groups.data());
-  if (got < 0) return LastError();
-  who.groups.assign(groups.begin(), groups.begin() + got);
-  who.privileged = who.user == 0;
-  *identity = std::move(who);
   return ErrorNumber::kNone;
 }
 

@@ -122,17 +122,6 @@ class PosixDisk final : public Disk {
                            std::uint32_t mode) override;
   // fcntl F_SETFL with O_APPEND added.
   ErrorNumber SetAppending(FileHandle handle) override;
-  // Reads /proc/PID/fd of every process, as fuser does, comparing the
-  // device and inode numbers of each descriptor's file with the open
-  // file's; processes whose descriptors it may not read are not seen. No
-  // /proc gives the number of that failure.
-  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
-  // kill with signal 0: a process that exists but may not be signalled
-  // exists all the same.
-  ErrorNumber ProcessExists(int pid, bool* exists) override;
-  // The effective user and group, the supplementary groups; privileged
-  // for the effective user 0.
-  ErrorNumber WhoRuns(RunIdentity* identity) override;
 
   // renameat2 with RENAME_EXCHANGE. EINVAL, ENOSYS, EOPNOTSUPP and
   // ENOTSUP tell of a file system without it: not supported.

@@ -35,6 +35,7 @@
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/crash_disk.h"
+#include "support/fake_processes.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -139,8 +140,9 @@ class ReplaceCrashTest : public ::testing::TestWithParam<CrashJob> {
     directories[1] = "sub";  // A:
     Drives drives(crash, directories);
     StderrProgress progress(stderr, false, GetParam().saved, [] { return 0; });
+    FakeProcesses processes(disk);
     UnattendedResult result =
-        RunUnattended(Options(), drives, progress, std::chrono::milliseconds(0));
+        RunUnattended(Options(), drives, processes, progress, std::chrono::milliseconds(0));
     crash.BetweenCalls({});
     EXPECT_EQ(disk.OpenHandleCount(), 0);
     return result;

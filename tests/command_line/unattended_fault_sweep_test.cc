@@ -28,6 +28,7 @@
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/disk_op_lines.h"
+#include "support/fake_processes.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 #include "support/swept_errors.h"
@@ -99,7 +100,9 @@ class UnattendedSweepTest : public ::testing::Test {
       return run.signal_looks == signal_after ? SIGTERM : 0;
     });
     try {
-      run.result = RunUnattended(options, drives, progress, std::chrono::milliseconds(0));
+      FakeProcesses processes(run.disk);
+      run.result =
+          RunUnattended(options, drives, processes, progress, std::chrono::milliseconds(0));
     } catch (const TerminationRequested&) {
       run.terminated = true;
     }

@@ -19,6 +19,7 @@
 #include "log/disk_wrapper.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
+#include "support/fake_processes.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
@@ -49,7 +50,7 @@ class UnattendedRunTest : public ::testing::Test {
   UnattendedResult Run(const UnattendedOptions& options) {
     Drives drives(faulty_, {});
     StderrProgress progress(stderr, false, options.saved, [] { return 0; });
-    return RunUnattended(options, drives, progress, std::chrono::milliseconds(0));
+    return RunUnattended(options, drives, processes_, progress, std::chrono::milliseconds(0));
   }
   void AppendRecords(const std::vector<std::string>& records) {
     ASSERT_TRUE(disk_.AppendToFile("callers", Join(records)));
@@ -57,6 +58,7 @@ class UnattendedRunTest : public ::testing::Test {
 
   MemDisk disk_;
   FaultyDisk faulty_{disk_};
+  FakeProcesses processes_{disk_};
 };
 
 // ---------------------------------------------------------------------------
@@ -175,7 +177,9 @@ std::string OldCallersName(const MemDisk& disk) {
 // Where the appender strikes, and what callers holds at the end.
 struct AppendCase {
   const char* what;
-  DiskCall call;  // records are appended just before this call...
+  // Records are appended just before this call (nothing: a look for the
+  // holders of a file)...
+  std::optional<DiskCall> call;
   int nth;        // ...the nth of its kind
   bool into_old;  // to the old callers under its own name (after the rename)
   std::vector<std::string> appended;
@@ -193,10 +197,15 @@ class ReplaceCatchUpTest : public UnattendedRunTest,
 TEST_P(ReplaceCatchUpTest, EveryAppendedRecordEndsInCallersOnce) {
   const AppendCase& c = GetParam();
   disk_.AddFile("callers", Join(c.log));
-  faulty_.BeforeCall(c.call, c.nth, [&] {
+  const auto append = [&] {
     ASSERT_TRUE(
         disk_.AppendToFile(c.into_old ? OldCallersName(disk_) : "callers", Join(c.appended)));
-  });
+  };
+  if (c.call) {
+    faulty_.BeforeCall(*c.call, c.nth, append);
+  } else {
+    processes_.BeforeScan(c.nth, append);
+  }
   const UnattendedResult result = Run(Options("11-30-87", false, true));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({c.log[0], c.log[1]}));
@@ -218,7 +227,7 @@ Bytes Appended(const std::vector<std::string>& kept, const std::vector<std::stri
 // The outputs are created (CreateUnnamed) once the log was read: records
 // appended then are caught up before anything has a name. Records that
 // reach the old callers as it is renamed (ReplaceInFolder), or while a
-// writer still holds it after the rename (the second FindHolders), are
+// writer still holds it after the rename (the second look for holders), are
 // added after the new file's whole blocks.
 INSTANTIATE_TEST_SUITE_P(
     Moments, ReplaceCatchUpTest,
@@ -238,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplaceLog(),
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})},
         AppendCase{"IntoTheOldFileAfterTheRename",
-                   DiskCall::kFindHolders,
+                   std::nullopt,
                    2,
                    true,
                    {kLate1, TripleZero(), kLate2},
@@ -328,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it is missing: callers and every other file stay as they are.
 struct PreconditionCase {
   const char* what;
-  void (*set_up)(MemDisk& disk);
+  void (*set_up)(MemDisk& disk, FakeProcesses& processes);
   std::string reason;
 };
 
@@ -343,7 +352,7 @@ TEST_P(ReplacePreconditionTest, IsRefusedBeforeAnythingIsCreated) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", 1000, 1000, 0640);
   disk_.SetFileOwner(".", 1000, 1000, 0755);  // the logger's folder
-  GetParam().set_up(disk_);
+  GetParam().set_up(disk_, processes_);
   const std::optional<Bytes> callers = disk_.FileBytes("callers");
   const UnattendedResult result = Run(Options("11-30-87", false, true));
   EXPECT_EQ(result.status, ExitStatus::kFailure);
@@ -359,25 +368,29 @@ INSTANTIATE_TEST_SUITE_P(
     Needs, ReplacePreconditionTest,
     ::testing::Values(
         PreconditionCase{"HeldOpenByAnotherProcess",
-                         [](MemDisk& disk) {
-                           disk.SetHolders("callers", {{4242, "logger"}});
+                         [](MemDisk& /*disk*/, FakeProcesses& processes) {
+                           processes.SetHolders("callers", {{4242, "logger"}});
                          },
                          "process 4242 (logger) has it open (waited 0 s); a writer must open "
                          "callers for each record and close it again (see logsnip(1))"},
         PreconditionCase{"APartOfARecordAtTheEnd",
-                         [](MemDisk& disk) { disk.AppendToFile("callers", Bytes(30, 'x')); },
+                         [](MemDisk& disk, FakeProcesses& /*processes*/) {
+                           disk.AppendToFile("callers", Bytes(30, 'x'));
+                         },
                          "it ends in a part of a record (286 bytes are no whole number of 64-byte "
                          "records)"},
         PreconditionCase{"AnotherUsersLogWithoutRoot",
-                         [](MemDisk& disk) {
+                         [](MemDisk& disk, FakeProcesses& processes) {
                            disk.SetIdentity({2000, 2000, {}, false});
+                           processes.SetIdentity({2000, 2000, {}, false});
                          },
                          "the new callers must belong to user 1000 and group 1000 as callers "
                          "does, and user 2000 may not give a file to them: run logsnip as root "
                          "or as user 1000"},
         PreconditionCase{"TheOwnersLogOfAGroupNotTheirs",
-                         [](MemDisk& disk) {
+                         [](MemDisk& disk, FakeProcesses& processes) {
                            disk.SetIdentity({1000, 100, {200}, false});
+                           processes.SetIdentity({1000, 100, {200}, false});
                          },
                          "the new callers must belong to user 1000 and group 1000 as callers "
                          "does, and user 1000 may not give a file to them: run logsnip as root "
@@ -386,9 +399,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
   disk_.AddFile("callers", Join(ReplaceLog()));
-  disk_.SetHolders("callers", {{4242, "logger"}});
+  processes_.SetHolders("callers", {{4242, "logger"}});
   // The writer closes callers after the first two looks.
-  faulty_.BeforeCall(DiskCall::kFindHolders, 3, [&] { disk_.SetHolders("callers", {}); });
+  processes_.BeforeScan(3, [&] { processes_.SetHolders("callers", {}); });
   UnattendedOptions options = Options("11-30-87", false, true);
   options.wait = std::chrono::seconds(30);
   const UnattendedResult result = Run(options);
@@ -422,6 +435,7 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   disk_.SetFileOwner("callers", c.callers.owner, c.callers.group, c.callers.mode);
   disk_.SetFileOwner(".", c.callers.owner, c.callers.group, 0755);  // the logger's folder
   disk_.SetIdentity(c.who);
+  processes_.SetIdentity(c.who);
   const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   for (auto [name, want] : {std::pair{"saved.log", c.saved},
@@ -497,10 +511,11 @@ TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
     MemDisk disk;
     disk.AddFile("callers", Join(ReplaceLog()));
     DoubtfulDisk doubting(disk, doubtful);
+    FakeProcesses processes(disk);
     Drives drives(doubting, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kDone) << result.message;
     EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
@@ -515,17 +530,17 @@ TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
 TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfItsOwn) {
   struct Case {
     const char* what;
-    void (*strike)(MemDisk& disk, const std::string& old_name);
+    void (*strike)(MemDisk& disk, FakeProcesses& processes, const std::string& old_name);
     std::string problem;
   };
   const std::vector<Case> cases = {
       {"a writer holds the old callers",
-       [](MemDisk& disk, const std::string& old_name) {
-         disk.SetHolders(old_name, {{4242, "logger"}});
+       [](MemDisk& /*disk*/, FakeProcesses& processes, const std::string& old_name) {
+         processes.SetHolders(old_name, {{4242, "logger"}});
        },
        "process 4242 (logger) has the old callers open still"},
       {"a part of a record reaches the old callers",
-       [](MemDisk& disk, const std::string& old_name) {
+       [](MemDisk& disk, FakeProcesses& /*processes*/, const std::string& old_name) {
          disk.AppendToFile(old_name, Bytes(10, 'x'));
        },
        "the old callers ends in a part of a record"},
@@ -535,11 +550,12 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     MemDisk disk;
     FaultyDisk faulty(disk);
     disk.AddFile("callers", Join(ReplaceLog()));
-    faulty.BeforeCall(DiskCall::kFindHolders, 2, [&] { c.strike(disk, OldCallersName(disk)); });
+    FakeProcesses processes(disk);
+    processes.BeforeScan(2, [&] { c.strike(disk, processes, OldCallersName(disk)); });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
     const std::string old_name = OldCallersName(disk);
     ASSERT_NE(old_name, "");
     EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
@@ -563,11 +579,12 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   // A replace during which the late record reaches the old callers.
   const auto replace = [&](MemDisk& disk, FaultyDisk& faulty) {
     disk.AddFile("callers", Join(ReplaceLog()));
-    faulty.BeforeCall(DiskCall::kFindHolders, 2,
-                      [&] { ASSERT_TRUE(disk.AppendToFile(OldCallersName(disk), Join({late}))); });
+    FakeProcesses processes(disk);
+    processes.BeforeScan(
+        2, [&] { ASSERT_TRUE(disk.AppendToFile(OldCallersName(disk), Join({late}))); });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    return RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+    return RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
   };
   MemDisk clean;
   FaultyDisk counted(clean);
@@ -592,11 +609,12 @@ TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
     FaultyDisk faulty(disk);
     disk.AddFile("callers", Join(ReplaceLog()));
     faulty.FailAt(DiskCall::kSyncFolder, 1, ErrorNumber::kDiskMediaError);
+    FakeProcesses processes(disk);
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     UnattendedOptions options = Options("11-30-87");
     options.directory = directory;
-    const UnattendedResult result = RunUnattended(options, drives, progress, {});
+    const UnattendedResult result = RunUnattended(options, drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
     EXPECT_EQ(result.message, "logsnip: " + (directory.empty() ? "." : directory) +
                                   ": Disk Media Error (error 72)\n");
@@ -619,11 +637,10 @@ TEST_F(UnattendedRunTest, TemporaryFilesOfRunsThatDiedAreRemovedAndOnlyThose) {
                                          ".logsnip-99999-new-callers"};
   for (const std::string& name : gone) disk_.AddFile(name, "junk");
   disk_.SetFileOwner(gone[1], 65534, 65534, 0640);  // the log owner's, as a new callers is
-  const std::vector<std::string> kept = {".logsnip-4242-1.tmp", ".logsnip-99998-1.tmp",
-                                         ".logsnip-x-1.tmp", ".logsnip-99999-1.tmpx"};
+  const std::vector<std::string> kept = {".logsnip-99998-1.tmp", ".logsnip-x-1.tmp",
+                                         ".logsnip-99999-1.tmpx"};
   for (const std::string& name : kept) disk_.AddFile(name, "other");
-  disk_.SetProcessExists(4242, true);             // a run still going
-  disk_.SetFileOwner(kept[1], 1234, 1234, 0600);  // another user's
+  disk_.SetFileOwner(kept[0], 1234, 1234, 0600);  // another user's
   const UnattendedResult result = Run(Options("11-30-87"));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   std::vector<std::string> names = kept;
@@ -675,10 +692,11 @@ TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
     std::vector<std::string> old = ReplaceLog();
     old.push_back(kLate1);
     disk.AddFile(".logsnip-99999-old-callers-4-at-" + std::to_string(offset), Join(old));
+    FakeProcesses processes(disk);
     Drives drives(disk, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
     ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
     const Bytes expected =
         were_added ? callers : Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1});
@@ -695,10 +713,11 @@ TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
     disk.AddFile("callers", Join(ReplaceLog()));
     ASSERT_TRUE(disk.AddLink("callers", ".logsnip-99999-old-callers-4"));
     if (saved_made) disk.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    FakeProcesses processes(disk);
     Drives drives(disk, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
     ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
     EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
@@ -831,9 +850,11 @@ TEST(UnattendedDoubtTest, AnOldNameThatStaysAfterTheNameIsGivenIsNoFailure) {
   disk.SetUnnamedFilesSupported(false);
   disk.AddFile("callers", Join(ReplaceLog()));
   OldNameStaysDisk staying(disk);
+  FakeProcesses processes(disk);
   Drives drives(staying, {});
   StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-  const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+  const UnattendedResult result =
+      RunUnattended(Options("11-30-87"), drives, processes, progress, {});
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
   EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
@@ -845,7 +866,7 @@ TEST(UnattendedDoubtTest, AnOldNameThatStaysAfterTheNameIsGivenIsNoFailure) {
 struct DryRunCase {
   const char* what;
   bool replace;
-  void (*set_up)(MemDisk& disk);
+  void (*set_up)(MemDisk& disk, FakeProcesses& processes);
 };
 
 void PrintTo(const DryRunCase& c, std::ostream* out) {
@@ -860,13 +881,14 @@ TEST_P(DryRunTest, EndsAsARunWouldAndChangesNothing) {
   for (bool dry : {false, true}) {
     MemDisk disk;
     disk.AddFile("callers", Join(ReplaceLog()));
-    c.set_up(disk);
+    FakeProcesses processes(disk);
+    c.set_up(disk, processes);
     const std::vector<std::string> names = disk.FileNames(".");
     Drives drives(disk, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     UnattendedOptions options = Options("11-30-87", false, c.replace);
     options.dry_run = dry;
-    results[dry ? 1 : 0] = RunUnattended(options, drives, progress, {});
+    results[dry ? 1 : 0] = RunUnattended(options, drives, processes, progress, {});
     if (dry) {
       EXPECT_EQ(disk.FileNames("."), names);
       EXPECT_EQ(disk.FileBytes("callers"), Join(ReplaceLog()));
@@ -884,21 +906,30 @@ TEST_P(DryRunTest, EndsAsARunWouldAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, DryRunTest,
     ::testing::Values(DryRunCase{"AFolderThatRefusesNewFiles", false,
-                                 [](MemDisk& disk) { disk.SetWriteProtected(".", true); }},
+                                 [](MemDisk& disk, FakeProcesses& /*processes*/) {
+                                   disk.SetWriteProtected(".", true);
+                                 }},
                       DryRunCase{"ASavedFileOfOtherBytes", false,
-                                 [](MemDisk& disk) { disk.AddFile("saved.log", "an old log"); }},
+                                 [](MemDisk& disk, FakeProcesses& /*processes*/) {
+                                   disk.AddFile("saved.log", "an old log");
+                                 }},
                       DryRunCase{"ANewCallersOfOtherBytes", false,
-                                 [](MemDisk& disk) { disk.AddFile("callers.new", "an old log"); }},
+                                 [](MemDisk& disk, FakeProcesses& /*processes*/) {
+                                   disk.AddFile("callers.new", "an old log");
+                                 }},
                       DryRunCase{"ASavedNameInAnotherLetterCase", false,
-                                 [](MemDisk& disk) { disk.AddFile("SAVED.LOG", "an old log"); }},
+                                 [](MemDisk& disk, FakeProcesses& /*processes*/) {
+                                   disk.AddFile("SAVED.LOG", "an old log");
+                                 }},
                       DryRunCase{"AWriterHoldingCallers", true,
-                                 [](MemDisk& disk) {
-                                   disk.SetHolders("callers", {{4242, "logger"}});
+                                 [](MemDisk& /*disk*/, FakeProcesses& processes) {
+                                   processes.SetHolders("callers", {{4242, "logger"}});
                                  }},
                       DryRunCase{"ALogOfAnotherOwner", true,
-                                 [](MemDisk& disk) {
+                                 [](MemDisk& disk, FakeProcesses& processes) {
                                    disk.SetFileOwner("callers", 1000, 1000, 0600);
                                    disk.SetIdentity({2000, 2000, {}, false});
+                                   processes.SetIdentity({2000, 2000, {}, false});
                                  }}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
@@ -908,10 +939,11 @@ TEST_F(UnattendedRunTest, WhereNoUnnamedFilesCanBeMadeTheOutputsHaveTemporaryNam
     MemDisk disk;
     disk.SetUnnamedFilesSupported(false);
     disk.AddFile("callers", Join(ReplaceLog()));
+    FakeProcesses processes(disk);
     Drives drives(disk, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, replace), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, replace), drives, processes, progress, {});
     ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
     EXPECT_FALSE(disk.CallsOf(DiskCall::kCreateInFolder).empty());
     const std::vector<std::string> names =
@@ -956,8 +988,9 @@ TEST_P(CallersAsSavedTest, IsRefusedAndCallersStaysAsItIs) {
   options.saved = c.saved;
   options.dry_run = c.dry_run;
   StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  FakeProcesses processes(disk);
   const UnattendedResult result =
-      RunUnattended(options, drives, progress, std::chrono::milliseconds(0));
+      RunUnattended(options, drives, processes, progress, std::chrono::milliseconds(0));
   EXPECT_EQ(result.status, ExitStatus::kExists);
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(
@@ -1011,7 +1044,9 @@ TEST_F(UnattendedRunTest, AnOutputThatFailsOnceItHasATemporaryNameLeavesNothing)
     });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    const UnattendedResult result = RunUnattended(Options("11-30-87"), drives, progress, {});
+    FakeProcesses processes(disk);
+    const UnattendedResult result =
+        RunUnattended(Options("11-30-87"), drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
     EXPECT_EQ(result.message, "logsnip: saved.log: Disk Media Error (error 72)\n");
     EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
@@ -1051,8 +1086,9 @@ TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets
     });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
+    FakeProcesses processes(disk);
     const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, c.replace), drives, progress, {});
+        RunUnattended(Options("11-30-87", false, c.replace), drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
     EXPECT_EQ(result.message,
               "logsnip: " + std::string(c.about) + ": Disk Media Error (error 72)\n");

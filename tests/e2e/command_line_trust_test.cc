@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,83 @@ TEST(CommandLineTrustTest, AProcessThatKeepsCallersOpenStopsTheReplaceAndIsNamed
                               std::to_string(holder.pid()) + " (" + holder.Command() +
                               ") has it open (waited 0 s); a writer must open callers for each "
                               "record and close it again (see logsnip(1)); nothing was created\n");
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
+
+// A logger of user nobody that keeps callers open and appends a record to
+// it every few milliseconds until it is killed.
+class AppendingLogger {
+ public:
+  explicit AppendingLogger(const std::filesystem::path& callers) {
+    std::array<int, 2> ready{};
+    if (pipe(ready.data()) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(2);
+      const int fd = open(callers.c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0) _exit(3);
+      if (write(ready[1], "r", 1) != 1) _exit(4);
+      close(ready[1]);
+      const std::string record(64, 'L');
+      for (;;) {
+        if (write(fd, record.data(), record.size()) != 64) _exit(5);
+        usleep(5000);
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool opened = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!opened) throw std::runtime_error("the logger could not open callers");
+  }
+  ~AppendingLogger() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  AppendingLogger(const AppendingLogger&) = delete;
+  AppendingLogger& operator=(const AppendingLogger&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Root without CAP_SYS_PTRACE may not look at another user's open files:
+// a logger that it cannot see is a logger all the same, and no record of
+// it is lost.
+TEST_F(RootTest, AReplaceThatMayNotSeeAnotherUsersOpenFilesRefusesRatherThanLoseRecords) {
+  const std::filesystem::path setpriv = "/usr/bin/setpriv";
+  if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "no setpriv to drop CAP_SYS_PTRACE";
+  TempDir dir;
+  ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNogroup), 0);
+  const std::string log = Text(Join(Log()));
+  dir.WriteFile("callers", log);
+  ASSERT_EQ(chown(dir.PathOf("callers").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0640), 0);
+  std::string callers;
+  {
+    AppendingLogger logger(dir.PathOf("callers"));
+    RedirectedRunOptions options;
+    options.program = setpriv.string();
+    options.arguments = {
+        "--inh-caps=-sys_ptrace", "--bounding-set=-sys_ptrace", "--", LogsnipBinary(), "-C",
+        dir.Path().string()};
+    for (const std::string& argument : Replacing()) options.arguments.push_back(argument);
+    options.arguments.insert(options.arguments.end(), {"--wait", "1"});
+    options.working_directory = dir.Path();
+    const RedirectedRunResult result = RunRedirected(options);
+    EXPECT_EQ(result.status, ExitStatus::Exited(5)) << result.error;
+    EXPECT_TRUE(result.error.starts_with("logsnip: callers: --replace refused: ")) << result.error;
+    EXPECT_NE(result.error.find(" has it open (waited 1 s)"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.error.ends_with("; nothing was created\n")) << result.error;
+  }
+  // Every record the logger wrote is in callers, after the log.
+  callers = dir.ReadFile("callers");
+  EXPECT_EQ(callers.substr(0, log.size()), log);
+  EXPECT_EQ(callers.size() % 64, 0U);
+  EXPECT_EQ(callers.find_first_not_of('L', log.size()), std::string::npos);
+  EXPECT_GT(callers.size(), log.size());
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
 }
 

@@ -25,7 +25,6 @@
 #include "log/disk.h"
 #include "log/disk_wrapper.h"
 #include "log/posix_disk.h"
-#include "support/holding_process.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -45,9 +44,6 @@ class DiskWorld {
   virtual void MakeSubdirectory(const std::string& name) = 0;
   // Adds `bytes` to the end of a file as another program would.
   virtual void GrowFile(const std::string& name, const Bytes& bytes) = 0;
-  // Makes another process hold the file `name` open until the world ends;
-  // the holder that FindHolders then names.
-  virtual FileHolder HoldElsewhere(const std::string& name) = 0;
   std::string Path(const std::string& name) const { return dir() + "/" + name; }
 };
 
@@ -78,23 +74,11 @@ class PosixWorld final : public DiskWorld {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  // A child that opens the file and holds it until the world ends.
-  FileHolder HoldElsewhere(const std::string& name) override {
-    holder_.emplace(Path(name), O_RDONLY);
-    std::ifstream comm("/proc/self/comm");
-    std::string command;
-    std::getline(comm, command);
-    return FileHolder{holder_->pid(), command};
-  }
-  ~PosixWorld() override {
-    holder_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  ~PosixWorld() override { std::filesystem::remove_all(dir_); }
 
  private:
   PosixDisk disk_;
   std::string dir_;
-  std::optional<testing::HoldingProcess> holder_;
 };
 
 class MemWorld final : public DiskWorld {
@@ -112,11 +96,6 @@ class MemWorld final : public DiskWorld {
   void MakeSubdirectory(const std::string& name) override { disk_.AddDirectory(Path(name)); }
   void GrowFile(const std::string& name, const Bytes& bytes) override {
     ASSERT_TRUE(disk_.AppendToFile(Path(name), bytes)) << name;
-  }
-  FileHolder HoldElsewhere(const std::string& name) override {
-    const FileHolder holder{4242, "logger"};
-    EXPECT_TRUE(disk_.SetHolders(Path(name), {holder}));
-    return holder;
   }
 
  private:
@@ -757,27 +736,6 @@ TEST_P(DiskContractTest, SetAppendingSendsEveryWriteToTheEnd) {
   disk().Close(folder);
 }
 
-TEST_P(DiskContractTest, FindHoldersNamesAnotherProcessThatHasTheFileOpen) {
-  world_->PutFile("log", kTen);
-  world_->PutFile("other", kTen);
-  const FileHandle folder = OpenFolderOrFail(*world_);
-  FileHandle log = -1;
-  FileHandle other = -1;
-  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &log), ErrorNumber::kNone);
-  ASSERT_EQ(disk().OpenInFolder(folder, "other", OpenIntent::kRead, &other), ErrorNumber::kNone);
-  std::vector<FileHolder> holders = {{1, "stale"}};
-  ASSERT_EQ(disk().FindHolders(log, &holders), ErrorNumber::kNone);
-  EXPECT_EQ(holders, std::vector<FileHolder>{}) << "this process holds it, and is left out";
-  const FileHolder holder = world_->HoldElsewhere("log");
-  ASSERT_EQ(disk().FindHolders(log, &holders), ErrorNumber::kNone);
-  EXPECT_EQ(holders, std::vector<FileHolder>{holder});
-  ASSERT_EQ(disk().FindHolders(other, &holders), ErrorNumber::kNone);
-  EXPECT_EQ(holders, std::vector<FileHolder>{});
-  disk().Close(log);
-  disk().Close(other);
-  disk().Close(folder);
-}
-
 TEST_P(DiskContractTest, AnExchangeSwapsTwoNamesAndRemovesNothing) {
   world_->PutFile("log", kTen);
   world_->PutFile("new", {7});
@@ -948,26 +906,6 @@ TEST_F(PosixFolderTest, ALinkThroughTheDescriptorNamesTheOpenFileWhateverItsName
   ASSERT_EQ(disk_.Examine(folder_, "moved", &moved), ErrorNumber::kNone);
   EXPECT_TRUE(kept.SameFileAs(moved));
   disk_.Close(handle);
-}
-
-TEST_F(PosixFolderTest, ProcessesAndTheRunningUserAreTheSystemsOwn) {
-  bool exists = false;
-  ASSERT_EQ(disk_.ProcessExists(getpid(), &exists), ErrorNumber::kNone);
-  EXPECT_TRUE(exists);
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  ASSERT_EQ(disk_.ProcessExists(child, &exists), ErrorNumber::kNone);
-  EXPECT_FALSE(exists);
-  for (int no_process : {0, -1}) {
-    ASSERT_EQ(disk_.ProcessExists(no_process, &exists), ErrorNumber::kNone);
-    EXPECT_FALSE(exists) << no_process;
-  }
-  RunIdentity who;
-  ASSERT_EQ(disk_.WhoRuns(&who), ErrorNumber::kNone);
-  EXPECT_EQ(who.user, geteuid());
-  EXPECT_EQ(who.group, getegid());
-  EXPECT_EQ(who.privileged, geteuid() == 0);
 }
 
 TEST_F(PosixFolderTest, AnOpenerElsewhereWaitsForTheLeaseAndBreaksIt) {

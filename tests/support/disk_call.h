@@ -78,10 +78,6 @@
     (FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode),             \
     (handle, owner, group, mode))                                                                  \
   X(kSetAppending, "set-appending", SetAppending, (FileHandle handle), (handle))                   \
-  X(kFindHolders, "find-holders", FindHolders,                                                     \
-    (FileHandle handle, std::vector<FileHolder> * holders), (handle, holders))                     \
-  X(kProcessExists, "process-exists", ProcessExists, (int pid, bool* exists), (pid, exists))       \
-  X(kWhoRuns, "who-runs", WhoRuns, (RunIdentity * identity), (identity))                           \
   X(kExchangeInFolder, "exchange-in-folder", ExchangeInFolder,                                     \
     (FileHandle folder, const std::string& a, const std::string& b, bool* supported),              \
     (folder, a, b, supported))                                                                     \

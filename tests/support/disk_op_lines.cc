@@ -92,9 +92,6 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kSyncFolder:
       case DiskCall::kSetOwnership:
       case DiskCall::kSetAppending:
-      case DiskCall::kFindHolders:
-      case DiskCall::kProcessExists:
-      case DiskCall::kWhoRuns:
       case DiskCall::kExchangeInFolder:
       case DiskCall::kLockFolder:
       case DiskCall::kUnlockFolder:

@@ -210,18 +210,6 @@ ErrorNumber FaultyDisk::SetAppending(FileHandle handle) {
   return FailOr(DiskCall::kSetAppending, [&] { return DiskWrapper::SetAppending(handle); });
 }
 
-ErrorNumber FaultyDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
-  return FailOr(DiskCall::kFindHolders, [&] { return DiskWrapper::FindHolders(handle, holders); });
-}
-
-ErrorNumber FaultyDisk::ProcessExists(int pid, bool* exists) {
-  return FailOr(DiskCall::kProcessExists, [&] { return DiskWrapper::ProcessExists(pid, exists); });
-}
-
-ErrorNumber FaultyDisk::WhoRuns(RunIdentity* identity) {
-  return FailOr(DiskCall::kWhoRuns, [&] { return DiskWrapper::WhoRuns(identity); });
-}
-
 ErrorNumber FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
                                          const std::string& b, bool* supported) {
   std::optional<Fault> fault = Next(DiskCall::kExchangeInFolder);

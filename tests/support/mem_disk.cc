@@ -189,17 +189,6 @@ bool MemDisk::SetFileOwner(const std::string& path, std::uint32_t owner, std::ui
   return true;
 }
 
-bool MemDisk::SetHolders(const std::string& path, std::vector<FileHolder> holders) {
-  const NodePtr* file = FileAt(Split(path));
-  if (file == nullptr) return false;
-  (*file)->holders = std::move(holders);
-  return true;
-}
-
-void MemDisk::SetProcessExists(int pid, bool exists) {
-  processes_[pid] = exists;
-}
-
 bool MemDisk::HasFile(const std::string& path) const {
   return FileAt(Split(path)) != nullptr;
 }
@@ -799,26 +788,6 @@ ErrorNumber MemDisk::SetAppending(FileHandle handle) {
   }
   open->second.appending = true;
   return Log({DiskCall::kSetAppending, open->second.path});
-}
-
-ErrorNumber MemDisk::FindHolders(FileHandle handle, std::vector<FileHolder>* holders) {
-  auto open = handles_.find(handle);
-  if (open == handles_.end()) {
-    return Log({DiskCall::kFindHolders, "", 0, 0, ErrorNumber::kDiskMediaError});
-  }
-  *holders = open->second.node->holders;
-  return Log({DiskCall::kFindHolders, open->second.path});
-}
-
-ErrorNumber MemDisk::ProcessExists(int pid, bool* exists) {
-  auto found = processes_.find(pid);
-  *exists = found != processes_.end() && found->second;
-  return Log({DiskCall::kProcessExists, std::to_string(pid)});
-}
-
-ErrorNumber MemDisk::WhoRuns(RunIdentity* identity) {
-  *identity = identity_;
-  return Log({DiskCall::kWhoRuns, ""});
 }
 
 ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,

@@ -15,6 +15,7 @@
 
 #include "errors/error_number.h"
 #include "log/disk.h"
+#include "log/processes.h"
 #include "support/disk_call.h"
 
 namespace logsnip {
@@ -40,9 +41,8 @@ struct DiskCallRecord {
 // in ".", which exists from the start. Directory names are compared after
 // dropping leading "./" and trailing "/", so "./", "." and "" are one
 // directory and "/d/" is "/d"; there are no symbolic links and no "..".
-// The program runs as root unless SetIdentity says otherwise; processes
-// that hold a file and processes that exist are what the test sets. Every
-// call is logged.
+// The program runs as root unless SetIdentity says otherwise. Every call
+// is logged.
 class MemDisk final : public Disk {
  public:
   MemDisk();
@@ -92,12 +92,8 @@ class MemDisk final : public Disk {
   // there is no such file or directory.
   bool SetFileOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
                     std::uint32_t mode);
-  // The processes that FindHolders names for the file at `path`. False
-  // when there is no such file.
-  bool SetHolders(const std::string& path, std::vector<FileHolder> holders);
-  // Whether process `pid` exists (none does unless set).
-  void SetProcessExists(int pid, bool exists);
-  // Who the program runs as (root, privileged, unless set).
+  // Who the program runs as, for SetOwnership (root, privileged, unless
+  // set); the processes' own fake reports it separately.
   void SetIdentity(RunIdentity identity) { identity_ = std::move(identity); }
   // Whether CreateUnnamed can make unnamed files (it can unless set).
   void SetUnnamedFilesSupported(bool supported) { unnamed_supported_ = supported; }
@@ -183,9 +179,6 @@ class MemDisk final : public Disk {
   ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) override;
   ErrorNumber SetAppending(FileHandle handle) override;
-  ErrorNumber FindHolders(FileHandle handle, std::vector<FileHolder>* holders) override;
-  ErrorNumber ProcessExists(int pid, bool* exists) override;
-  ErrorNumber WhoRuns(RunIdentity* identity) override;
   // Swaps two files of the folder; a subdirectory of either name gives
   // kDiskMediaError, a write-protected folder kDiskWriteProtect. Logged
   // as "A <-> B".
@@ -222,7 +215,6 @@ class MemDisk final : public Disk {
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     std::uint32_t mode = 0644;
-    std::vector<FileHolder> holders;
   };
   using NodePtr = std::shared_ptr<Node>;
   struct Directory {
@@ -280,7 +272,6 @@ class MemDisk final : public Disk {
   std::uint64_t next_inode_ = 2;
   std::vector<DiskCallRecord> calls_;
   RunIdentity identity_{0, 0, {}, true};
-  std::map<int, bool> processes_;
   bool unnamed_supported_ = true;
   bool exchange_supported_ = true;
   // The folder handle that holds each directory's lock, by its inode.
