@@ -12,6 +12,7 @@
 #include "command_line/replace_plan.h"
 #include "command_line/replace_rounds.h"
 #include "errors/error_number.h"
+#include "log/callers_names.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -112,7 +113,7 @@ void ClearTemporaries(const EarlierJobsContext& context, EarlierJobs& found,
 std::string MoveAside(Folder& folder) {
   const std::string from(kJournalName);
   for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
-    const std::string to = from + "-unchecked-" + std::to_string(attempt);
+    std::string to = from + "-unchecked-" + std::to_string(attempt);
     bool left = false;
     const ErrorNumber error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
     if (error == ErrorNumber::kFileAlreadyExists) continue;
@@ -201,6 +202,7 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
       facts.nexts.push_back(NameFactsOf(folder, round.next_name));
     }
     facts.fresh = NameFactsOf(folder, entries.job.fresh_name);
+    facts.fresh_published = NameFactsOf(folder, std::string(kNewCallersName));
     if (entries.job.saved_folder.empty()) {
       facts.saved = NameFactsOf(folder, entries.job.saved_name);
     } else {

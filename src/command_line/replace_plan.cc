@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "log/callers_names.h"
+
 namespace logsnip {
 namespace {
 
@@ -68,6 +70,8 @@ RecoveryPlan PlanRecovery(const RecoveryFacts& facts) {
     }
     plan.action = RecoveryPlan::Action::kRollBack;
     RemoveIfOurs(facts.fresh, journal.job.fresh, journal.job.fresh_name,
+                 NameToRemove::Where::kLogFolder, facts, plan);
+    RemoveIfOurs(facts.fresh_published, journal.job.fresh, std::string(kNewCallersName),
                  NameToRemove::Where::kLogFolder, facts, plan);
     RemoveIfOurs(facts.saved, journal.job.saved_file, journal.job.saved_name,
                  journal.job.saved_folder.empty() ? NameToRemove::Where::kLogFolder

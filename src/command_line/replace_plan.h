@@ -39,6 +39,7 @@ struct RecoveryFacts {
   std::vector<std::optional<std::uint32_t>> callers_round_checksums;
   NameFacts saved;               // the journal's saved name in its folder
   NameFacts fresh;               // the journal's first new log's name
+  NameFacts fresh_published;     // callers.new, which a refused replace gives it
   std::vector<NameFacts> nexts;  // each round's next_name
   // The users whose files a recovery may remove a name of: the log's
   // owner and the user the run is.

@@ -81,6 +81,7 @@ void Exchanged(RecoveryFacts& facts, int round) {
 }
 
 const NameToRemove kRemoveFresh{Where::kLogFolder, ".logsnip-1234-1", 7, 12};
+const NameToRemove kRemovePublishedFresh{Where::kLogFolder, "callers.new", 7, 12};
 const NameToRemove kRemoveSaved{Where::kLogFolder, "dec87.log", 7, 11};
 const NameToRemove kRemoveSecond{Where::kLogFolder, ".logsnip-1234-2", 7, 13};
 const NameToRemove kRemoveFirstStale{Where::kLogFolder, ".logsnip-1234-1", 7, 10};
