@@ -58,6 +58,36 @@ void CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, FileHandl
   }
 }
 
+// A write lease that the job holds, given back when it goes: by Release,
+// which tells whether an opener waited meanwhile, or at the end of its
+// scope on any other way out.
+class HeldLease {
+ public:
+  HeldLease(Disk& disk, FileHandle handle, bool held) : disk_(disk), handle_(handle), held_(held) {}
+  HeldLease(const HeldLease&) = delete;
+  HeldLease& operator=(const HeldLease&) = delete;
+  ~HeldLease() {
+    if (!held_) return;
+    bool broken = false;
+    disk_.ReleaseLease(handle_, &broken);
+  }
+  // Gives it back: whether someone tried to open the file while it was
+  // held. Raises the disk's error.
+  bool Release() {
+    bool broken = false;
+    if (held_) {
+      held_ = false;
+      RaiseIfFailed(disk_.ReleaseLease(handle_, &broken));
+    }
+    return broken;
+  }
+
+ private:
+  Disk& disk_;
+  FileHandle handle_;
+  bool held_;
+};
+
 }  // namespace
 
 std::string RoundFileName(std::uint64_t nonce, int round) {
@@ -121,11 +151,6 @@ std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
   }
 }
 
-void ReplaceRounds::ReleaseLease(FileHandle handle, bool leased, bool* broken) {
-  *broken = false;
-  if (leased) RaiseIfFailed(disk_.ReleaseLease(handle, broken));
-}
-
 RoundFile ReplaceRounds::NewRoundFile(int round) {
   RoundFile file;
   file.name = RoundFileName(context_.nonce, round);
@@ -166,6 +191,13 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   }
   context_.journal->Append(EncodeJournalRound(context_.nonce, entry));
   if (round > 1) NameRoundFile(next);
+  // A writer that opens callers once the exchange is made waits for this
+  // lease, until the exchange is durable: nothing it writes can go to a
+  // file whose name a crash could take back.
+  bool taken = false;
+  bool leases = true;
+  RaiseIfFailed(disk_.TakeWriteLease(next.handle, &taken, &leases));
+  HeldLease next_lease(disk_, next.handle, taken);
   bool supported = true;
   const ErrorNumber error =
       disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &supported);
@@ -177,7 +209,11 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   folder.RaiseUnlessTookEffect(error, context_.callers_name, next.handle);
   // What the exchange swapped out must be the file that was callers.
   const std::optional<FileFacts> out = folder.Examine(next.name);
-  if (out && out->SameFileAs(live.facts)) return std::nullopt;
+  if (out && out->SameFileAs(live.facts)) {
+    folder.Sync();
+    next_lease.Release();
+    return std::nullopt;
+  }
   bool back = true;
   RaiseIfFailed(disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
   folder.Sync();
@@ -194,6 +230,7 @@ RoundsEnd ReplaceRounds::Run(
     end.refusal = HolderReason(*holder, context_.wait);
     return end;
   }
+  HeldLease live_lease(disk_, live.handle, leased);
   std::optional<std::string> why;
   live.known = catch_up(&why);
   if (!why) {
@@ -201,15 +238,15 @@ RoundsEnd ReplaceRounds::Run(
     RaiseIfFailed(disk_.Sync(next.handle));
     why = Exchange(1, next, live, std::nullopt);
   }
-  bool broken = false;
-  ReleaseLease(live.handle, leased, &broken);
+  if (!why) {
+    exchanged_ = true;
+    context_.journal->Keep();
+  }
+  live_lease.Release();
   if (why) {
     end.refusal = why;
     return end;
   }
-  exchanged_ = true;
-  context_.journal->Keep();
-  context_.folder->Sync();
   RoundFile stale = live;
   stale.name = next.name;
   next.name.clear();
@@ -237,8 +274,7 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
       end.kept_in = stale->name;
       break;
     }
-    bool broken = false;
-    ReleaseLease(stale->handle, leased, &broken);
+    const bool broken = HeldLease(disk_, stale->handle, leased).Release();
     const std::uint64_t whole = WholeRecords(SizeOf(disk_, stale->handle));
     if (whole <= stale->known && !broken) {
       // Nothing late: the old file's name goes, then the journal.
@@ -273,6 +309,7 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
       end.kept_in = stale->name;
       break;
     }
+    HeldLease callers_lease(disk_, callers.handle, leased);
     const std::uint64_t appended = WholeRecords(SizeOf(disk_, callers.handle));
     if (appended > callers.known) {
       CopyBytes(disk_, callers.handle, callers.known, next.handle, next.known,
@@ -283,14 +320,13 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     RaiseIfFailed(disk_.Sync(next.handle));
     RaiseIfFailed(disk_.ExamineOpen(next.handle, &next.facts));
     std::optional<std::string> why = Exchange(round + 1, next, callers, stale);
-    ReleaseLease(callers.handle, leased, &broken);
+    callers_lease.Release();
     if (why) {
       folder.RemoveIfItNames(next.name, next.handle);
       end.problem = *why;
       end.kept_in = stale->name;
       break;
     }
-    folder.Sync();
     // The old file is all in the new callers now.
     folder.RemoveIfItNames(stale->name, stale->handle);
     stale = callers;

@@ -116,10 +116,9 @@ class ReplaceRounds {
   std::optional<std::string> Alone(FileHandle handle, bool stoppable, bool* leased) {
     return WaitUntilAlone(disk_, handle, context_, stoppable, leased);
   }
-  void ReleaseLease(FileHandle handle, bool leased, bool* broken);
   // The round's exchange of `next` with callers, `live`, and its check;
-  // the journal entry first. Why callers is not `next` after it, or
-  // nothing.
+  // the journal entry first, and the folder synced before a writer may
+  // open the new callers. Why callers is not `next` after it, or nothing.
   std::optional<std::string> Exchange(int round, RoundFile& next, const RoundFile& live,
                                       const std::optional<RoundFile>& stale);
   // A new file for round `round`, without a name yet, of callers' owner.
