@@ -36,8 +36,9 @@ class JournalFile {
   // Removes its name, where it still names this journal, and syncs the
   // folder. Raises the disk's error.
   void Remove();
-  // It stays, whatever comes: a later run finishes the job from it.
-  void Keep() { kept_ = true; }
+  // It stays, whatever comes: a later run finishes the job from it (or,
+  // with false, it goes with the job again).
+  void Keep(bool keep = true) { kept_ = keep; }
 
  private:
   Folder& folder_;

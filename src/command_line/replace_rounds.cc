@@ -207,6 +207,10 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   }
   // A failure whose exchange took effect all the same is none.
   folder.RaiseUnlessTookEffect(error, context_.callers_name, next.handle);
+  // From here callers is a new log, whatever fails.
+  const bool first = !exchanged_;
+  exchanged_ = true;
+  if (first) context_.journal->Keep();
   // What the exchange swapped out must be the file that was callers.
   const std::optional<FileFacts> out = folder.Examine(next.name);
   if (out && out->SameFileAs(live.facts)) {
@@ -217,6 +221,10 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   bool back = true;
   RaiseIfFailed(disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
   folder.Sync();
+  if (first) {
+    exchanged_ = false;
+    context_.journal->Keep(false);
+  }
   return "another file took its name while logsnip ran; that file is callers again";
 }
 
@@ -237,10 +245,6 @@ RoundsEnd ReplaceRounds::Run(
     next.known = SizeOf(disk_, next.handle);
     RaiseIfFailed(disk_.Sync(next.handle));
     why = Exchange(1, next, live, std::nullopt);
-  }
-  if (!why) {
-    exchanged_ = true;
-    context_.journal->Keep();
   }
   live_lease.Release();
   if (why) {
