@@ -150,7 +150,8 @@ std::string FinishingCommand(const std::string& directory, const std::string& da
   return command;
 }
 
-EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on) {
+EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on,
+                              bool* changed_callers) {
   EarlierJobs found;
   ClearTemporaries(context, found, working_on);
   Folder& folder = *context.folder;
@@ -283,6 +284,7 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
     }
     return found;
   }
+  *changed_callers = true;
   for (const NameToRemove& name : plan.remove) {
     *working_on = name.name;
     RemoveIfMarked(folder, name);
@@ -318,7 +320,6 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   ReplaceRounds rounds(rounds_context);
   *working_on = context.callers_name;
   const RoundsEnd end = rounds.Resume(plan.round, now, stale);
-  found.changed_callers = true;
   const auto late = static_cast<int>(end.late_bytes / kRecordLength);
   if (end.problem) {
     found.status = ExitStatus::kReplacedButFailed;

@@ -26,7 +26,6 @@ struct EarlierJobs {
   std::optional<ExitStatus> status;
   std::string report;            // for standard output, with `status`
   std::string notes;             // "logsnip: ..." lines for standard error
-  bool changed_callers = false;  // callers is another file now
 };
 
 // What finishing an earlier job needs of the run.
@@ -54,8 +53,11 @@ struct EarlierJobsContext {
 // never changed callers, and finished where it did, as the journal's job
 // would have; a journal that does not check is moved aside. A dry run
 // changes nothing and notes what a run would do. Raises the disk's
-// errors; `working_on` says about what.
-EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on);
+// errors; `working_on` says about what, and `*changed_callers` is set
+// once callers is found to be another run's new log, even where the
+// finish then fails.
+EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on,
+                              bool* changed_callers);
 
 // The command that finishes the replace of `journal`'s job.
 std::string FinishingCommand(const std::string& directory, const std::string& date,

@@ -181,9 +181,7 @@ class UnattendedJob {
         return WithNotes(Report());
       }
       if (earlier_changed_callers_) {
-        UnattendedResult result = Failure(ExitStatus::kReplacedButFailed, working_on_, failure);
-        result.callers_replaced = true;
-        return WithNotes(result);
+        return WithNotes(Failure(ExitStatus::kReplacedButFailed, working_on_, failure));
       }
       return WithNotes(Failure(status_of_(error.number()), working_on_, failure));
     }
@@ -214,6 +212,7 @@ class UnattendedJob {
   // `result` with the notes of the run before its message.
   UnattendedResult WithNotes(UnattendedResult result) {
     result.message = notes_ + result.message;
+    result.callers_replaced = result.callers_replaced || replaced_ || earlier_changed_callers_;
     return result;
   }
   // A process that has the file open as `handle` open, or may have.
@@ -398,18 +397,16 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   std::string working_on;
   EarlierJobs earlier;
   try {
-    earlier = FinishEarlierJobs(context, &working_on);
+    earlier = FinishEarlierJobs(context, &working_on, &earlier_changed_callers_);
   } catch (const ProgramError&) {
     WorkingOn(working_on, FailureStatus);
     throw;
   }
   notes_ += earlier.notes;
-  earlier_changed_callers_ = earlier.changed_callers;
   if (!earlier.status) return std::nullopt;
   UnattendedResult result;
   result.status = *earlier.status;
   result.report = earlier.report;
-  result.callers_replaced = earlier.changed_callers;
   return result;
 }
 
