@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/job_report.h"
 #include "command_line/unattended_run.h"
 #include "log/disk_wrapper.h"
 #include "log/drives.h"
@@ -166,23 +167,48 @@ TEST_F(UnattendedRunTest, ReplacePutsTheNewFileInPlaceOfCallers) {
   EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({log[2], log[3]}));
 }
 
-// The name that the old callers has of its own during a replace, or "".
-std::string OldCallersName(const MemDisk& disk) {
+// The name of the job's own that the file of round `round` has during a
+// replace (".logsnip-<16 hex digits>-<round>"), or "".
+std::string RoundName(const MemDisk& disk, int round) {
+  const std::string end = "-" + std::to_string(round);
   for (const std::string& name : disk.FileNames(".")) {
-    if (name.find("-old-callers-") != std::string::npos) return name;
+    if (name.starts_with(".logsnip-") && name.size() == 9 + 16 + end.size() &&
+        name.ends_with(end)) {
+      return name;
+    }
   }
   return "";
 }
 
+// The records of `bytes` as text, for messages (a zero byte as '.').
+std::string Text(const std::optional<Bytes>& bytes) {
+  if (!bytes) return "(no file)";
+  std::string text;
+  for (std::size_t at = 0; at < bytes->size(); ++at) {
+    if (at % 64 == 0) text += "\n  ";
+    text += (*bytes)[at] == 0 ? '.' : static_cast<char>((*bytes)[at]);
+  }
+  return text;
+}
+
+// Which file records are appended to.
+enum class Target : std::uint8_t {
+  kCallers,  // the file named callers at that moment
+  kOld,      // the old callers under the name of round 1, once exchanged
+};
+
+// One append of records just before a call.
+struct Strike {
+  DiskCall call;
+  int nth;  // the nth call of its kind
+  Target target;
+  std::vector<std::string> records;
+};
+
 // Where the appender strikes, and what callers holds at the end.
 struct AppendCase {
   const char* what;
-  // Records are appended just before this call (nothing: a look for the
-  // holders of a file)...
-  std::optional<DiskCall> call;
-  int nth;        // ...the nth of its kind
-  bool into_old;  // to the old callers under its own name (after the rename)
-  std::vector<std::string> appended;
+  std::vector<Strike> strikes;
   std::vector<std::string> log;  // the log at the start
   Bytes callers;                 // callers at the end
 };
@@ -197,19 +223,20 @@ class ReplaceCatchUpTest : public UnattendedRunTest,
 TEST_P(ReplaceCatchUpTest, EveryAppendedRecordEndsInCallersOnce) {
   const AppendCase& c = GetParam();
   disk_.AddFile("callers", Join(c.log));
-  const auto append = [&] {
-    ASSERT_TRUE(
-        disk_.AppendToFile(c.into_old ? OldCallersName(disk_) : "callers", Join(c.appended)));
-  };
-  if (c.call) {
-    faulty_.BeforeCall(*c.call, c.nth, append);
-  } else {
-    processes_.BeforeScan(c.nth, append);
+  for (const Strike& strike : c.strikes) {
+    faulty_.BeforeCall(strike.call, strike.nth, [this, &strike] {
+      const std::string name = strike.target == Target::kOld ? RoundName(disk_, 1) : "callers";
+      ASSERT_NE(name, "");
+      ASSERT_TRUE(disk_.AppendToFile(name, Join(strike.records))) << name;
+    });
   }
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  // Time for the rounds that move late records (nothing here waits).
+  UnattendedOptions options = Options("11-30-87", false, true);
+  options.wait = std::chrono::seconds(30);
+  const UnattendedResult result = Run(options);
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({c.log[0], c.log[1]}));
-  EXPECT_EQ(disk_.FileBytes("callers"), c.callers);
+  EXPECT_EQ(disk_.FileBytes("callers"), c.callers) << Text(disk_.FileBytes("callers"));
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
@@ -224,57 +251,52 @@ Bytes Appended(const std::vector<std::string>& kept, const std::vector<std::stri
   return bytes;
 }
 
-// The outputs are created (CreateUnnamed) once the log was read: records
-// appended then are caught up before anything has a name. Records that
-// reach the old callers as it is renamed (ReplaceInFolder), or while a
-// writer still holds it after the rename (the second look for holders), are
-// added after the new file's whole blocks.
+// The leases on callers: the first proves, before anything is made, that
+// no writer keeps it open; under the second the new log catches up and is
+// exchanged with callers; the third is on the old callers, under its name
+// of round 1, once nobody has it open; the fourth on callers again, while
+// round 2 takes what reached it. Records appended before the second lease
+// are caught up with the keep rule applied; records that reach the old
+// callers in the moment of the exchange or after it are moved, as they
+// are, in a second round, after the new log's whole blocks and before
+// what the logger appended to the new callers meanwhile.
 INSTANTIATE_TEST_SUITE_P(
     Moments, ReplaceCatchUpTest,
     ::testing::Values(
         AppendCase{"WhileTheOutputsAreWritten",
-                   DiskCall::kCreateUnnamed,
-                   2,
-                   false,
-                   {kLate1, kLate2},
+                   {{DiskCall::kCreateUnnamed, 2, Target::kCallers, {kLate1, kLate2}}},
                    ReplaceLog(),
                    OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
-        AppendCase{"JustBeforeTheRename",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {kLate1},
+        AppendCase{"JustBeforeTheLeaseOfTheExchange",
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {kLate1, kLate2}}},
+                   ReplaceLog(),
+                   OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
+        AppendCase{"InTheMomentOfTheExchange",
+                   {{DiskCall::kExchangeInFolder, 1, Target::kCallers, {kLate1}}},
                    ReplaceLog(),
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})},
-        AppendCase{"IntoTheOldFileAfterTheRename",
-                   std::nullopt,
-                   2,
-                   true,
-                   {kLate1, TripleZero(), kLate2},
+        AppendCase{"IntoTheOldFileAfterTheExchange",
+                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1, TripleZero(), kLate2}}},
                    ReplaceLog(),
                    // The triple-zero record before a call is kept.
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, TripleZero(), kLate2})},
+        AppendCase{"IntoBothFilesInOrder",
+                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1}},
+                    {DiskCall::kTakeWriteLease, 4, Target::kCallers, {kLate2}}},
+                   ReplaceLog(),
+                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, kLate2})},
         AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgain",
-                   DiskCall::kCreateUnnamed,
-                   2,
-                   false,
-                   {kLate1},
+                   {{DiskCall::kCreateUnnamed, 2, Target::kCallers, {kLate1}}},
                    {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
                    OutputFile({Activity(), TripleZero(), kLate1})},
-        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgainAfterTheRename",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {kLate1},
+        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgainUnderTheLease",
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {kLate1}}},
                    {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
-                   Appended({Activity()}, {TripleZero(), kLate1})},
+                   OutputFile({Activity(), TripleZero(), kLate1})},
         AppendCase{"AFillerAppendedIsDropped",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {BlankFiller(), kLate1},
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {BlankFiller(), kLate1}}},
                    ReplaceLog(),
-                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})}),
+                   OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1})}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // How callers changes while the outputs are written, and the refusal it
@@ -523,27 +545,31 @@ TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
   }
 }
 
-// After the rename the job is done: a writer that keeps the old callers
-// open, or an old callers that ends in a part of a record, ends it with
-// status 6; both outputs stay, and so does the old callers under its own
-// name, for the next run to finish with.
-TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfItsOwn) {
+// After the exchange callers is the new log: a writer that keeps the old
+// callers open past --wait, or records that keep reaching it, end the job
+// with status 6; both outputs stay, and so do the old callers under its
+// name of the job's own and the journal, from which the same command
+// finishes the job.
+TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOfItsOwn) {
   struct Case {
     const char* what;
-    void (*strike)(MemDisk& disk, FakeProcesses& processes, const std::string& old_name);
+    void (*strike)(MemDisk& disk, FakeProcesses& processes, const std::string& old_name,
+                   FileHandle* writer);
     std::string problem;
+    int late;  // records that the run after it moves
   };
   const std::vector<Case> cases = {
       {"a writer holds the old callers",
-       [](MemDisk& /*disk*/, FakeProcesses& processes, const std::string& old_name) {
+       [](MemDisk& disk, FakeProcesses& processes, const std::string& old_name,
+          FileHandle* writer) {
+         ASSERT_EQ(disk.OpenForAppending(old_name, writer), ErrorNumber::kNone);
          processes.SetHolders(old_name, {{4242, "logger"}});
        },
-       "process 4242 (logger) has the old callers open still"},
-      {"a part of a record reaches the old callers",
-       [](MemDisk& disk, FakeProcesses& /*processes*/, const std::string& old_name) {
-         disk.AppendToFile(old_name, Bytes(10, 'x'));
-       },
-       "the old callers ends in a part of a record"},
+       "process 4242 (logger) has the old callers open still", 0},
+      {"records keep reaching the old callers, and --wait 0 gives no time for a round",
+       [](MemDisk& disk, FakeProcesses& /*processes*/, const std::string& old_name,
+          FileHandle* /*writer*/) { ASSERT_TRUE(disk.AppendToFile(old_name, Join({kLate1}))); },
+       "records kept reaching the old callers", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -551,12 +577,17 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     FaultyDisk faulty(disk);
     disk.AddFile("callers", Join(ReplaceLog()));
     FakeProcesses processes(disk);
-    processes.BeforeScan(2, [&] { c.strike(disk, processes, OldCallersName(disk)); });
+    std::string old_name;
+    FileHandle writer = -1;
+    // The third lease is the one on the old callers once exchanged.
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
+      old_name = RoundName(disk, 1);
+      c.strike(disk, processes, old_name, &writer);
+    });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
         RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
-    const std::string old_name = OldCallersName(disk);
     ASSERT_NE(old_name, "");
     EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
     EXPECT_EQ(result.message, "logsnip: callers: was replaced, but " + c.problem +
@@ -568,27 +599,47 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
     EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    std::vector<std::string> names = {".logsnip-journal", old_name, "callers", "saved.log"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(disk.FileNames("."), names);
     EXPECT_TRUE(disk.FileBytes(old_name)->size() >= Join(ReplaceLog()).size());
+    // The writer is gone: the same command finishes the job.
+    if (writer >= 0) {
+      ASSERT_EQ(disk.Close(writer), ErrorNumber::kNone);
+    }
+    UnattendedOptions again = Options("11-30-87", false, true);
+    again.wait = std::chrono::seconds(30);
+    const UnattendedResult finished = RunUnattended(again, drives, processes, progress, {});
+    ASSERT_EQ(finished.status, ExitStatus::kDone) << finished.message;
+    EXPECT_EQ(finished.report, EarlierReplaceLine(c.late));
+    std::vector<std::string> late;
+    if (c.late > 0) late.push_back(kLate1);
+    EXPECT_EQ(disk.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, late));
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   }
 }
+
 // The last step, the sync of the folder once the old callers' own name is
 // gone, fails: the late record is in callers already, and the message says
 // so instead of naming a file that no longer exists.
 TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatKeepsThem) {
-  const std::string late = Call("12-01-87", "LATE");
   // A replace during which the late record reaches the old callers.
   const auto replace = [&](MemDisk& disk, FaultyDisk& faulty) {
     disk.AddFile("callers", Join(ReplaceLog()));
     FakeProcesses processes(disk);
-    processes.BeforeScan(
-        2, [&] { ASSERT_TRUE(disk.AppendToFile(OldCallersName(disk), Join({late}))); });
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
+      ASSERT_TRUE(disk.AppendToFile(RoundName(disk, 1), Join({kLate1})));
+    });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    return RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
+    UnattendedOptions options = Options("11-30-87", false, true);
+    options.wait = std::chrono::seconds(30);
+    return RunUnattended(options, drives, processes, progress, {});
   };
   MemDisk clean;
   FaultyDisk counted(clean);
   ASSERT_EQ(replace(clean, counted).status, ExitStatus::kDone);
+  ASSERT_EQ(clean.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1}));
   faulty_.FailAt(DiskCall::kSyncFolder, counted.CallCount(DiskCall::kSyncFolder),
                  ErrorNumber::kDiskMediaError);
   const UnattendedResult result = replace(disk_, faulty_);
@@ -599,7 +650,6 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   EXPECT_EQ(disk_.FileBytes("callers"), clean.FileBytes("callers"));
 }
-
 // A failed sync of the log's folder names the folder as -C gave it, or "."
 // without -C, not the current folder that the job works in.
 TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
