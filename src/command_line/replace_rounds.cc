@@ -175,11 +175,15 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   }
   // A failure whose exchange took effect all the same is none.
   folder.RaiseUnlessTookEffect(error, context_.callers_name, next.handle);
+  // From here callers may be the new log: a failure keeps the journal.
+  const bool exchanged_before = exchanged_;
+  exchanged_ = true;
   // What the exchange swapped out must be the file that was callers.
   const std::optional<FileFacts> out = folder.Examine(next.name);
   if (out && out->SameFileAs(live.facts)) return std::nullopt;
   bool back = true;
   RaiseIfFailed(disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
+  exchanged_ = exchanged_before;
   folder.Sync();
   return "another file took its name while logsnip ran; that file is callers again";
 }
@@ -241,8 +245,12 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     ReleaseLease(stale->handle, leased, &broken);
     const std::uint64_t whole = WholeRecords(SizeOf(disk_, stale->handle));
     if (whole <= stale->known && !broken) {
-      // Nothing late: the old file's name goes, then the journal.
-      folder.RemoveIfItNames(stale->name, stale->handle);
+      // Nothing late: the old file's name goes, then the journal (which
+      // stays where the name cannot be removed, so that the next run
+      // removes it).
+      if (folder.Names(stale->name, stale->handle)) {
+        RaiseIfFailed(disk_.RemoveFromFolder(folder.handle(), stale->name));
+      }
       folder.Sync();
       context_.journal->Remove();
       stale.reset();
