@@ -281,8 +281,12 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     const bool broken = HeldLease(disk_, stale->handle, leased).Release();
     const std::uint64_t whole = WholeRecords(SizeOf(disk_, stale->handle));
     if (whole <= stale->known && !broken) {
-      // Nothing late: the old file's name goes, then the journal.
-      folder.RemoveIfItNames(stale->name, stale->handle);
+      // Nothing late: the old file's name goes, then the journal (which
+      // stays where the name cannot be removed, so that the next run
+      // removes it).
+      if (folder.Names(stale->name, stale->handle)) {
+        RaiseIfFailed(disk_.RemoveFromFolder(folder.handle(), stale->name));
+      }
       folder.Sync();
       context_.journal->Remove();
       stale.reset();

@@ -403,7 +403,13 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
     throw;
   }
   notes_ += earlier.notes;
-  if (!earlier.status) return std::nullopt;
+  if (!earlier.status) {
+    // An earlier job undone or finished may have removed or made a file
+    // of the saved name: it is looked up again.
+    WorkingOn(options_.saved, NameStatus);
+    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+    return std::nullopt;
+  }
   UnattendedResult result;
   result.status = *earlier.status;
   result.report = earlier.report;

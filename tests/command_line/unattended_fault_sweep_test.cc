@@ -4,10 +4,12 @@
 // error (writes also torn part way). Every such run must end with status
 // 5 and one message naming the error, the CALLERS file untouched, no file
 // left open, and no file but the originals: no temporary file, no output.
-// Only a fault after callers was replaced leaves the outputs, whole, since
-// by then the saved file holds what callers no longer does: it ends with
-// status 6, and the old callers may stay under its own name for the next
-// run to finish with. A failed close, which comes after the outputs are
+// Before the first exchange no journal stays either. Only a fault after
+// callers was exchanged leaves the outputs, whole, since by then the saved
+// file holds what callers no longer does: it ends with status 6, the
+// journal stays, and so may the old callers under its name of the job's
+// own; the same command run again without faults ends with status 0 and
+// the files of the clean run. A failed close, which comes after the outputs are
 // synced and published, loses nothing. A signal at each point where the
 // job looks for one leaves nothing either.
 #include <gtest/gtest.h>
@@ -83,10 +85,13 @@ class UnattendedSweepTest : public ::testing::Test {
   };
 
   template <typename Inject>
-  void RunJob(const SweepJob& job, Run& run, Inject inject, int signal_after = 0) {
-    run.disk.AddDirectory("sub");
-    run.disk.AddFile("callers", Join(LongLog()));
-    run.disk.AddFile("old.log", kOldLog);
+  void RunJob(const SweepJob& job, Run& run, Inject inject, int signal_after = 0,
+              bool again = false) {
+    if (!again) {
+      run.disk.AddDirectory("sub");
+      run.disk.AddFile("callers", Join(LongLog()));
+      run.disk.AddFile("old.log", kOldLog);
+    }
     inject(run.faulty);
     DriveDirectories directories;
     directories[1] = "sub";  // A:
@@ -109,8 +114,9 @@ class UnattendedSweepTest : public ::testing::Test {
   }
 
   // What is wrong with the files of `run`: `whole` the outputs of the
-  // clean run, else only the originals; with `old_kept`, the old callers
-  // may stay beside them under its own name. Empty when right.
+  // clean run, else only the originals; with `old_kept`, the journal and
+  // the old callers under its name of the job's own may stay beside them.
+  // Empty when right.
   static std::string CheckFiles(const Run& run, const Run& clean, bool whole,
                                 bool old_kept = false) {
     std::ostringstream wrong;
@@ -123,8 +129,10 @@ class UnattendedSweepTest : public ::testing::Test {
       std::vector<std::string> names = run.disk.FileNames(dir);
       if (old_kept) {
         std::erase_if(names, [&](const std::string& name) {
-          return std::string(dir) == "." && name.find("-old-callers-") != std::string::npos &&
-                 run.disk.FileBytes(name) == Join(LongLog());
+          return std::string(dir) == "." &&
+                 (name == ".logsnip-journal" ||
+                  (name.starts_with(".logsnip-") && !name.ends_with(".tmp") &&
+                   run.disk.FileBytes(name) == Join(LongLog())));
         });
       }
       if (names != expected) {
@@ -159,7 +167,7 @@ TEST_F(UnattendedSweepTest, EveryDiskFaultLeavesNothingButTheOriginals) {
     ASSERT_EQ(clean.result.status, ExitStatus::kDone) << clean.result.message;
     const std::vector<DiskCallRecord>& calls = clean.disk.calls();
     const auto replace_at = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
-      return call.call == DiskCall::kReplaceInFolder;
+      return call.call == DiskCall::kExchangeInFolder;
     });
     std::array<int, kDiskCallKinds> counts{};
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -204,6 +212,27 @@ TEST_F(UnattendedSweepTest, EveryDiskFaultLeavesNothingButTheOriginals) {
             wrong << "message \"" << run.result.message << "\"; ";
           }
           wrong << CheckFiles(run, clean, harmless || after_replace, after_replace);
+          if (!after_replace && run.disk.HasFile(".logsnip-journal")) wrong << "a journal stays; ";
+          if (after_replace && !harmless) {
+            // The journal stays, and the same command finishes the job;
+            // where the journal's name was gone already (the last sync
+            // failed), the job was done, and the same command finds nothing
+            // left to cut.
+            const ExitStatus again = run.disk.HasFile(".logsnip-journal")
+                                         ? ExitStatus::kDone
+                                         : ExitStatus::kDateNotFound;
+            if (again == ExitStatus::kDateNotFound &&
+                run.result.message.find("are in callers") == std::string::npos) {
+              wrong << "no journal stays; ";
+            }
+            RunJob(
+                job, run, [](FaultyDisk&) {}, 0, true);
+            if (run.result.status != again) {
+              wrong << "run again: status " << ToInt(run.result.status) << " ("
+                    << run.result.message << "); ";
+            }
+            wrong << CheckFiles(run, clean, true);
+          }
           if (wrong.str().empty()) {
             ++right;
           } else {

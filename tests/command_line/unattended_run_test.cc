@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "command_line/job_report.h"
 #include "command_line/unattended_run.h"
 #include "log/disk_wrapper.h"
 #include "log/drives.h"
@@ -166,23 +168,48 @@ TEST_F(UnattendedRunTest, ReplacePutsTheNewFileInPlaceOfCallers) {
   EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({log[2], log[3]}));
 }
 
-// The name that the old callers has of its own during a replace, or "".
-std::string OldCallersName(const MemDisk& disk) {
+// The name of the job's own that the file of round `round` has during a
+// replace (".logsnip-<16 hex digits>-<round>"), or "".
+std::string RoundName(const MemDisk& disk, int round) {
+  const std::string end = "-" + std::to_string(round);
   for (const std::string& name : disk.FileNames(".")) {
-    if (name.find("-old-callers-") != std::string::npos) return name;
+    if (name.starts_with(".logsnip-") && name.size() == 9 + 16 + end.size() &&
+        name.ends_with(end)) {
+      return name;
+    }
   }
   return "";
 }
 
+// The records of `bytes` as text, for messages (a zero byte as '.').
+std::string Text(const std::optional<Bytes>& bytes) {
+  if (!bytes) return "(no file)";
+  std::string text;
+  for (std::size_t at = 0; at < bytes->size(); ++at) {
+    if (at % 64 == 0) text += "\n  ";
+    text += (*bytes)[at] == 0 ? '.' : static_cast<char>((*bytes)[at]);
+  }
+  return text;
+}
+
+// Which file records are appended to.
+enum class Target : std::uint8_t {
+  kCallers,  // the file named callers at that moment
+  kOld,      // the old callers under the name of round 1, once exchanged
+};
+
+// One append of records just before a call.
+struct Strike {
+  DiskCall call;
+  int nth;  // the nth call of its kind
+  Target target;
+  std::vector<std::string> records;
+};
+
 // Where the appender strikes, and what callers holds at the end.
 struct AppendCase {
   const char* what;
-  // Records are appended just before this call (nothing: a look for the
-  // holders of a file)...
-  std::optional<DiskCall> call;
-  int nth;        // ...the nth of its kind
-  bool into_old;  // to the old callers under its own name (after the rename)
-  std::vector<std::string> appended;
+  std::vector<Strike> strikes;
   std::vector<std::string> log;  // the log at the start
   Bytes callers;                 // callers at the end
 };
@@ -197,19 +224,20 @@ class ReplaceCatchUpTest : public UnattendedRunTest,
 TEST_P(ReplaceCatchUpTest, EveryAppendedRecordEndsInCallersOnce) {
   const AppendCase& c = GetParam();
   disk_.AddFile("callers", Join(c.log));
-  const auto append = [&] {
-    ASSERT_TRUE(
-        disk_.AppendToFile(c.into_old ? OldCallersName(disk_) : "callers", Join(c.appended)));
-  };
-  if (c.call) {
-    faulty_.BeforeCall(*c.call, c.nth, append);
-  } else {
-    processes_.BeforeScan(c.nth, append);
+  for (const Strike& strike : c.strikes) {
+    faulty_.BeforeCall(strike.call, strike.nth, [this, &strike] {
+      const std::string name = strike.target == Target::kOld ? RoundName(disk_, 1) : "callers";
+      ASSERT_NE(name, "");
+      ASSERT_TRUE(disk_.AppendToFile(name, Join(strike.records))) << name;
+    });
   }
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  // Time for the rounds that move late records (nothing here waits).
+  UnattendedOptions options = Options("11-30-87", false, true);
+  options.wait = std::chrono::seconds(30);
+  const UnattendedResult result = Run(options);
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({c.log[0], c.log[1]}));
-  EXPECT_EQ(disk_.FileBytes("callers"), c.callers);
+  EXPECT_EQ(disk_.FileBytes("callers"), c.callers) << Text(disk_.FileBytes("callers"));
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
@@ -224,57 +252,52 @@ Bytes Appended(const std::vector<std::string>& kept, const std::vector<std::stri
   return bytes;
 }
 
-// The outputs are created (CreateUnnamed) once the log was read: records
-// appended then are caught up before anything has a name. Records that
-// reach the old callers as it is renamed (ReplaceInFolder), or while a
-// writer still holds it after the rename (the second look for holders), are
-// added after the new file's whole blocks.
+// The leases on callers: the first proves, before anything is made, that
+// no writer keeps it open; under the second the new log catches up and is
+// exchanged with callers; the third is on the old callers, under its name
+// of round 1, once nobody has it open; the fourth on callers again, while
+// round 2 takes what reached it. Records appended before the second lease
+// are caught up with the keep rule applied; records that reach the old
+// callers in the moment of the exchange or after it are moved, as they
+// are, in a second round, after the new log's whole blocks and before
+// what the logger appended to the new callers meanwhile.
 INSTANTIATE_TEST_SUITE_P(
     Moments, ReplaceCatchUpTest,
     ::testing::Values(
         AppendCase{"WhileTheOutputsAreWritten",
-                   DiskCall::kCreateUnnamed,
-                   2,
-                   false,
-                   {kLate1, kLate2},
+                   {{DiskCall::kCreateUnnamed, 2, Target::kCallers, {kLate1, kLate2}}},
                    ReplaceLog(),
                    OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
-        AppendCase{"JustBeforeTheRename",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {kLate1},
+        AppendCase{"JustBeforeTheLeaseOfTheExchange",
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {kLate1, kLate2}}},
+                   ReplaceLog(),
+                   OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1, kLate2})},
+        AppendCase{"InTheMomentOfTheExchange",
+                   {{DiskCall::kExchangeInFolder, 1, Target::kCallers, {kLate1}}},
                    ReplaceLog(),
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})},
-        AppendCase{"IntoTheOldFileAfterTheRename",
-                   std::nullopt,
-                   2,
-                   true,
-                   {kLate1, TripleZero(), kLate2},
+        AppendCase{"IntoTheOldFileAfterTheExchange",
+                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1, TripleZero(), kLate2}}},
                    ReplaceLog(),
                    // The triple-zero record before a call is kept.
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, TripleZero(), kLate2})},
+        AppendCase{"IntoBothFilesInOrder",
+                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1}},
+                    {DiskCall::kTakeWriteLease, 4, Target::kCallers, {kLate2}}},
+                   ReplaceLog(),
+                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, kLate2})},
         AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgain",
-                   DiskCall::kCreateUnnamed,
-                   2,
-                   false,
-                   {kLate1},
+                   {{DiskCall::kCreateUnnamed, 2, Target::kCallers, {kLate1}}},
                    {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
                    OutputFile({Activity(), TripleZero(), kLate1})},
-        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgainAfterTheRename",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {kLate1},
+        AppendCase{"ATripleZeroRecordAtTheEndIsJudgedAgainUnderTheLease",
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {kLate1}}},
                    {Call("11-29-87", "A"), Call("11-30-87", "B"), Activity(), TripleZero()},
-                   Appended({Activity()}, {TripleZero(), kLate1})},
+                   OutputFile({Activity(), TripleZero(), kLate1})},
         AppendCase{"AFillerAppendedIsDropped",
-                   DiskCall::kReplaceInFolder,
-                   1,
-                   false,
-                   {BlankFiller(), kLate1},
+                   {{DiskCall::kTakeWriteLease, 2, Target::kCallers, {BlankFiller(), kLate1}}},
                    ReplaceLog(),
-                   Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})}),
+                   OutputFile({ReplaceLog()[2], ReplaceLog()[3], kLate1})}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // How callers changes while the outputs are written, and the refusal it
@@ -368,7 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
     Needs, ReplacePreconditionTest,
     ::testing::Values(
         PreconditionCase{"HeldOpenByAnotherProcess",
-                         [](MemDisk& /*disk*/, FakeProcesses& processes) {
+                         [](MemDisk& disk, FakeProcesses& processes) {
+                           // The lease proves the holder; the scan names it.
+                           FileHandle writer = -1;
+                           disk.OpenForAppending("callers", &writer);
                            processes.SetHolders("callers", {{4242, "logger"}});
                          },
                          "process 4242 (logger) has it open (waited 0 s); a writer must open "
@@ -399,9 +425,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
   disk_.AddFile("callers", Join(ReplaceLog()));
+  FileHandle writer = -1;
+  ASSERT_EQ(disk_.OpenForAppending("callers", &writer), ErrorNumber::kNone);
   processes_.SetHolders("callers", {{4242, "logger"}});
-  // The writer closes callers after the first two looks.
-  processes_.BeforeScan(3, [&] { processes_.SetHolders("callers", {}); });
+  // The writer closes callers after the lease was refused twice.
+  faulty_.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
+    ASSERT_EQ(disk_.Close(writer), ErrorNumber::kNone);
+    processes_.SetHolders("callers", {});
+  });
   UnattendedOptions options = Options("11-30-87", false, true);
   options.wait = std::chrono::seconds(30);
   const UnattendedResult result = Run(options);
@@ -523,27 +554,31 @@ TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
   }
 }
 
-// After the rename the job is done: a writer that keeps the old callers
-// open, or an old callers that ends in a part of a record, ends it with
-// status 6; both outputs stay, and so does the old callers under its own
-// name, for the next run to finish with.
-TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfItsOwn) {
+// After the exchange callers is the new log: a writer that keeps the old
+// callers open past --wait, or records that keep reaching it, end the job
+// with status 6; both outputs stay, and so do the old callers under its
+// name of the job's own and the journal, from which the same command
+// finishes the job.
+TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOfItsOwn) {
   struct Case {
     const char* what;
-    void (*strike)(MemDisk& disk, FakeProcesses& processes, const std::string& old_name);
+    void (*strike)(MemDisk& disk, FakeProcesses& processes, const std::string& old_name,
+                   FileHandle* writer);
     std::string problem;
+    int late;  // records that the run after it moves
   };
   const std::vector<Case> cases = {
       {"a writer holds the old callers",
-       [](MemDisk& /*disk*/, FakeProcesses& processes, const std::string& old_name) {
+       [](MemDisk& disk, FakeProcesses& processes, const std::string& old_name,
+          FileHandle* writer) {
+         ASSERT_EQ(disk.OpenForAppending(old_name, writer), ErrorNumber::kNone);
          processes.SetHolders(old_name, {{4242, "logger"}});
        },
-       "process 4242 (logger) has the old callers open still"},
-      {"a part of a record reaches the old callers",
-       [](MemDisk& disk, FakeProcesses& /*processes*/, const std::string& old_name) {
-         disk.AppendToFile(old_name, Bytes(10, 'x'));
-       },
-       "the old callers ends in a part of a record"},
+       "process 4242 (logger) has the old callers open still", 0},
+      {"records keep reaching the old callers, and --wait 0 gives no time for a round",
+       [](MemDisk& disk, FakeProcesses& /*processes*/, const std::string& old_name,
+          FileHandle* /*writer*/) { ASSERT_TRUE(disk.AppendToFile(old_name, Join({kLate1}))); },
+       "records kept reaching the old callers", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -551,12 +586,17 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     FaultyDisk faulty(disk);
     disk.AddFile("callers", Join(ReplaceLog()));
     FakeProcesses processes(disk);
-    processes.BeforeScan(2, [&] { c.strike(disk, processes, OldCallersName(disk)); });
+    std::string old_name;
+    FileHandle writer = -1;
+    // The third lease is the one on the old callers once exchanged.
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
+      old_name = RoundName(disk, 1);
+      c.strike(disk, processes, old_name, &writer);
+    });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
     const UnattendedResult result =
         RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
-    const std::string old_name = OldCallersName(disk);
     ASSERT_NE(old_name, "");
     EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
     EXPECT_EQ(result.message, "logsnip: callers: was replaced, but " + c.problem +
@@ -568,27 +608,46 @@ TEST_F(UnattendedRunTest, AProblemAfterTheRenameKeepsEverythingAndHasAStatusOfIt
     EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
     EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    std::vector<std::string> names = {".logsnip-journal", old_name, "callers", "saved.log"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(disk.FileNames("."), names);
     EXPECT_TRUE(disk.FileBytes(old_name)->size() >= Join(ReplaceLog()).size());
+    // The writer is gone: the same command finishes the job.
+    if (writer >= 0) {
+      ASSERT_EQ(disk.Close(writer), ErrorNumber::kNone);
+    }
+    UnattendedOptions again = Options("11-30-87", false, true);
+    again.wait = std::chrono::seconds(30);
+    const UnattendedResult finished = RunUnattended(again, drives, processes, progress, {});
+    ASSERT_EQ(finished.status, ExitStatus::kDone) << finished.message;
+    EXPECT_EQ(finished.report, EarlierReplaceLine(c.late));
+    std::vector<std::string> late;
+    if (c.late > 0) late.push_back(kLate1);
+    EXPECT_EQ(disk.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, late));
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   }
 }
+
 // The last step, the sync of the folder once the old callers' own name is
 // gone, fails: the late record is in callers already, and the message says
 // so instead of naming a file that no longer exists.
 TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatKeepsThem) {
-  const std::string late = Call("12-01-87", "LATE");
   // A replace during which the late record reaches the old callers.
   const auto replace = [&](MemDisk& disk, FaultyDisk& faulty) {
     disk.AddFile("callers", Join(ReplaceLog()));
     FakeProcesses processes(disk);
-    processes.BeforeScan(
-        2, [&] { ASSERT_TRUE(disk.AppendToFile(OldCallersName(disk), Join({late}))); });
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3,
+                      [&] { ASSERT_TRUE(disk.AppendToFile(RoundName(disk, 1), Join({kLate1}))); });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    return RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
+    UnattendedOptions options = Options("11-30-87", false, true);
+    options.wait = std::chrono::seconds(30);
+    return RunUnattended(options, drives, processes, progress, {});
   };
   MemDisk clean;
   FaultyDisk counted(clean);
   ASSERT_EQ(replace(clean, counted).status, ExitStatus::kDone);
+  ASSERT_EQ(clean.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1}));
   faulty_.FailAt(DiskCall::kSyncFolder, counted.CallCount(DiskCall::kSyncFolder),
                  ErrorNumber::kDiskMediaError);
   const UnattendedResult result = replace(disk_, faulty_);
@@ -599,7 +658,6 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   EXPECT_EQ(disk_.FileBytes("callers"), clean.FileBytes("callers"));
 }
-
 // A failed sync of the log's folder names the folder as -C gave it, or "."
 // without -C, not the current folder that the job works in.
 TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
@@ -625,141 +683,164 @@ TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
 // ---------------------------------------------------------------------------
 // What runs that died left.
 
-// The runs that died below have the process number 99999, which no
-// process of the in-memory disk has.
+// The runs that died below have the process number 99999; under the
+// folder's lock whatever they left is from a run that is over.
 
 TEST_F(UnattendedRunTest, TemporaryFilesOfRunsThatDiedAreRemovedAndOnlyThose) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", 65534, 65534, 0640);
-  // A new callers without an old one beside it: that run died before its
-  // rename, with nothing written to it.
-  const std::vector<std::string> gone = {".logsnip-99999-1.tmp", ".logsnip-99999-2.tmp",
-                                         ".logsnip-99999-new-callers"};
+  disk_.AddFile("sub/kept", "a file of someone else's");
+  // The run's own user's and the log owner's ordinary files of one link.
+  const std::vector<std::string> gone = {".logsnip-99999-1.tmp", ".logsnip-99999-2.tmp"};
   for (const std::string& name : gone) disk_.AddFile(name, "junk");
-  disk_.SetFileOwner(gone[1], 65534, 65534, 0640);  // the log owner's, as a new callers is
-  const std::vector<std::string> kept = {".logsnip-99998-1.tmp", ".logsnip-x-1.tmp",
-                                         ".logsnip-99999-1.tmpx"};
-  for (const std::string& name : kept) disk_.AddFile(name, "other");
-  disk_.SetFileOwner(kept[0], 1234, 1234, 0600);  // another user's
+  disk_.SetFileOwner(gone[1], 65534, 65534, 0640);
+  // Another user's, a second name of a file elsewhere, and names that are
+  // no temporary name of the job.
+  const std::vector<std::string> kept = {".logsnip-99998-1.tmp", ".logsnip-99997-1.tmp",
+                                         ".logsnip-x-1.tmp", ".logsnip-99999-1.tmpx"};
+  for (const std::string& name : kept) {
+    if (name != kept[1]) disk_.AddFile(name, "other");
+  }
+  disk_.SetFileOwner(kept[0], 1234, 1234, 0600);
+  ASSERT_TRUE(disk_.AddLink("sub/kept", kept[1]));
   const UnattendedResult result = Run(Options("11-30-87"));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(result.message, "");
   std::vector<std::string> names = kept;
   names.insert(names.end(), {"callers", "callers.new", "saved.log"});
   std::sort(names.begin(), names.end());
   EXPECT_EQ(disk_.FileNames("."), names);
+  EXPECT_EQ(disk_.FileBytes("sub/kept"), Join({"a file of someone else's"}));
 }
 
-// An old callers of a run that died during a replace, holding the records
-// of the log before the split and `late` after them.
-void LeaveOldCallers(MemDisk& disk, const std::vector<std::string>& late) {
-  std::vector<std::string> old = ReplaceLog();
-  old.insert(old.end(), late.begin(), late.end());
-  disk.AddFile(".logsnip-99999-old-callers-4", Join(old));
+// What a replace of ReplaceLog() with `options` leaves when it stops just
+// before the `nth` call of kind `call`, as a crash there would: the disk
+// as it is at that moment. `set_up`, when given, sets the other hooks of
+// the run first (a logger writing on).
+MemDisk::Image StoppedReplace(const UnattendedOptions& options, DiskCall call, int nth,
+                              const std::function<void(MemDisk&, FaultyDisk&)>& set_up = {}) {
+  MemDisk disk;
+  disk.AddFile("callers", Join(ReplaceLog()));
+  FaultyDisk faulty(disk);
+  if (set_up) set_up(disk, faulty);
+  std::optional<MemDisk::Image> image;
+  faulty.BeforeCall(call, nth, [&] { image = disk.TakeImage(); });
+  FakeProcesses processes(disk);
+  Drives drives(faulty, {});
+  StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  UnattendedOptions waiting = options;
+  waiting.wait = std::chrono::seconds(30);
+  RunUnattended(waiting, drives, processes, progress, {});
+  EXPECT_TRUE(image.has_value()) << CallName(call) << " " << nth << " was never made";
+  return image.value_or(MemDisk::Image{});
 }
 
-TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
-  // That run had renamed the new callers into place and made its saved
-  // file; a writer added records to the new callers since.
-  disk_.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
-  const Bytes fresh = Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2});
-  disk_.AddFile("callers", fresh);
-  LeaveOldCallers(disk_, {kLate1, BlankFiller()});
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
-  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-  EXPECT_EQ(result.report,
-            "callers: the replace of an earlier run is finished: 1 late records added\n");
-  EXPECT_EQ(disk_.FileBytes("callers"),
-            (Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1})));
-  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+// The same command again over what a stopped run left.
+UnattendedResult RunAgain(MemDisk& disk, const UnattendedOptions& options) {
+  FakeProcesses processes(disk);
+  Drives drives(disk, {});
+  StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  UnattendedOptions waiting = options;
+  waiting.wait = std::chrono::seconds(30);
+  return RunUnattended(waiting, drives, processes, progress, {});
 }
 
-// A run that died while it added the late records had named the old
-// callers after where they go: they are added when they are not there, and
-// not a second time when they are.
-TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
-  for (bool were_added : {false, true}) {
-    SCOPED_TRACE(were_added ? "they were added" : "they were not");
-    MemDisk disk;
-    disk.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
-    Bytes callers = Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2});
-    const std::uint64_t offset = callers.size();
-    if (were_added) {
-      // After another writer's record, as an append at the end lands.
-      const Bytes more = Join({kLate2, kLate1});
-      callers.insert(callers.end(), more.begin(), more.end());
-    }
-    disk.AddFile("callers", callers);
-    std::vector<std::string> old = ReplaceLog();
-    old.push_back(kLate1);
-    disk.AddFile(".logsnip-99999-old-callers-4-at-" + std::to_string(offset), Join(old));
-    FakeProcesses processes(disk);
-    Drives drives(disk, {});
-    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
-    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-    const Bytes expected =
-        were_added ? callers : Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1});
-    EXPECT_EQ(disk.FileBytes("callers"), expected);
-    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
-  }
-}
+const std::string kRolledBack =
+    "logsnip: undid the unfinished replace of an earlier run (--date 11-30-87 --saved "
+    "saved.log), which never changed callers\n";
 
+// A run that stopped before its exchange took effect never changed
+// callers: the next run undoes what it made (its journal, its saved file,
+// its new log under its name of the job's own), says so, and does its own
+// job, on callers as it is now (a record that the logger wrote to it
+// since, when the stop undid the exchange, included).
 TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
-  // That run died before its rename, with its saved file made or not.
-  for (bool saved_made : {false, true}) {
-    SCOPED_TRACE(saved_made ? "the saved file made" : "nothing made");
-    MemDisk disk;
-    disk.AddFile("callers", Join(ReplaceLog()));
-    ASSERT_TRUE(disk.AddLink("callers", ".logsnip-99999-old-callers-4"));
-    if (saved_made) disk.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
-    FakeProcesses processes(disk);
-    Drives drives(disk, {});
-    StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
-    const UnattendedResult result =
-        RunUnattended(Options("11-30-87", false, true), drives, processes, progress, {});
+  struct Case {
+    const char* what;
+    DiskCall call;
+    int nth;
+    bool logger;  // a record reaches callers after the stop
+  };
+  for (const Case& c :
+       {Case{"the journal named", DiskCall::kLinkInFolder, 2, false},
+        Case{"the saved file named", DiskCall::kLinkInFolder, 3, false},
+        Case{"the new log named", DiskCall::kTakeWriteLease, 2, false},
+        Case{"the exchange's entry written", DiskCall::kExchangeInFolder, 1, false},
+        Case{"the exchange undone by a crash", DiskCall::kExchangeInFolder, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    const UnattendedOptions options = Options("11-30-87", false, true);
+    MemDisk disk(StoppedReplace(options, c.call, c.nth));
+    ASSERT_TRUE(disk.HasFile(".logsnip-journal"));
+    if (c.logger) {
+      ASSERT_TRUE(disk.AppendToFile("callers", Join({kLate1})));
+    }
+    const UnattendedResult result = RunAgain(disk, options);
     ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-    EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
-    EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+    EXPECT_EQ(result.message, kRolledBack);
+    std::vector<std::string> fresh = {ReplaceLog()[2], ReplaceLog()[3]};
+    if (c.logger) fresh.push_back(kLate1);
+    // Callers' line counts the records of its whole blocks.
+    EXPECT_EQ(result.report,
+              "saved.log: 2 records, 128 bytes\n" +
+                  FileLine("callers", static_cast<int>(OutputFile(fresh).size() / 64),
+                           OutputFile(fresh).size()));
+    EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+    EXPECT_EQ(disk.FileBytes("callers"), OutputFile(fresh));
     EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   }
 }
 
-// A crash undid the rename of a run that had made it: callers is the old
-// file still, with a record written to it since, and the new callers has
-// its own name still, with a record that the logger wrote to it while it
-// was callers. The rename is made again and the late records added.
-TEST_F(UnattendedRunTest, ARenameThatACrashUndidIsMadeAgain) {
-  disk_.AddFile("saved.log", OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
-  std::vector<std::string> old = ReplaceLog();
-  old.push_back(kLate1);
-  disk_.AddFile("callers", Join(old));
-  ASSERT_TRUE(disk_.AddLink("callers", ".logsnip-99999-old-callers-4"));
-  disk_.AddFile(".logsnip-99999-new-callers",
-                Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2}));
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
+// A run that stopped after its exchange had changed callers: the same
+// command finishes its job (the late records that reached the old callers
+// are moved, once, before those that the logger wrote to the new callers
+// since) and that is all it does.
+TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
+  const UnattendedOptions options = Options("11-30-87", false, true);
+  // Stopped once the old callers, under its name of round 1, got late
+  // records.
+  MemDisk disk(
+      StoppedReplace(options, DiskCall::kTakeWriteLease, 3, [](MemDisk& at, FaultyDisk& faulty) {
+        faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&at] {
+          ASSERT_TRUE(at.AppendToFile(RoundName(at, 1), Join({kLate1, BlankFiller()})));
+        });
+      }));
+  ASSERT_TRUE(disk.AppendToFile("callers", Join({kLate2})));
+  const UnattendedResult result = RunAgain(disk, options);
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-  EXPECT_EQ(result.report,
-            "callers: the replace of an earlier run is finished: 1 late records added\n");
-  EXPECT_EQ(disk_.FileBytes("callers"),
-            (Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate2, kLate1})));
-  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  EXPECT_EQ(result.report, EarlierReplaceLine(2));
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(disk.FileBytes("callers"),
+            (Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, BlankFiller(), kLate2})));
+  EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+  EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
-TEST_F(UnattendedRunTest, AnOldCallersOfAnotherOwnerIsLeftAloneAndStopsTheRun) {
-  disk_.AddFile("callers", Join(ReplaceLog()));
-  disk_.SetFileOwner("callers", 65534, 65534, 0640);
-  LeaveOldCallers(disk_, {kLate1});
-  disk_.SetFileOwner(".logsnip-99999-old-callers-4", 1234, 1234, 0640);
-  const UnattendedResult result = Run(Options("11-30-87", false, true));
-  EXPECT_EQ(result.status, ExitStatus::kFailure);
-  EXPECT_EQ(result.message,
-            "logsnip: .logsnip-99999-old-callers-4: belongs to user 1234, not to the owner of "
-            "callers, so it is not the old callers that a run of logsnip left; look at it and "
-            "remove it\n");
-  EXPECT_EQ(disk_.FileBytes("callers"), Join(ReplaceLog()));
-  EXPECT_EQ(disk_.FileNames("."),
-            (std::vector<std::string>{".logsnip-99999-old-callers-4", "callers"}));
+// A run that stopped while it moved late records, before the exchange of
+// its second round, just after it, or once the drained file lost its
+// name: the next run moves them once, wherever the stop came.
+TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
+  struct Case {
+    const char* what;
+    DiskCall call;
+    int nth;
+  };
+  for (const Case& c : {Case{"before the second exchange", DiskCall::kExchangeInFolder, 2},
+                        Case{"after the second exchange", DiskCall::kRemoveFromFolder, 1},
+                        Case{"the drained file's name gone", DiskCall::kTakeWriteLease, 5}}) {
+    SCOPED_TRACE(c.what);
+    const UnattendedOptions options = Options("11-30-87", false, true);
+    MemDisk disk(StoppedReplace(options, c.call, c.nth, [](MemDisk& at, FaultyDisk& faulty) {
+      // The late record reaches the old callers after the first exchange.
+      faulty.BeforeCall(DiskCall::kTakeWriteLease, 3,
+                        [&at] { ASSERT_TRUE(at.AppendToFile(RoundName(at, 1), Join({kLate1}))); });
+    }));
+    ASSERT_TRUE(disk.HasFile(".logsnip-journal"));
+    const UnattendedResult result = RunAgain(disk, options);
+    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+    EXPECT_EQ(disk.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1}))
+        << Text(disk.FileBytes("callers"));
+    EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
+  }
 }
 
 // Outputs of exactly their names that a run which died left count as made
@@ -812,10 +893,12 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                                                       {"callers.new", kNewMade}},
                                                      ExitStatus::kDone,
                                                      {"callers", "callers.new", "saved.log"}},
+                                           // With --replace only a journal says what
+                                           // an earlier run made.
                                            RerunCase{"TheSavedFileBeforeTheReplace",
                                                      true,
                                                      {{"saved.log", kSavedMade}},
-                                                     ExitStatus::kDone,
+                                                     ExitStatus::kExists,
                                                      {"callers", "saved.log"}},
                                            RerunCase{"ASavedFileOfOtherBytes",
                                                      false,
@@ -922,7 +1005,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    disk.AddFile("SAVED.LOG", "an old log");
                                  }},
                       DryRunCase{"AWriterHoldingCallers", true,
-                                 [](MemDisk& /*disk*/, FakeProcesses& processes) {
+                                 [](MemDisk& disk, FakeProcesses& processes) {
+                                   FileHandle writer = -1;
+                                   disk.OpenForAppending("callers", &writer);
                                    processes.SetHolders("callers", {{4242, "logger"}});
                                  }},
                       DryRunCase{"ALogOfAnotherOwner", true,
@@ -1071,8 +1156,14 @@ TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets
            Case{"LinkOfTheNew", true, false, DiskCall::kLinkInFolder, 2, "callers.new"},
            Case{"PublishOfTheSaved", false, false, DiskCall::kPublishInFolder, 1, "saved.log"},
            Case{"PublishOfTheNew", false, false, DiskCall::kPublishInFolder, 2, "callers.new"},
-           Case{"NameForTheRename", true, true, DiskCall::kLinkInFolder, 3, "callers"},
-           Case{"TemporaryNameForTheRename", false, true, DiskCall::kPublishInFolder, 2, "callers"},
+           Case{"TheJournal", true, true, DiskCall::kLinkInFolder, 1, ".logsnip-journal"},
+           Case{"TheJournalUnderATemporaryName", false, true, DiskCall::kPublishInFolder, 1,
+                ".logsnip-journal"},
+           Case{"TheSavedBeforeTheExchange", true, true, DiskCall::kLinkInFolder, 2, "saved.log"},
+           Case{"TheNewLogsNameForTheExchange", true, true, DiskCall::kLinkInFolder, 3,
+                "callers.new"},
+           Case{"TheNewLogsTemporaryNameForTheExchange", false, true, DiskCall::kPublishInFolder, 3,
+                "callers.new"},
        }) {
     SCOPED_TRACE(c.what);
     MemDisk disk;
