@@ -277,12 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplaceLog(),
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1})},
         AppendCase{"IntoTheOldFileAfterTheExchange",
-                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1, TripleZero(), kLate2}}},
+                   {{DiskCall::kTakeWriteLease, 4, Target::kOld, {kLate1, TripleZero(), kLate2}}},
                    ReplaceLog(),
                    // The triple-zero record before a call is kept.
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, TripleZero(), kLate2})},
         AppendCase{"IntoBothFilesInOrder",
-                   {{DiskCall::kTakeWriteLease, 3, Target::kOld, {kLate1}},
+                   {{DiskCall::kTakeWriteLease, 4, Target::kOld, {kLate1}},
                     {DiskCall::kTakeWriteLease, 4, Target::kCallers, {kLate2}}},
                    ReplaceLog(),
                    Appended({ReplaceLog()[2], ReplaceLog()[3]}, {kLate1, kLate2})},
@@ -588,8 +588,8 @@ TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOf
     FakeProcesses processes(disk);
     std::string old_name;
     FileHandle writer = -1;
-    // The third lease is the one on the old callers once exchanged.
-    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
+    // The fourth lease is the one on the old callers once exchanged.
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 4, [&] {
       old_name = RoundName(disk, 1);
       c.strike(disk, processes, old_name, &writer);
     });
@@ -636,7 +636,7 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   const auto replace = [&](MemDisk& disk, FaultyDisk& faulty) {
     disk.AddFile("callers", Join(ReplaceLog()));
     FakeProcesses processes(disk);
-    faulty.BeforeCall(DiskCall::kTakeWriteLease, 3,
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 4,
                       [&] { ASSERT_TRUE(disk.AppendToFile(RoundName(disk, 1), Join({kLate1}))); });
     Drives drives(faulty, {});
     StderrProgress progress(stderr, false, "saved.log", [] { return 0; });
@@ -799,8 +799,8 @@ TEST_F(UnattendedRunTest, AReplaceThatARunLeftUnfinishedIsFinished) {
   // Stopped once the old callers, under its name of round 1, got late
   // records.
   MemDisk disk(
-      StoppedReplace(options, DiskCall::kTakeWriteLease, 3, [](MemDisk& at, FaultyDisk& faulty) {
-        faulty.BeforeCall(DiskCall::kTakeWriteLease, 3, [&at] {
+      StoppedReplace(options, DiskCall::kTakeWriteLease, 4, [](MemDisk& at, FaultyDisk& faulty) {
+        faulty.BeforeCall(DiskCall::kTakeWriteLease, 4, [&at] {
           ASSERT_TRUE(at.AppendToFile(RoundName(at, 1), Join({kLate1, BlankFiller()})));
         });
       }));
@@ -826,12 +826,12 @@ TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
   };
   for (const Case& c : {Case{"before the second exchange", DiskCall::kExchangeInFolder, 2},
                         Case{"after the second exchange", DiskCall::kRemoveFromFolder, 1},
-                        Case{"the drained file's name gone", DiskCall::kTakeWriteLease, 5}}) {
+                        Case{"the drained file's name gone", DiskCall::kTakeWriteLease, 7}}) {
     SCOPED_TRACE(c.what);
     const UnattendedOptions options = Options("11-30-87", false, true);
     MemDisk disk(StoppedReplace(options, c.call, c.nth, [](MemDisk& at, FaultyDisk& faulty) {
       // The late record reaches the old callers after the first exchange.
-      faulty.BeforeCall(DiskCall::kTakeWriteLease, 3,
+      faulty.BeforeCall(DiskCall::kTakeWriteLease, 4,
                         [&at] { ASSERT_TRUE(at.AppendToFile(RoundName(at, 1), Join({kLate1}))); });
     }));
     ASSERT_TRUE(disk.HasFile(".logsnip-journal"));
