@@ -405,7 +405,13 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   }
   notes_ += earlier.notes;
   earlier_changed_callers_ = earlier.changed_callers;
-  if (!earlier.status) return std::nullopt;
+  if (!earlier.status) {
+    // Looked at again under the lock: the run that held it, or what this
+    // run undid of an earlier one, may have made or removed the name.
+    WorkingOn(options_.saved, NameStatus);
+    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+    return std::nullopt;
+  }
   UnattendedResult result;
   result.status = *earlier.status;
   result.report = earlier.report;
