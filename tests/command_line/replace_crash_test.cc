@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: MIT
 // A crash during --replace while a logger writes loses no record that the
-// logger had synced. A logger opens callers for each record, appends it in
-// one write and syncs it, before every call of the job but the reads,
-// writes and looks with which the job copies records. The disk keeps what
-// a crash would leave: a file's bytes are durable at its sync, names at
-// the sync of their folder, and a crash keeps or loses each change not yet
-// durable independently of the others. For every moment of the run and
-// every state a crash then could leave, the same command runs again over
-// that state with the logger writing on, and then every record the logger
-// synced, before the crash or after, is in callers exactly once (none in
-// the saved file); records of one file keep their order, and a record
-// comes after one written later only where it reached an older callers
-// (the late records of a replace); the saved file, and the log's own
-// records in callers, are those of a run without a crash; nothing but
-// callers and the saved file is left; and the run ends with status 0, or 1
-// where the replace was done already and there is nothing left to cut.
-// The same for outputs under temporary names and for a saved file in
-// another folder.
+// logger had synced. The logger opens callers by path for each record and
+// appends it, before every call of the job but the reads, writes and
+// looks with which the job copies records; it syncs two records in three
+// and not the third, and while its open waits for a lease it writes
+// nothing more (the record goes to the file its path named when it
+// waited). The disk keeps what a crash would leave: a file's bytes are
+// durable at its sync, names at the sync of their folder, and a crash
+// keeps, loses, tears or zero-fills each change not yet durable
+// independently of the others. Every moment and every such state is
+// replayed: the logger restarts (cutting off its own torn record at the
+// end of callers) and the same command runs again with it writing on.
+// Then every record the logger synced is in callers exactly once (none in
+// the saved file), one it did not sync at most once; callers is whole
+// records; records of one file keep their order, and a record comes after
+// one written later only where it reached an older callers (the late
+// records of a replace); the saved file, and the log's own records in
+// callers, are those of a run without a crash; nothing but callers and the
+// saved file is left; and the run ends with status 0, or 1 where the
+// replace was done already and there is nothing left to cut. The same for
+// outputs under temporary names and for a saved file in another folder,
+// and for states no crash leaves: a foreign journal and an earlier
+// version's file planted. Every moment is replayed, none sampled: the
+// whole takes about a second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
