@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "command_line/checksum.h"
 #include "command_line/job_report.h"
+#include "command_line/leftover_names.h"
 #include "command_line/name_text.h"
 #include "errors/error_number.h"
 #include "log/log_record.h"
@@ -22,6 +25,8 @@ constexpr std::chrono::milliseconds kLookInterval{20};
 // Rounds before the job gives up on a log that gains late records in
 // every one.
 constexpr int kMostRounds = 64;
+// Temporary names tried for a round's file.
+constexpr int kMostTemporaryNames = 100;
 // Bytes copied or checked at a time.
 constexpr std::size_t kChunk = 1 << 20;
 
@@ -115,6 +120,9 @@ ReplaceRounds::ReplaceRounds(RoundsContext context)
     : context_(std::move(context)), disk_(context_.folder->disk()) {}
 
 ReplaceRounds::~ReplaceRounds() {
+  for (const auto& [handle, name] : temporary_names_) {
+    context_.folder->RemoveIfItNames(name, handle);
+  }
   for (FileHandle handle : owned_) disk_.Close(handle);
 }
 
@@ -156,24 +164,40 @@ RoundFile ReplaceRounds::NewRoundFile(int round) {
   file.name = RoundFileName(context_.nonce, round);
   bool supported = false;
   RaiseIfFailed(disk_.CreateUnnamed(context_.folder->handle(), &file.handle, &supported));
-  if (!supported) {
-    // Where no unnamed file can be made, it has its name from the start.
-    RaiseIfFailed(disk_.CreateInFolder(context_.folder->handle(), file.name, &file.handle));
+  // Where no unnamed file can be made, it has a temporary name until the
+  // journal names it: a crash before leaves a name that the next run
+  // removes, never a round's name that no journal speaks of.
+  for (int attempt = 1; !supported; ++attempt) {
+    const std::string name = TemporaryName(getpid(), attempt);
+    const ErrorNumber error = disk_.CreateInFolder(context_.folder->handle(), name, &file.handle);
+    if (error == ErrorNumber::kNone) {
+      temporary_names_[file.handle] = name;
+      break;
+    }
+    // A name taken by another run: the next one.
+    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) Raise(error);
   }
   owned_.push_back(file.handle);
-  if (!supported) file.facts.links = 1;  // named already
   RaiseIfFailed(disk_.SetOwnership(file.handle, context_.ownership.owner, context_.ownership.group,
                                    context_.ownership.mode));
   return file;
 }
 
 void ReplaceRounds::NameRoundFile(RoundFile& file) {
-  if (file.facts.links == 0) {
-    context_.folder->RaiseUnlessTookEffect(
-        disk_.LinkInFolder(file.handle, context_.folder->handle(), file.name), file.name,
-        file.handle);
+  Folder& folder = *context_.folder;
+  const auto temporary = temporary_names_.find(file.handle);
+  if (temporary == temporary_names_.end()) {
+    folder.RaiseUnlessTookEffect(disk_.LinkInFolder(file.handle, folder.handle(), file.name),
+                                 file.name, file.handle);
+  } else {
+    bool left = false;
+    const ErrorNumber error =
+        disk_.PublishInFolder(folder.handle(), temporary->second, file.name, &left);
+    folder.RaiseUnlessTookEffect(error, file.name, file.handle);
+    folder.RemoveIfItNames(temporary->second, file.handle);
+    temporary_names_.erase(temporary);
   }
-  context_.folder->Sync();
+  folder.Sync();
 }
 
 std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,

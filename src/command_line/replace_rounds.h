@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,9 @@ class ReplaceRounds {
   RoundsContext context_;
   Disk& disk_;
   std::vector<FileHandle> owned_;  // the round files made here
+  // Where no file can be made without a name: the name of each round's
+  // file until the journal names it.
+  std::map<FileHandle, std::string> temporary_names_;
   bool exchanged_ = false;
 };
 

@@ -101,6 +101,7 @@ void CrashDisk::Make(const LoggerRecord& record) {
     if (record.sync) durable_.files[record.inode] = file->second;
   }
   if (record.sync) ++appends_;
+  ++made_;
   PushMoment((record.sync ? "an append to " : "an unsynced append to ") + record.path,
              now.next_inode);
 }
@@ -127,8 +128,8 @@ bool CrashDisk::EndLease(FileHandle handle) {
 }
 
 void CrashDisk::PushMoment(std::string after, std::uint64_t next_inode) {
-  moments_.push_back({std::move(after), appends_, static_cast<int>(waiting_.size()), durable_,
-                      pending_, seen_, next_inode});
+  moments_.push_back({std::move(after), appends_, made_, static_cast<int>(waiting_.size()),
+                      durable_, pending_, seen_, next_inode});
 }
 
 template <DiskCall kCall, typename Forward, typename... Args>

@@ -64,6 +64,7 @@ class CrashDisk final : public DiskWrapper {
   struct Moment {
     std::string after;  // the call or append it followed
     int appends = 0;    // records of AppendAndSync made, and synced, by then
+    int made = 0;       // records of AppendAndSync and Append made by then
     int waiting = 0;    // the logger's records queued then, not yet written
     MemDisk::Image durable;
     struct NameChange {
@@ -128,6 +129,7 @@ class CrashDisk final : public DiskWrapper {
   std::map<std::uint64_t, MemDisk::FileImage> seen_;
   std::vector<Moment> moments_;
   int appends_ = 0;
+  int made_ = 0;
   std::map<std::uint64_t, FileHandle> leases_;  // the handle that holds each, by inode
   std::vector<LoggerRecord> waiting_;
 };

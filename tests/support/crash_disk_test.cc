@@ -136,6 +136,7 @@ TEST_F(CrashDiskTest, ALoggerWaitsForTheLeaseAndItsRecordsCountOnlyOnceMade) {
   EXPECT_TRUE(broken);
   EXPECT_EQ(crash_.WaitingAppends(), 0);
   EXPECT_EQ(crash_.moments().back().appends, 2);
+  EXPECT_EQ(crash_.moments().back().made, 2);
   Bytes made = Filled(10, 1);
   made.insert(made.end(), 4, 5);
   made.insert(made.end(), 4, 6);
