@@ -402,7 +402,13 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   }
   notes_ += earlier.notes;
   earlier_changed_callers_ = earlier.changed_callers;
-  if (!earlier.status) return std::nullopt;
+  if (!earlier.status) {
+    // An earlier job undone or finished may have taken the saved name
+    // away: it is looked at again.
+    WorkingOn(options_.saved, NameStatus);
+    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+    return std::nullopt;
+  }
   UnattendedResult result;
   result.status = *earlier.status;
   result.report = earlier.report;
