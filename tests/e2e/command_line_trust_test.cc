@@ -523,10 +523,11 @@ bool WritesTheReport(const SystemCall& call) {
 }
 
 // Whether `call` may change what the file system holds: a file opened
-// (created) or written, a name made, changed or removed, an owner or a
-// mode given, a file or folder synced. Between two such calls the files
-// stand as they are, so a kill after each of them meets every state that
-// a kill at any moment can leave.
+// (created) or written, a name made, changed, swapped or removed, an owner
+// or a mode given, a file or folder synced, the folder's lock taken or
+// let go. Between two such calls the files stand as they are, so a kill
+// after each of them meets every state that a kill at any moment can
+// leave.
 bool MayChangeFiles(const SystemCall& call) {
   switch (call.number) {
     case SYS_openat: return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
@@ -542,15 +543,41 @@ bool MayChangeFiles(const SystemCall& call) {
     case SYS_fchown:
     case SYS_fchmod:
     case SYS_fsync:
-    case SYS_fdatasync: return true;
+    case SYS_fdatasync:
+    case SYS_flock: return true;
     default: return false;
   }
 }
 
-class KillTest : public TracedTest, public ::testing::WithParamInterface<bool> {};
+// The records of `bytes` that are no filler (64 blanks or 64 zero bytes).
+std::vector<std::string> RecordsBesideFillers(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 64) {
+    std::string record = bytes.substr(at, 64);
+    if (record != std::string(64, ' ') && record != std::string(64, '\0')) {
+      records.push_back(std::move(record));
+    }
+  }
+  return records;
+}
+
+struct KillCase {
+  const char* name;
+  bool replace;
+  // A logger appends a record of its own to callers at the moment of the
+  // kill (it may wait in its open until the killed run lets go of callers).
+  bool logger;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KillTest : public TracedTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
-  const std::vector<std::string> arguments = GetParam() ? Replacing() : kSplit;
+  const KillCase& c = GetParam();
+  const std::vector<std::string> arguments = c.replace ? Replacing() : kSplit;
   TempDir clean;
   clean.WriteFile("callers", Text(Join(Log())));
   const RedirectedRunResult first = RunIn(clean, arguments);
@@ -565,15 +592,16 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
     dir.WriteFile("callers", Text(Join(Log())));
     TracedRun run = StartTraced(dir, arguments);
     ASSERT_TRUE(run.tracer->RunUntil(
-        [&](const SystemCall& c) {
-          if (MayChangeFiles(c)) ++calls;
-          return WritesTheReport(c);
+        [&](const SystemCall& call) {
+          if (MayChangeFiles(call)) ++calls;
+          return WritesTheReport(call);
         },
         "the report"));
     run.tracer->Detach();
     ASSERT_EQ(Reap(run.pid), ExitStatus::Exited(0));
   }
   ASSERT_GT(calls, 10);
+  const std::string logged = Call("12-02-87", "LOGGED AT THE KILL");
   for (int kill_at = 1; kill_at <= calls; ++kill_at) {
     SCOPED_TRACE("killed after the call that may change files number " + std::to_string(kill_at));
     TempDir dir;
@@ -581,25 +609,45 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
     TracedRun run = StartTraced(dir, arguments);
     int made = 0;
     ASSERT_TRUE(run.tracer->RunUntil(
-        [&](const SystemCall& c) { return MayChangeFiles(c) && ++made == kill_at; },
+        [&](const SystemCall& call) { return MayChangeFiles(call) && ++made == kill_at; },
         "the call to kill it after"));
+    std::optional<LoggerProcess> logger;
+    if (c.logger) logger.emplace(dir.PathOf("callers"), std::vector<std::string>{logged});
     kill(run.pid, SIGKILL);
     ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
     run.tracer.reset();
+    if (logger) {
+      ASSERT_EQ(logger->Synced(), std::vector<std::string>{logged});
+    }
     const RedirectedRunResult again = RunIn(dir, arguments);
     // A replace that was all done leaves nothing to cut.
     EXPECT_TRUE(again.status == ExitStatus::Exited(0) || again.status == ExitStatus::Exited(1))
         << again.error;
-    ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
+    if (!logger) {
+      ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
+      continue;
+    }
+    // The logger's record is in callers once, after the records the run
+    // left there; the filler that ends an output's last block may stand
+    // before it.
+    ASSERT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"})) << again.error;
+    EXPECT_EQ(dir.ReadFile("saved.log"), want.at("saved.log"));
+    const std::string callers = dir.ReadFile("callers");
+    EXPECT_EQ(callers.size() % 64, 0U);
+    std::vector<std::string> records = RecordsBesideFillers(want.at("callers"));
+    records.push_back(logged);
+    ASSERT_EQ(RecordsBesideFillers(callers), records) << again.error;
   }
   std::cout << "kill test: killed after each of " << calls
             << " calls that may change files, then run again\n";
   RecordProperty("kill_points", calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Bool(), [](const auto& param_info) {
-  return std::string(param_info.param ? "SplitAndReplace" : "Split");
-});
+INSTANTIATE_TEST_SUITE_P(Jobs, KillTest,
+                         ::testing::Values(KillCase{"Split", false, false},
+                                           KillCase{"SplitAndReplace", true, false},
+                                           KillCase{"ReplaceWithALogger", true, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A file system that makes no unnamed files.
