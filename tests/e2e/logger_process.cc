@@ -31,15 +31,15 @@ LoggerProcess::LoggerProcess(std::filesystem::path path, std::vector<std::string
   }
   if (pid_ == 0) {
     close(fds[0]);
-    if (user && (setgroups(0, nullptr) != 0 || setgid(user->second) != 0 ||
-                 setuid(user->first) != 0)) {
+    if (user &&
+        (setgroups(0, nullptr) != 0 || setgid(user->second) != 0 || setuid(user->first) != 0)) {
       _exit(2);
     }
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
     for (const std::string& record : records_) {
       const int fd = open(path.c_str(), flags, 0644);
-      bool synced = fd >= 0 && write(fd, record.data(), record.size()) ==
-                                   static_cast<ssize_t>(record.size());
+      bool synced =
+          fd >= 0 && write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
       synced = synced && fsync(fd) == 0;
       if (fd >= 0) synced = close(fd) == 0 && synced;
       const char result = synced ? '1' : '0';
