@@ -51,7 +51,7 @@ inline constexpr std::uint32_t kSameOwner = 0xFFFFFFFF;
 enum class OpenIntent : std::uint8_t {
   kRead,                // for reading, following a symbolic link
   kReadNotFollowing,    // for reading; a symbolic link is no ordinary file
-  kAppendNotFollowing,  // for appending (see OpenForAppending); the same
+  kAppendNotFollowing,  // for reading and appending (see OpenForAppending); the same
 };
 
 // The file system as the record files need it. Every call returns

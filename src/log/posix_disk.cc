@@ -471,7 +471,7 @@ ErrorNumber PosixDisk::OpenInFolder(FileHandle folder, const std::string& name, 
     case OpenIntent::kReadNotFollowing:
       return Kept(OpenOrdinaryFile(folder, name, O_RDONLY | O_NOFOLLOW, handle));
     case OpenIntent::kAppendNotFollowing:
-      return Kept(OpenOrdinaryFile(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW, handle));
+      return Kept(OpenOrdinaryFile(folder, name, O_RDWR | O_APPEND | O_NOFOLLOW, handle));
   }
   return ErrorNumber::kIllegalFunctionCall;
 }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "logger_process.h"
 #include "redirected_run.h"
 #include "support/callers_log.h"
 #include "support/child_process.h"
@@ -458,75 +460,136 @@ TEST_F(TracedTest, ASignalOnceTheSavedFileIsNamedNoLongerStopsTheJob) {
 // ---------------------------------------------------------------------------
 // The folder's owner acts while root's run replaces callers.
 
-// Runs `run` (a replace in `dir`) up to its rename of the new callers over
-// callers, then writes a late record to the old callers under its own
-// name, as a logger still writing to it would. Returns the record, or ""
-// (and the test has failed) when the rename or that name does not come.
-std::string WriteALateRecordAfterTheRename(const TempDir& dir, TracedRun& run) {
-  const bool renamed = run.tracer->RunUntil(
-      [](const SystemCall& c) {
-        return (c.number == SYS_renameat || c.number == SYS_renameat2 || c.number == SYS_rename) &&
-               c.result == 0;
-      },
-      "the rename of the new callers over callers");
-  std::string old_name;
+// Whether `call` swapped two names in one step (renameat2 with
+// RENAME_EXCHANGE), as a replace puts each new callers in place.
+bool Exchanges(const SystemCall& call) {
+  constexpr std::uint64_t kRenameExchange = 2;
+  return call.number == SYS_renameat2 && call.result == 0 &&
+         (call.arguments[4] & kRenameExchange) != 0;
+}
+
+// The name of the job's own that the file that was callers has after the
+// first exchange (".logsnip-" 16 hex digits "-1"), or "" when there is none.
+std::string OldCallersName(const TempDir& dir) {
   for (const std::string& name : dir.FileNames()) {
-    if (name.find("-old-callers-") != std::string::npos) old_name = name;
+    if (name.size() == 27 && name.starts_with(".logsnip-") && name.ends_with("-1") &&
+        name.find_first_not_of("0123456789abcdef", 9) == 25) {
+      return name;
+    }
   }
-  if (!renamed || old_name.empty()) {
-    ADD_FAILURE() << "no old callers under its own name after the rename";
+  return "";
+}
+
+// Whether `call`, made by process `pid`, is a successful fsync or
+// fdatasync of the file that `path` names now, however the descriptor
+// came to be (a file made without a name and linked later shows no name
+// of its own to the system).
+bool SyncsTheFileOf(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
+  if ((call.number != SYS_fsync && call.number != SYS_fdatasync) || call.result != 0) return false;
+  struct stat synced {};
+  struct stat named {};
+  const std::string fd =
+      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call.arguments[0]);
+  return stat(fd.c_str(), &synced) == 0 && stat(path.c_str(), &named) == 0 &&
+         synced.st_dev == named.st_dev && synced.st_ino == named.st_ino;
+}
+
+// Runs `run` (a replace in `dir`) up to its exchange of the new callers
+// with callers, then starts a logger that writes a late record to the old
+// callers under its name of the job's own, as a logger that opened callers
+// just before would: it waits in its open until the run lets go of the
+// file. Returns the record, or "" (and the test has failed) when the
+// exchange, that name or the logger's wait does not come.
+std::string WriteALateRecordAfterTheExchange(const TempDir& dir, TracedRun& run,
+                                             std::optional<LoggerProcess>& logger) {
+  const bool exchanged =
+      run.tracer->RunUntil(Exchanges, "the exchange of the new callers with callers");
+  const std::string old_name = OldCallersName(dir);
+  if (!exchanged || old_name.empty()) {
+    ADD_FAILURE() << "no old callers under a name of the job's own after the exchange: "
+                  << ::testing::PrintToString(dir.FileNames());
     return "";
   }
   const std::string late = Call("12-02-87", "LATE CALLER");
-  std::ofstream out(dir.PathOf(old_name), std::ios::binary | std::ios::app);
-  out << late;
+  logger.emplace(dir.PathOf(old_name), std::vector<std::string>{late});
+  if (!WaitsInCall(logger->pid(), SYS_openat)) {
+    ADD_FAILURE() << "the logger does not wait in its open of the old callers";
+    return "";
+  }
   return late;
 }
 
-TEST_F(TracedTest, WhateverCallersBecomesAfterTheRenameTheRunWritesOnlyWhatItMade) {
+// The folder's owner moves callers away after the exchange and puts a
+// symbolic link to a file outside the folder in its place: the run gives
+// its late record to no file but its own, leaves the link alone, and says
+// which file keeps the record.
+TEST_F(TracedTest, WhateverCallersBecomesAfterTheExchangeTheRunWritesOnlyWhatItMade) {
   TempDir dir;
   TempDir outside;
   outside.WriteFile("secret", "secret");
   ASSERT_EQ(chmod(outside.PathOf("secret").c_str(), 0600), 0);
   dir.WriteFile("callers", Text(Join(Log())));
   TracedRun run = StartTraced(dir, Replacing());
-  // The old callers under its own name gets a record, and callers becomes
-  // a symbolic link to a file outside the folder.
-  const std::string late = WriteALateRecordAfterTheRename(dir, run);
+  std::optional<LoggerProcess> logger;
+  const std::string late = WriteALateRecordAfterTheExchange(dir, run, logger);
   ASSERT_NE(late, "");
+  const std::string old_name = OldCallersName(dir);
   std::filesystem::rename(dir.PathOf("callers"), dir.PathOf("moved"));
   std::filesystem::create_symlink(outside.PathOf("secret"), dir.PathOf("callers"));
   run.tracer->Detach();
-  EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(0));
+  EXPECT_EQ(Reap(run.pid), ExitStatus::Exited(6));
+  EXPECT_EQ(logger->Synced(), std::vector<std::string>{late});
   EXPECT_EQ(outside.ReadFile("secret"), "secret");
-  EXPECT_EQ(dir.ReadFile("moved"), NewPart() + late);
-  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "moved", "saved.log"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("callers")));
+  EXPECT_EQ(dir.ReadFile("moved"), NewPart());
+  EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+  // The late record stays in the old callers, which keeps its name; the
+  // journal stays for the command that finishes the job.
+  EXPECT_EQ(dir.ReadFile(old_name), Text(Join(Log())) + late);
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{old_name, ".logsnip-journal", "callers",
+                                                       "moved", "saved.log"}));
 }
 
-TEST_F(TracedTest, ARunKilledOnceItAddedTheLateRecordsLeavesThemToBeAddedNoMore) {
-  TempDir dir;
-  dir.WriteFile("callers", Text(Join(Log())));
-  TracedRun run = StartTraced(dir, Replacing());
-  const std::string late = WriteALateRecordAfterTheRename(dir, run);
-  ASSERT_NE(late, "");
-  // The write of the late record to the new callers (made without a name,
-  // it shows so to the tracer), its sync, and a kill then.
-  bool written = false;
-  ASSERT_TRUE(run.tracer->RunUntil(
-      [&](const SystemCall& c) {
-        written = written || WritesToUnnamedIn(run.pid, c, dir.Path());
-        return written && c.number == SYS_fsync;
-      },
-      "the sync of the late records"));
-  kill(run.pid, SIGKILL);
-  ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
-  run.tracer.reset();
-  const RedirectedRunResult again = RunIn(dir, Replacing());
-  EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
-  EXPECT_EQ(again.output,
-            "callers: the replace of an earlier run is finished: 0 late records added\n");
-  EXPECT_EQ(dir.ReadFile("callers"), NewPart() + late);
-  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
+// A run killed while it moves a late record into callers, at each of the
+// calls of that round, leaves a job that the same command finishes: the
+// record ends in callers once.
+TEST_F(TracedTest, ARunKilledWhileItMovesTheLateRecordsLeavesThemToBeMovedOnce) {
+  struct KillPoint {
+    const char* what;
+    std::function<bool(pid_t, const TempDir&, const SystemCall&)> matches;
+    int moved_again;  // late records the run after the kill moves
+  };
+  const std::vector<KillPoint> points = {
+      {"the sync of the round's journal entry",
+       [](pid_t pid, const TempDir& dir, const SystemCall& c) {
+         return SyncsTheFileOf(pid, c, dir.PathOf(".logsnip-journal"));
+       },
+       1},
+      {"the round's exchange",
+       [](pid_t, const TempDir&, const SystemCall& c) { return Exchanges(c); }, 0},
+  };
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.what);
+    TempDir dir;
+    dir.WriteFile("callers", Text(Join(Log())));
+    TracedRun run = StartTraced(dir, Replacing());
+    std::optional<LoggerProcess> logger;
+    const std::string late = WriteALateRecordAfterTheExchange(dir, run, logger);
+    ASSERT_NE(late, "");
+    ASSERT_TRUE(run.tracer->RunUntil(
+        [&](const SystemCall& c) { return point.matches(run.pid, dir, c); }, point.what));
+    kill(run.pid, SIGKILL);
+    ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
+    run.tracer.reset();
+    ASSERT_EQ(logger->Synced(), std::vector<std::string>{late});
+    const RedirectedRunResult again = RunIn(dir, Replacing());
+    EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
+    EXPECT_EQ(again.output, "callers: the replace of an earlier run is finished: " +
+                                std::to_string(point.moved_again) + " late records added\n");
+    EXPECT_EQ(dir.ReadFile("callers"), NewPart() + late);
+    EXPECT_EQ(dir.ReadFile("saved.log"), SavedPart());
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"}));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -538,10 +601,11 @@ bool WritesTheReport(const SystemCall& call) {
 }
 
 // Whether `call` may change what the file system holds: a file opened
-// (created) or written, a name made, changed or removed, an owner or a
-// mode given, a file or folder synced. Between two such calls the files
-// stand as they are, so a kill after each of them meets every state that
-// a kill at any moment can leave.
+// (created) or written, a name made, changed, swapped or removed, an owner
+// or a mode given, a file or folder synced, the folder's lock taken or
+// let go. Between two such calls the files stand as they are, so a kill
+// after each of them meets every state that a kill at any moment can
+// leave.
 bool MayChangeFiles(const SystemCall& call) {
   switch (call.number) {
     case SYS_openat: return (call.arguments[2] & (O_CREAT | O_WRONLY | O_RDWR | kTmpFileFlag)) != 0;
@@ -557,15 +621,41 @@ bool MayChangeFiles(const SystemCall& call) {
     case SYS_fchown:
     case SYS_fchmod:
     case SYS_fsync:
-    case SYS_fdatasync: return true;
+    case SYS_fdatasync:
+    case SYS_flock: return true;
     default: return false;
   }
 }
 
-class KillTest : public TracedTest, public ::testing::WithParamInterface<bool> {};
+// The records of `bytes` that are no filler (64 blanks or 64 zero bytes).
+std::vector<std::string> RecordsBesideFillers(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 64) {
+    std::string record = bytes.substr(at, 64);
+    if (record != std::string(64, ' ') && record != std::string(64, '\0')) {
+      records.push_back(std::move(record));
+    }
+  }
+  return records;
+}
+
+struct KillCase {
+  const char* name;
+  bool replace;
+  // A logger appends a record of its own to callers at the moment of the
+  // kill (it may wait in its open until the killed run lets go of callers).
+  bool logger;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KillTest : public TracedTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
-  const std::vector<std::string> arguments = GetParam() ? Replacing() : kSplit;
+  const KillCase& c = GetParam();
+  const std::vector<std::string> arguments = c.replace ? Replacing() : kSplit;
   TempDir clean;
   clean.WriteFile("callers", Text(Join(Log())));
   const RedirectedRunResult first = RunIn(clean, arguments);
@@ -580,15 +670,16 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
     dir.WriteFile("callers", Text(Join(Log())));
     TracedRun run = StartTraced(dir, arguments);
     ASSERT_TRUE(run.tracer->RunUntil(
-        [&](const SystemCall& c) {
-          if (MayChangeFiles(c)) ++calls;
-          return WritesTheReport(c);
+        [&](const SystemCall& call) {
+          if (MayChangeFiles(call)) ++calls;
+          return WritesTheReport(call);
         },
         "the report"));
     run.tracer->Detach();
     ASSERT_EQ(Reap(run.pid), ExitStatus::Exited(0));
   }
   ASSERT_GT(calls, 10);
+  const std::string logged = Call("12-02-87", "LOGGED AT THE KILL");
   for (int kill_at = 1; kill_at <= calls; ++kill_at) {
     SCOPED_TRACE("killed after the call that may change files number " + std::to_string(kill_at));
     TempDir dir;
@@ -596,25 +687,45 @@ TEST_P(KillTest, ARunKilledAtAnyCallAndRunAgainLeavesWhatOneCleanRunLeaves) {
     TracedRun run = StartTraced(dir, arguments);
     int made = 0;
     ASSERT_TRUE(run.tracer->RunUntil(
-        [&](const SystemCall& c) { return MayChangeFiles(c) && ++made == kill_at; },
+        [&](const SystemCall& call) { return MayChangeFiles(call) && ++made == kill_at; },
         "the call to kill it after"));
+    std::optional<LoggerProcess> logger;
+    if (c.logger) logger.emplace(dir.PathOf("callers"), std::vector<std::string>{logged});
     kill(run.pid, SIGKILL);
     ASSERT_EQ(Reap(run.pid), ExitStatus::Killed(SIGKILL));
     run.tracer.reset();
+    if (logger) {
+      ASSERT_EQ(logger->Synced(), std::vector<std::string>{logged});
+    }
     const RedirectedRunResult again = RunIn(dir, arguments);
     // A replace that was all done leaves nothing to cut.
     EXPECT_TRUE(again.status == ExitStatus::Exited(0) || again.status == ExitStatus::Exited(1))
         << again.error;
-    ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
+    if (!logger) {
+      ASSERT_EQ(FilesOf(dir), want) << again.error << ::testing::PrintToString(dir.FileNames());
+      continue;
+    }
+    // The logger's record is in callers once, after the records the run
+    // left there; the filler that ends an output's last block may stand
+    // before it.
+    ASSERT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "saved.log"})) << again.error;
+    EXPECT_EQ(dir.ReadFile("saved.log"), want.at("saved.log"));
+    const std::string callers = dir.ReadFile("callers");
+    EXPECT_EQ(callers.size() % 64, 0U);
+    std::vector<std::string> records = RecordsBesideFillers(want.at("callers"));
+    records.push_back(logged);
+    ASSERT_EQ(RecordsBesideFillers(callers), records) << again.error;
   }
   std::cout << "kill test: killed after each of " << calls
             << " calls that may change files, then run again\n";
   RecordProperty("kill_points", calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Bool(), [](const auto& param_info) {
-  return std::string(param_info.param ? "SplitAndReplace" : "Split");
-});
+INSTANTIATE_TEST_SUITE_P(Jobs, KillTest,
+                         ::testing::Values(KillCase{"Split", false, false},
+                                           KillCase{"SplitAndReplace", true, false},
+                                           KillCase{"ReplaceWithALogger", true, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A file system that makes no unnamed files.

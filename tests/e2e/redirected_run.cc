@@ -115,7 +115,7 @@ RedirectedRunResult RunRedirected(const RedirectedRunOptions& options) {
                     .arguments = options.arguments,
                     .working_directory = options.working_directory,
                     .environment = options.environment,
-                    .file_size_limit = std::nullopt,
+                    .file_size_limit = options.file_size_limit,
                     .user = options.user};
   pid_t pid = LaunchChild(launch, ChildStreams{.input = input,
                                                .output = output,

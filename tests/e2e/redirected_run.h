@@ -38,6 +38,9 @@ struct RedirectedRunOptions {
   std::chrono::milliseconds timeout{10000};
   // When set, the program runs as this user and group (see LaunchSpec).
   std::optional<std::pair<uid_t, gid_t>> user{};
+  // RLIMIT_FSIZE in bytes for the program, with SIGXFSZ ignored (see
+  // LaunchSpec): a write past it fails with EFBIG.
+  std::optional<rlim_t> file_size_limit{};
 };
 
 // What the run produced.

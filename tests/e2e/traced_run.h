@@ -3,9 +3,12 @@
 #ifndef LOGSNIP_TESTS_E2E_TRACED_RUN_H_
 #define LOGSNIP_TESTS_E2E_TRACED_RUN_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +27,13 @@ struct TracedRun {
 // Starts logsnip with `arguments` in `dir`, its standard streams on
 // /dev/null and `environment` added to the test's: a shell stops itself so
 // that the tracer is in place before logsnip takes its place, and then goes
-// on. A failure to start is a failure of the calling test.
+// on. Standard error goes to `error_file` instead where one is given
+// (made or emptied), and `file_size_limit` bounds the files it writes
+// (see LaunchSpec). A failure to start is a failure of the calling test.
 TracedRun StartTraced(const TempDir& dir, const std::vector<std::string>& arguments,
-                      const std::vector<std::pair<std::string, std::string>>& environment = {});
+                      const std::vector<std::pair<std::string, std::string>>& environment = {},
+                      const std::filesystem::path& error_file = {},
+                      std::optional<rlim_t> file_size_limit = std::nullopt);
 
 }  // namespace logsnip::e2e
 
