@@ -25,12 +25,12 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     Raise(error);
   }
   if (!supported) CreateUnderTemporaryName();
-  // The file that the temporary name led to when it was made, to know it
-  // by where its handle can no longer tell.
-  std::optional<FileFacts> made;
   bool closed = false;  // the handle, once the record file has it or is gone
   try {
-    if (!temporary_name_.empty()) made = folder_.Examine(temporary_name_);
+    // The file, to know it by where its handle can no longer tell: the
+    // record file closes it on a full disk.
+    if (!temporary_name_.empty()) made_ = folder_.Examine(temporary_name_);
+    if (!made_) made_ = folder_.ExamineOpen(handle_);
     // From here the handle is the record file's, which closes it, also
     // when it fails.
     closed = true;
@@ -42,38 +42,36 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     }
   } catch (const ProgramError& error) {
     const FailureWithCause failure(error.number(), CauseOf(error, disk));
-    if (!temporary_name_.empty()) RemoveTemporaryName(made);
+    if (!temporary_name_.empty()) RemoveName(temporary_name_);
     if (!closed) disk.Close(handle_);
     throw failure;
   }
 }
 
-void TemporaryOutput::RemoveTemporaryName(const std::optional<FileFacts>& made) noexcept {
+void TemporaryOutput::RemoveName(const std::string& name) noexcept {
   try {
     if (file_ && file_->is_open()) {
-      if (folder_.Names(temporary_name_, handle_)) {
-        folder_.disk().RemoveFromFolder(folder_.handle(), temporary_name_);
-      }
+      if (folder_.Names(name, handle_)) folder_.disk().RemoveFromFolder(folder_.handle(), name);
       return;
     }
   } catch (const ProgramError&) {
     // The handle cannot tell: the file as it was made does.
   }
   try {
-    const std::optional<FileFacts> named = folder_.Examine(temporary_name_);
-    if (made && named && named->SameFileAs(*made)) {
-      folder_.disk().RemoveFromFolder(folder_.handle(), temporary_name_);
+    const std::optional<FileFacts> named = folder_.Examine(name);
+    if (made_ && named && named->SameFileAs(*made_)) {
+      folder_.disk().RemoveFromFolder(folder_.handle(), name);
     }
   } catch (const ProgramError&) {
     // What cannot be examined is not removed; a later run removes the
-    // temporary names of a process that is gone.
+    // temporary names that runs before it left.
   }
 }
 
 TemporaryOutput::~TemporaryOutput() {
-  if (!kept_ && file_ && file_->is_open()) {
-    if (published_) folder_.RemoveIfItNames(name_, handle_);
-    if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
+  if (!kept_) {
+    if (published_) RemoveName(name_);
+    if (!temporary_name_.empty()) RemoveName(temporary_name_);
   }
   file_.reset();
 }

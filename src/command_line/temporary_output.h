@@ -66,16 +66,17 @@ class TemporaryOutput {
  private:
   // Creates the file under a temporary name of its own.
   void CreateUnderTemporaryName();
-  // Removes the temporary name while it leads to this file: the open one,
-  // or, where that cannot be told, the file `made` that it led to when it
-  // was made. Raises nothing: for cleaning up.
-  void RemoveTemporaryName(const std::optional<FileFacts>& made) noexcept;
+  // Removes `name` where it names this file: by its handle, or, where the
+  // handle cannot tell (the record file closed it), by the file as it was
+  // made. Raises nothing: for cleaning up.
+  void RemoveName(const std::string& name) noexcept;
 
   Folder& folder_;
   std::string name_;
   std::string temporary_name_;  // empty while it has none
   FileHandle handle_ = -1;
   std::optional<RecordFile> file_;
+  std::optional<FileFacts> made_;  // the file as it was made
   bool published_ = false;
   bool kept_ = false;
 };

@@ -628,6 +628,27 @@ TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOf
   }
 }
 
+// A full disk while the new log catches up with records that reached
+// callers just before the exchange: callers is as it was, and nothing of
+// the job stays, though the record file gave up its handle on the full
+// disk.
+TEST_F(UnattendedRunTest, AFullDiskWhileTheNewLogCatchesUpLeavesOnlyCallers) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  const Bytes before = Join(ReplaceLog());
+  faulty_.BeforeCall(DiskCall::kTakeWriteLease, 2, [&] {
+    AppendRecords({kLate1, kLate2});
+    faulty_.FailAt(DiskCall::kWrite, faulty_.CallCount(DiskCall::kWrite) + 1,
+                   ErrorNumber::kDiskFull, true);
+  });
+  const UnattendedResult result = Run(Options("11-30-87", false, true));
+  EXPECT_EQ(result.status, ExitStatus::kFailure) << result.message;
+  EXPECT_EQ(disk_.FileNames("."), std::vector<std::string>{"callers"});
+  Bytes now = before;
+  const Bytes late = Join({kLate1, kLate2});
+  now.insert(now.end(), late.begin(), late.end());
+  EXPECT_EQ(disk_.FileBytes("callers"), now);
+}
+
 // The last step, the sync of the folder once the old callers' own name is
 // gone, fails: the late record is in callers already, and the message says
 // so instead of naming a file that no longer exists.

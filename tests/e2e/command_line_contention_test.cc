@@ -335,7 +335,6 @@ TEST_F(TracedContentionTest, ALimitThatStopsTheLateRecordsLeavesThemForARunWithR
 struct LimitCase {
   const char* name;
   rlim_t bytes;
-  const char* fault = nullptr;  // a known fault of the program that this case meets
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) {
@@ -347,7 +346,6 @@ class FileSizeLimitTest : public ::testing::TestWithParam<LimitCase> {};
 // The limit stops the run at the saved file, at the new log, at the
 // journal or at a later round's new log.
 TEST_P(FileSizeLimitTest, ALoggerAppendingMeanwhileLosesNoRecordAndARunWithRoomFinishes) {
-  if (GetParam().fault != nullptr) GTEST_SKIP() << "fault: " << GetParam().fault;
   TempDir dir;
   dir.WriteFile("callers", Text(Join(RoomLog())));
   GiveToNobody(dir);
@@ -357,10 +355,7 @@ TEST_P(FileSizeLimitTest, ALoggerAppendingMeanwhileLosesNoRecordAndARunWithRoomF
 INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimitTest,
     ::testing::Values(LimitCase{"BelowTheSavedFile", 4096}, LimitCase{"BelowTheNewLog", 9000},
-                      LimitCase{"JustAboveTheNewLog", 13000,
-                                "a write failure while round 1 catches the new log up with "
-                                "callers (exit 5) leaves the new log's name .logsnip-NONCE-1, "
-                                "and no later run removes it"},
+                      LimitCase{"JustAboveTheNewLog", 13000},
                       LimitCase{"AboveTheNewLogWithSomeLateRecords", 15000}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
