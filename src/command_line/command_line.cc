@@ -297,8 +297,9 @@ call are left out. Both files appear whole or not at all.
   --dry-run                decide and report, but create nothing
   --replace                then put callers.new in place of callers,
                              catching up records appended meanwhile
-  --wait SECONDS           for --replace, wait this long (default 10)
-                             for other processes to close callers
+  --wait SECONDS           wait at most this long (default 10) for another
+                             run of logsnip or for other processes to close
+                             callers
   -C DIR                   work in folder DIR
   -h, --help               display this help and exit
   -V, --version            output version information and exit
@@ -308,8 +309,9 @@ A long option may be shortened to any start that names it alone (--dry,
 (--saved=-x, -C-dir); -- ends the options.
 
 Exit status: 0 done; 1 date not found; 2 bad usage; 3 an output file
-exists; 4 no CALLERS file; 5 any other failure; 6 callers was replaced,
-but a later step failed; 128+N after signal N.
+exists; 4 no CALLERS file; 5 callers was not changed, another failure;
+6 callers was replaced, but a later step failed; 7 another run of logsnip
+held the folder; 128+N after signal N.
 )";
 }
 

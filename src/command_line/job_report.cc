@@ -151,8 +151,8 @@ std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_v
                                           "; the records written to the old callers meanwhile "
                                           "are kept in " +
                                           std::string(kept_in) +
-                                          ", which the next run of logsnip in this folder "
-                                          "adds to callers");
+                                          ", which the same command run again adds to "
+                                          "callers");
 }
 
 std::string DryRunStoppedMessage() {

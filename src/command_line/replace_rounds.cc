@@ -293,6 +293,7 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
   if (!stale) context_.journal->Remove();
   if (stale && context_.settle_time.count() > 0) std::this_thread::sleep_for(context_.settle_time);
   for (;; ++round) {
+    keeping_ = stale ? stale->name : "";
     if (!stale) break;
     // The file that was callers until the last exchange: once nobody has
     // it open, what reached it after the bytes taken is late.
@@ -312,6 +313,7 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
         RaiseIfFailed(disk_.RemoveFromFolder(folder.handle(), stale->name));
       }
       folder.Sync();
+      keeping_.clear();
       context_.journal->Remove();
       stale.reset();
       break;

@@ -111,6 +111,9 @@ class ReplaceRounds {
 
   // Whether callers is a new log of this job or of the one resumed.
   bool exchanged() const { return exchanged_; }
+  // The name of the job's own of the file that keeps records yet to move
+  // into callers, or empty when there is none.
+  const std::string& keeping() const { return keeping_; }
 
  private:
   RoundsEnd Continue(int round, RoundFile callers, std::optional<RoundFile> stale);
@@ -133,6 +136,7 @@ class ReplaceRounds {
   // file until the journal names it.
   std::map<FileHandle, std::string> temporary_names_;
   bool exchanged_ = false;
+  std::string keeping_;
 };
 
 // The name of the job's own of the new log of round `round`.

@@ -174,10 +174,11 @@ class UnattendedJob {
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->job.record_count : 0});
       const std::string failure = FailureText(error.number(), system, working_on_, hint);
-      if (replaced_ || (rounds_ && rounds_->exchanged())) {
+      if (Exchanged()) {
         replaced_ = true;
         if (journal_) journal_->Keep();
         problem_after_replace_ = ShownName(working_on_) + ": " + failure;
+        kept_in_ = rounds_ ? rounds_->keeping() : "";
         return WithNotes(Report());
       }
       if (earlier_changed_callers_) {
@@ -214,6 +215,13 @@ class UnattendedJob {
     result.message = notes_ + result.message;
     result.callers_replaced = result.callers_replaced || replaced_ || earlier_changed_callers_;
     return result;
+  }
+  // Whether this run's replace has made callers a new log.
+  bool Exchanged() const { return replaced_ || (rounds_ && rounds_->exchanged()); }
+  // Throws TerminationRequested when a signal has arrived, until this run
+  // has made callers a new log: from then on the job goes to its end.
+  void CheckSignals() const {
+    if (!Exchanged()) progress_.CheckSignals();
   }
   // A process that has the file open as `handle` open, or may have.
   std::optional<FileHolder> HolderOf(FileHandle handle, bool wait);
@@ -374,7 +382,7 @@ std::optional<FileHolder> UnattendedJob::HolderOf(FileHandle handle, bool wait) 
                  std::max(deadline_ - std::chrono::steady_clock::now(),
                           std::chrono::steady_clock::duration::zero()))
            : std::chrono::milliseconds(0);
-  return WaitUntilNoHolder(processes_, handle, time, [this] { progress_.CheckSignals(); });
+  return WaitUntilNoHolder(processes_, handle, time, [this] { CheckSignals(); });
 }
 
 // What runs before this one left (FinishEarlierJobs).
@@ -392,7 +400,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   if (context.callers) context.new_log_ownership = OwnershipFrom(*context.callers, who_, true);
   context.deadline = deadline_;
   context.settle_time = settle_time_;
-  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.check_signals = [this] { CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
   std::string working_on;
   EarlierJobs earlier;
@@ -479,7 +487,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   RoundsContext context;
   context.wait = options_.wait;
   context.deadline = deadline_;
-  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.check_signals = [this] { CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
   bool leased = false;
   if (std::optional<std::string> holder =
@@ -708,7 +716,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   context.wait = options_.wait;
   context.deadline = deadline_;
   context.settle_time = settle_time_;
-  context.check_signals = [this] { progress_.CheckSignals(); };
+  context.check_signals = [this] { CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
   rounds_.emplace(context);
   const RoundFile live{split.callers_handle, callers_facts_, "", split.callers.length()};

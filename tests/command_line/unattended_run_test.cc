@@ -603,8 +603,7 @@ TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOf
                                   "; the records written to the old callers meanwhile are kept "
                                   "in " +
                                   old_name +
-                                  ", which the next run of logsnip in this folder adds to "
-                                  "callers\n");
+                                  ", which the same command run again adds to callers\n");
     EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
     EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
