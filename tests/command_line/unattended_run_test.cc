@@ -6,6 +6,8 @@
 // callers shrank, was swapped or got a part of a record.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -625,6 +627,25 @@ TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOf
     EXPECT_EQ(disk.FileBytes("callers"), Appended({ReplaceLog()[2], ReplaceLog()[3]}, late));
     EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   }
+}
+
+// A signal that arrives once callers is the new log, while the job waits
+// for the old one's writers where the file system grants no lease, does
+// not stop it: the saved file, which alone holds the old records, stays.
+TEST_F(UnattendedRunTest, ASignalOnceCallersIsTheNewLogDoesNotStopTheJob) {
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  int signal = 0;
+  faulty_.BeforeCall(DiskCall::kTakeWriteLease, 4, [&] { signal = SIGTERM; });
+  faulty_.RefuseAt(DiskCall::kTakeWriteLease, 4, FaultyDisk::Refusal::kUnsupported);
+  Drives drives(faulty_, {});
+  StderrProgress progress(stderr, false, "saved.log", [&] { return signal; });
+  const UnattendedResult result = RunUnattended(Options("11-30-87", false, true), drives,
+                                                processes_, progress, std::chrono::milliseconds(0));
+  ASSERT_EQ(signal, SIGTERM) << "the lease on the old callers was never asked for";
+  EXPECT_EQ(result.status, ExitStatus::kDone) << result.message;
+  EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
+  EXPECT_EQ(disk_.FileBytes("callers"), OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
 // A full disk while the new log catches up with records that reached
