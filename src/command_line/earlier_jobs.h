@@ -24,8 +24,8 @@ struct EarlierJobs {
   // this run's own job (status 0), or a problem once callers was replaced
   // (status 6).
   std::optional<ExitStatus> status;
-  std::string report;            // for standard output, with `status`
-  std::string notes;             // "logsnip: ..." lines for standard error
+  std::string report;  // for standard output, with `status`
+  std::string notes;   // "logsnip: ..." lines for standard error
 };
 
 // What finishing an earlier job needs of the run.

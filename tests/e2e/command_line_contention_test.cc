@@ -352,12 +352,12 @@ TEST_P(FileSizeLimitTest, ALoggerAppendingMeanwhileLosesNoRecordAndARunWithRoomF
   ReplaceWhileALoggerAppends(dir, GetParam().bytes, [] {});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FileSizeLimitTest,
-    ::testing::Values(LimitCase{"BelowTheSavedFile", 4096}, LimitCase{"BelowTheNewLog", 9000},
-                      LimitCase{"JustAboveTheNewLog", 13000},
-                      LimitCase{"AboveTheNewLogWithSomeLateRecords", 15000}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimitTest,
+                         ::testing::Values(LimitCase{"BelowTheSavedFile", 4096},
+                                           LimitCase{"BelowTheNewLog", 9000},
+                                           LimitCase{"JustAboveTheNewLog", 13000},
+                                           LimitCase{"AboveTheNewLogWithSomeLateRecords", 15000}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A file system of 1 MiB, filled but for `free` bytes by a file of its
 // own, is full while the run makes its files.
