@@ -93,19 +93,6 @@ std::optional<ExitStatus> Reap(pid_t pid) {
   return ReapBefore(pid, std::chrono::steady_clock::now() + std::chrono::seconds(30));
 }
 
-// Whether `call`, made by process `pid`, is a successful fsync or
-// fdatasync of the file that `path` names now (a file made without a name
-// and linked later shows no name of its own to the system).
-bool SyncsTheFileOf(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
-  if ((call.number != SYS_fsync && call.number != SYS_fdatasync) || call.result != 0) return false;
-  struct stat synced {};
-  struct stat named {};
-  const std::string fd =
-      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call.arguments[0]);
-  return stat(fd.c_str(), &synced) == 0 && stat(path.c_str(), &named) == 0 &&
-         synced.st_dev == named.st_dev && synced.st_ino == named.st_ino;
-}
-
 // The names of the files that a replace makes for itself: its journal,
 // its new logs and its temporary files.
 std::vector<std::string> NamesOfTheJob(const TempDir& dir) {

@@ -480,20 +480,6 @@ std::string OldCallersName(const TempDir& dir) {
   return "";
 }
 
-// Whether `call`, made by process `pid`, is a successful fsync or
-// fdatasync of the file that `path` names now, however the descriptor
-// came to be (a file made without a name and linked later shows no name
-// of its own to the system).
-bool SyncsTheFileOf(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
-  if ((call.number != SYS_fsync && call.number != SYS_fdatasync) || call.result != 0) return false;
-  struct stat synced {};
-  struct stat named {};
-  const std::string fd =
-      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call.arguments[0]);
-  return stat(fd.c_str(), &synced) == 0 && stat(path.c_str(), &named) == 0 &&
-         synced.st_dev == named.st_dev && synced.st_ino == named.st_ino;
-}
-
 // Runs `run` (a replace in `dir`) up to its exchange of the new callers
 // with callers, then starts a logger that writes a late record to the old
 // callers under its name of the job's own, as a logger that opened callers

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -19,6 +20,17 @@
 #include <thread>
 
 namespace logsnip::e2e {
+
+bool SyncsTheFileOf(pid_t pid, const SystemCall& call, const std::filesystem::path& path) {
+  if ((call.number != SYS_fsync && call.number != SYS_fdatasync) || call.result != 0) return false;
+  struct stat synced {};
+  struct stat named {};
+  const std::string fd =
+      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call.arguments[0]);
+  return stat(fd.c_str(), &synced) == 0 && stat(path.c_str(), &named) == 0 &&
+         synced.st_dev == named.st_dev && synced.st_ino == named.st_ino;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -26,6 +26,12 @@ struct SystemCall {
   std::int64_t result = 0;                   // the return value (-errno on failure)
 };
 
+// Whether `call`, made by process `pid`, is a successful fsync or
+// fdatasync of the file that `path` names now, however the descriptor
+// came to be (a file made without a name and linked later shows no name
+// of its own to the system).
+bool SyncsTheFileOf(pid_t pid, const SystemCall& call, const std::filesystem::path& path);
+
 // Traces a running child of this process with ptrace, system call by
 // system call. Attaching stops it; RunUntil lets it run to the end of a
 // chosen call and stops it there; Detach (or the destructor) lets it run
