@@ -104,10 +104,11 @@ struct Logger {
     Logger after;
     after.records.assign(records.begin(), records.begin() + made);
     after.before_crash = made;
-    for (const auto& [inode, file] : files) {
+    for (const auto& entry : files) {
+      const int file = entry.second;
       if (std::any_of(after.records.begin(), after.records.end(),
-                      [&](const Written& written) { return written.file == file; })) {
-        after.files[inode] = file;
+                      [file](const Written& written) { return written.file == file; })) {
+        after.files[entry.first] = file;
       }
     }
     return after;
