@@ -133,9 +133,8 @@ MemDisk::Image StoppedRun(const UnattendedOptions& options, const Stop& stop,
   disk.AddFile("callers", Join(Log()));
   FaultyDisk faulty(disk);
   if (!stop.late.empty()) {
-    faulty.BeforeCall(DiskCall::kTakeWriteLease, 4, [&] {
-      ASSERT_TRUE(disk.AppendToFile(RoundName(disk, 1), Join(stop.late)));
-    });
+    faulty.BeforeCall(DiskCall::kTakeWriteLease, 4,
+                      [&] { ASSERT_TRUE(disk.AppendToFile(RoundName(disk, 1), Join(stop.late))); });
   }
   std::optional<MemDisk::Image> image;
   faulty.BeforeCall(stop.call, stop.nth, [&] { image = disk.TakeImage(); });
@@ -149,12 +148,12 @@ const Stop kJournalAndSavedNamed{"the saved file named", DiskCall::kLinkInFolder
 const Stop kExchangeJournaled{"the exchange's entry written", DiskCall::kExchangeInFolder, 1, {}};
 // Stops after it, with callers the new log.
 const Stop kExchanged{"exchanged, nothing late", DiskCall::kTakeWriteLease, 4, {}};
-const Stop kExchangedLate{"exchanged, two records late", DiskCall::kTakeWriteLease, 4,
-                          {kLate1, BlankFiller()}};
-const Stop kBeforeSecondExchange{"before the second exchange", DiskCall::kExchangeInFolder, 2,
-                                 {kLate1}};
-const Stop kAfterSecondExchange{"after the second exchange", DiskCall::kRemoveFromFolder, 1,
-                                {kLate1}};
+const Stop kExchangedLate{
+    "exchanged, two records late", DiskCall::kTakeWriteLease, 4, {kLate1, BlankFiller()}};
+const Stop kBeforeSecondExchange{
+    "before the second exchange", DiskCall::kExchangeInFolder, 2, {kLate1}};
+const Stop kAfterSecondExchange{
+    "after the second exchange", DiskCall::kRemoveFromFolder, 1, {kLate1}};
 
 // The callers that EarlierJob() leaves, with `late` moved to it.
 Bytes NewCallers(const std::vector<std::string>& late) {
@@ -200,8 +199,8 @@ TEST(EarlierJobsTest, ADryRunPredictsTheFinishOfTheSameCommandAndTheRunDoesIt) {
     EXPECT_EQ(run.message, "");
     EXPECT_EQ(run.report, EarlierReplaceLine(c.late));
     EXPECT_TRUE(run.callers_replaced);
-    EXPECT_EQ(ListingOf(disk), (Listing{{"callers", NewCallers(c.stop.late)},
-                                        {"saved.log", kSaved}}));
+    EXPECT_EQ(ListingOf(disk),
+              (Listing{{"callers", NewCallers(c.stop.late)}, {"saved.log", kSaved}}));
   }
 }
 
@@ -230,9 +229,9 @@ TEST(EarlierJobsTest, AReplaceOfOtherOptionsFinishesTheEarlierJobFirst) {
     for (const std::string& record : stop.late) {
       if (record != BlankFiller()) cut.push_back(record);
     }
-    EXPECT_EQ(result.report, FileLine("dec87.log", static_cast<int>(cut.size()),
-                                      OutputFile(cut).size()) +
-                                 FileLine("callers", 2, 128));
+    EXPECT_EQ(result.report,
+              FileLine("dec87.log", static_cast<int>(cut.size()), OutputFile(cut).size()) +
+                  FileLine("callers", 2, 128));
     EXPECT_EQ(ListingOf(disk), (Listing{{"callers", OutputFile({later})},
                                         {"dec87.log", OutputFile(cut)},
                                         {"saved.log", kSaved}}));
@@ -436,8 +435,9 @@ TEST(EarlierJobsTest, TheRollBackLeavesASavedFileOfTwoLinksAlone) {
 
 // While a replace works (after it took the folder's lock, before and after
 // its journal), a second run with --wait 0 ends with status 7 and changes
-// nothing, and a second dry run notes the lock and changes nothing; once
-// the first has ended, the second runs.
+// nothing, and a second dry run notes the lock, takes nothing that the
+// first has made for something an earlier run left, and changes nothing;
+// once the first has ended, the second runs.
 TEST(EarlierJobsTest, ASecondRunWaitsForTheLockOfTheFirst) {
   const UnattendedOptions second = [] {
     UnattendedOptions options = OtherJob("12-01-87", "dec87.log", false);
@@ -447,8 +447,8 @@ TEST(EarlierJobsTest, ASecondRunWaitsForTheLockOfTheFirst) {
   const std::string lock_note =
       "logsnip: dry run: another run of logsnip is working in .; a run waits for it to end, up "
       "to --wait\n";
-  for (const Stop& moment : {Stop{"outputs not yet made", DiskCall::kCreateUnnamed, 1, {}},
-                             kExchangeJournaled}) {
+  for (const Stop& moment :
+       {Stop{"outputs not yet made", DiskCall::kCreateUnnamed, 1, {}}, kExchangeJournaled}) {
     SCOPED_TRACE(moment.what);
     MemDisk disk;
     disk.AddFile("callers", Join(Log()));
@@ -465,7 +465,9 @@ TEST(EarlierJobsTest, ASecondRunWaitsForTheLockOfTheFirst) {
       EXPECT_EQ(locked.report, "");
       EXPECT_EQ(ListingOf(disk), before);
       const UnattendedResult dry = RunOver(disk, DryRunOf(second));
-      EXPECT_TRUE(dry.message.starts_with(lock_note)) << dry.message;
+      // What it finds is the first run's, which it leaves to that run.
+      EXPECT_EQ(dry.status, ExitStatus::kDone) << dry.message;
+      EXPECT_EQ(dry.message, lock_note);
       EXPECT_EQ(ListingOf(disk), before);
     });
     const UnattendedResult first = RunOver(faulty, disk, EarlierJob());
@@ -508,8 +510,7 @@ TEST(EarlierJobsTest, WithoutAnExchangeTheReplaceLeavesWhatASplitLeaves) {
   EXPECT_FALSE(result.callers_replaced);
   EXPECT_EQ(ListingOf(disk), ListingOf(split_disk));
   EXPECT_EQ(disk.FileBytes("callers"), Join(Log()));
-  EXPECT_EQ(disk.FileNames("."),
-            (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
+  EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
 }
 
 }  // namespace
