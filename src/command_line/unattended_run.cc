@@ -276,6 +276,7 @@ class UnattendedJob {
   std::string notes_;        // what the run saw and did besides its job, for standard error
   std::chrono::steady_clock::time_point deadline_;  // of --wait, for every wait of the run
   bool earlier_changed_callers_ = false;            // a replace of an earlier run was finished
+  bool another_run_working_ = false;                // a dry run found the folder's lock held
   // Destroyed in reverse order: the outputs (gone unless kept), the
   // CALLERS file, then the folders.
   std::optional<Folder> folder_;        // drive 0: callers and callers.new
@@ -359,6 +360,7 @@ std::optional<UnattendedResult> UnattendedJob::Lock() {
     if (locked && options_.dry_run) RaiseIfFailed(disk_.UnlockFolder(folder_->handle()));
     if (locked) return std::nullopt;
     if (options_.dry_run) {
+      another_run_working_ = true;
       notes_ += "logsnip: dry run: another run of logsnip is working in " +
                 ShownName(FolderText()) + "; a run waits for it to end, up to --wait\n";
       return std::nullopt;
@@ -389,6 +391,9 @@ std::optional<FileHolder> UnattendedJob::HolderOf(FileHandle handle, bool wait) 
 std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   WorkingOn(FolderText(), FailureStatus);
   RaiseIfFailed(processes_.WhoRuns(&who_));
+  // What a dry run finds while another run works is that run's, not
+  // anything an earlier run left: the run that waits for it judges it.
+  if (another_run_working_) return std::nullopt;
   EarlierJobsContext context;
   context.options = &options_;
   context.folder = &*folder_;
