@@ -13,12 +13,12 @@
 // - with a fault, the run reports that fault's error, and each output file
 //   holds the first of its records, whole.
 //
-// Input: a header of ten bytes (flags, fault kind, fault count in two
-// bytes, error, date choice, name choice, name length, key count, first
-// key), then the name's bytes, the keys as (polls to wait, key code) pairs,
-// eight bytes for a date, a refused date when the flags ask for one, and
-// the CALLERS bytes (repeated up to 100 times when the flags ask, for logs
-// of thousands of records).
+// Input: a header of ten bytes (flags, fault kind as kFaultKinds numbers
+// it, fault count in two bytes, error, date choice, name choice, name
+// length, key count, first key), then the name's bytes, the keys as (polls
+// to wait, key code) pairs, eight bytes for a date, a refused date when the
+// flags ask for one, and the CALLERS bytes (repeated up to 100 times when
+// the flags ask, for logs of thousands of records).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -64,6 +64,16 @@ class Input {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+};
+
+// The calls that an interactive run makes, the ones a fault can strike,
+// numbered as the input's fault kind gives them; a kind past them (up to
+// 23) injects nothing. The numbers are the corpus's, whatever the order of
+// the disk's calls: a call that the run comes to make goes at the end.
+constexpr std::array kFaultKinds = {
+    DiskCall::kListFiles,     DiskCall::kOpen,  DiskCall::kCreate,        DiskCall::kSize,
+    DiskCall::kRead,          DiskCall::kWrite, DiskCall::kTruncate,      DiskCall::kClose,
+    DiskCall::kSameDirectory, DiskCall::kSync,  DiskCall::kSyncDirectory,
 };
 
 // Whether a date is plainly valid: MM-DD-YY with month 01 to 12 and day
@@ -133,9 +143,9 @@ bool IsDiskLine(int line) {
   std::fprintf(stderr, "  date \"%s\", name \"%s\" (kind %d), %zu keys", job.final_date.c_str(),
                job.name.text.c_str(), static_cast<int>(job.name.kind), job.keys.size());
   if (job.fault) {
-    std::fprintf(stderr, ", fault %d on call %d of kind %d (%zu bytes stored)",
-                 ToInt(job.fault->error), job.fault->nth, static_cast<int>(job.fault->call),
-                 job.fault->stored);
+    std::fprintf(stderr, ", fault %d on call %d of the %s calls (%zu bytes stored)",
+                 ToInt(job.fault->error), job.fault->nth,
+                 std::string(CallName(job.fault->call)).c_str(), job.fault->stored);
   }
   std::fprintf(stderr, "\n");
   for (int row = 1; row <= 25; ++row) {
@@ -345,10 +355,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fault_low = input.Byte();
   const int fault_nth = 1 + (fault_low | input.Byte() << 8) % 4096;
   const std::uint8_t error_choice = input.Byte();
-  if (fault_kind % 24 < kDiskCallKinds) {
+  if (const std::size_t kind = fault_kind % 24; kind < kFaultKinds.size()) {
     const auto& errors = testing::kSweptErrors;
-    job.fault = FuzzFault{static_cast<DiskCall>(fault_kind % 24), fault_nth,
-                          errors[error_choice % errors.size()],
+    job.fault = FuzzFault{kFaultKinds[kind], fault_nth, errors[error_choice % errors.size()],
                           (error_choice & 0x80) != 0 ? std::size_t{1} + error_choice % 127 : 0};
   }
   const std::uint8_t date_choice = input.Byte();

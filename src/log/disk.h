@@ -51,12 +51,19 @@ inline constexpr std::uint32_t kSameOwner = 0xFFFFFFFF;
 enum class OpenIntent : std::uint8_t {
   kRead,                // for reading, following a symbolic link
   kReadNotFollowing,    // for reading; a symbolic link is no ordinary file
-  kAppendNotFollowing,  // for reading and appending (see OpenForAppending); the same
+  kAppendNotFollowing,  // for reading and appending (see Append); the same
 };
 
-// The file system as the record files need it. Every call returns
-// ErrorNumber::kNone on success or the program's error number of the
-// failure; nothing here raises or prints. Paths are host paths.
+// The file system as the program uses it: the calls it makes, and no
+// others. The command-line form reaches every name relative to a folder
+// it opened once (the calls on names of an open folder, below), so that
+// nothing it does follows a path that may have changed in between. The
+// interactive run reaches its files by path through the drives: the
+// look-up Find on ListFiles, OpenForReading, CreateNew, SyncDirectory and
+// SameDirectory (Find and SameDirectory serve the command-line form's
+// failure hints too). Every call
+// returns ErrorNumber::kNone on success or the program's error number of
+// the failure; nothing here raises or prints. Paths are host paths.
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -75,11 +82,6 @@ class Disk {
   virtual ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
   // Opens an existing ordinary file for reading only.
   virtual ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) = 0;
-  // Opens an existing ordinary file for writing at its end, so that
-  // writers of the same file never overwrite each other's records. Writes
-  // through the handle go through Append: where WriteAt would put them
-  // differs between hosts (POSIX at the offset, Linux at the end).
-  virtual ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) = 0;
   // Creates a new empty file for reading and writing. Never opens what
   // exists (kFileAlreadyExists) and never follows a final symbolic link.
   virtual ErrorNumber CreateNew(const std::string& path, FileHandle* handle) = 0;
@@ -99,11 +101,11 @@ class Disk {
   // they lie (pwritev) does so, sparing the copy.
   virtual ErrorNumber WriteGatheredAt(FileHandle handle, std::uint64_t offset,
                                       std::span<const std::span<const std::uint8_t>> pieces);
-  // Writes all of `bytes` at the end of a file open through
-  // OpenForAppending: at the end as it is when they are written, after
-  // whatever another writer added since the file was opened. A failed
-  // append may have stored some of the bytes. A handle opened for reading
-  // refuses it.
+  // Writes all of `bytes` at the end of a file that OpenInFolder opened
+  // with OpenIntent::kAppendNotFollowing: at the end as it is when they
+  // are written, after whatever another writer added since the file was
+  // opened. A failed append may have stored some of the bytes. A handle
+  // opened for reading refuses it; nothing may append through any other.
   virtual ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
   // Sets the length of a file open for writing: bytes past `length` are
   // dropped, a longer file reads as zeros up to it. Fails, changing
@@ -115,17 +117,6 @@ class Disk {
   virtual ErrorNumber Sync(FileHandle handle) = 0;
   // Makes the entries of directory `dir` durable (fsync of the directory).
   virtual ErrorNumber SyncDirectory(const std::string& dir) = 0;
-  // Gives file `from` the name `to` in one step, never replacing anything:
-  // kFileAlreadyExists, changing nothing, when `to` exists. `from` and `to`
-  // lie in one directory.
-  virtual ErrorNumber Publish(const std::string& from, const std::string& to) = 0;
-  // Gives file `from` the name `to` in one step, replacing the file `to`.
-  virtual ErrorNumber Replace(const std::string& from, const std::string& to) = 0;
-  // Removes the name `path`; kFileNotFound when there is none.
-  virtual ErrorNumber Remove(const std::string& path) = 0;
-  // Whether `path` names the file open as `handle` now (false when it
-  // names another file or nothing).
-  virtual ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) = 0;
   // Whether directories `a` and `b` are one directory, whatever the paths
   // that lead to it. kDiskNotReady when either is missing or no directory,
   // else the error of examining it.
@@ -136,6 +127,7 @@ class Disk {
   // succeeds leaves it as it is, so it speaks of a raised error number only
   // when its number is that one.
   virtual SystemFailure LastFailure() const;
+
   // Calls on names of an open folder. A folder opened once is where every
   // name below is reached, whatever happens to the path that led to it;
   // none of them follows a symbolic link unless it says so. Names are of
@@ -181,10 +173,6 @@ class Disk {
   // new name all the same.
   virtual ErrorNumber PublishInFolder(FileHandle folder, const std::string& from,
                                       const std::string& to, bool* from_left) = 0;
-  // Gives file `from` of the folder the name `to` in one step, replacing
-  // the file that had it.
-  virtual ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
-                                      const std::string& to) = 0;
   // Removes the name `name` (a symbolic link itself) from the folder;
   // kFileNotFound when there is none.
   virtual ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) = 0;
@@ -195,9 +183,6 @@ class Disk {
   // then the permission bits `mode`.
   virtual ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                                    std::uint32_t mode) = 0;
-  // From now on every write through `handle`, a file created or opened for
-  // writing, goes to the end of the file as it is then: Append works on it.
-  virtual ErrorNumber SetAppending(FileHandle handle) = 0;
   // Swaps the names `a` and `b` of the folder in one step: each then leads
   // to the file the other led to, and nothing is removed. kFileNotFound,
   // changing nothing, when either is missing. `*supported` is false, and

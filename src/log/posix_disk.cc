@@ -88,9 +88,10 @@ bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
 }
 
 // Opens the existing ordinary file at `path` with `access` (O_RDONLY, or
-// O_WRONLY with O_APPEND); anything else of that name (a directory, a
-// device, a pipe) is kFileNotFound, but for a pipe or socket that turns a
-// writer away at once (ENXIO), which gives the number of that.
+// O_RDWR with O_APPEND, either perhaps with O_NOFOLLOW); anything else of
+// that name (a directory, a device, a pipe) is kFileNotFound, but for a
+// pipe or socket that turns an opener away at once (ENXIO), which gives
+// the number of that.
 SystemFailure OpenOrdinaryFile(int dir_fd, const std::string& path, int access,
                                FileHandle* handle) {
   // Non-blocking, so that a pipe of that name does not hang the open.
@@ -251,10 +252,6 @@ ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handl
   return Kept(OpenOrdinaryFile(AT_FDCWD, path, O_RDONLY, handle));
 }
 
-ErrorNumber PosixDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  return Kept(OpenOrdinaryFile(AT_FDCWD, path, O_WRONLY | O_APPEND, handle));
-}
-
 ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return LastError(ErrnoSubject::kFile, path);
@@ -378,41 +375,6 @@ ErrorNumber PosixDisk::SyncDirectory(const std::string& dir) {
   return result;
 }
 
-ErrorNumber PosixDisk::Publish(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return ErrorNumber::kNone;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    return LastError(ErrnoSubject::kFile, to);
-  }
-  if (link(from.c_str(), to.c_str()) != 0) return LastError(ErrnoSubject::kFile, to);
-  if (unlink(from.c_str()) != 0) return LastError(ErrnoSubject::kFile, from);
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::Replace(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return LastError(ErrnoSubject::kFile, to);
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::Remove(const std::string& path) {
-  if (unlink(path.c_str()) != 0) return LastError(ErrnoSubject::kFile, path);
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
-  struct stat open_st {};
-  struct stat path_st {};
-  if (fstat(handle, &open_st) != 0) return LastError();
-  if (stat(path.c_str(), &path_st) != 0) {
-    if (errno != ENOENT) return LastError(ErrnoSubject::kFile, path);
-    *same = false;
-    return ErrorNumber::kNone;
-  }
-  *same = open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
-  return ErrorNumber::kNone;
-}
-
 ErrorNumber PosixDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
   struct stat st_a {};
   struct stat st_b {};
@@ -522,12 +484,6 @@ ErrorNumber PosixDisk::PublishInFolder(FileHandle folder, const std::string& fro
   return ErrorNumber::kNone;
 }
 
-ErrorNumber PosixDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
-                                       const std::string& to) {
-  if (renameat(folder, from.c_str(), folder, to.c_str()) != 0) return LastError();
-  return ErrorNumber::kNone;
-}
-
 ErrorNumber PosixDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
   if (unlinkat(folder, name.c_str(), 0) != 0) return LastError();
   return ErrorNumber::kNone;
@@ -550,12 +506,6 @@ ErrorNumber PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std:
     return LastError();
   }
   if (fchmod(handle, mode & 07777) != 0) return LastError();
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::SetAppending(FileHandle handle) {
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags | O_APPEND) != 0) return LastError();
   return ErrorNumber::kNone;
 }
 

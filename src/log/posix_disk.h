@@ -32,10 +32,6 @@ class PosixDisk final : public Disk {
   // that a pipe or device of that name never blocks the open; anything but
   // an ordinary file (a directory, a device, a pipe) is kFileNotFound.
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  // O_WRONLY | O_APPEND; anything but an ordinary file is kFileNotFound.
-  // A file that cannot be examined once open gives the number of that
-  // failure.
-  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   // Creates exclusively with mode 0666 less the umask, never following a
   // final symbolic link: anything present at `path` is kFileAlreadyExists.
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
@@ -67,16 +63,6 @@ class PosixDisk final : public Disk {
   // directory (EINVAL, ENOTSUP) has nothing more to make durable: kNone.
   // A missing directory is kDiskNotReady.
   ErrorNumber SyncDirectory(const std::string& dir) override;
-  // renameat2 with RENAME_NOREPLACE; where the file system refuses that
-  // flag, link and then unlink, which cannot replace either.
-  ErrorNumber Publish(const std::string& from, const std::string& to) override;
-  // rename.
-  ErrorNumber Replace(const std::string& from, const std::string& to) override;
-  // unlink.
-  ErrorNumber Remove(const std::string& path) override;
-  // Compares the device and inode numbers of fstat and stat; a missing
-  // `path` is another file.
-  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   // Compares the device and inode numbers that stat gives for the two
   // paths, following symbolic links.
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
@@ -92,8 +78,8 @@ class PosixDisk final : public Disk {
   ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
   // readlinkat; an entry that is no symbolic link is kFileNotFound.
   ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
-  // openat as OpenForReading and OpenForAppending open, with O_NOFOLLOW
-  // unless `intent` follows links.
+  // openat as OpenForReading opens, for appending with O_RDWR | O_APPEND,
+  // with O_NOFOLLOW unless `intent` follows links.
   ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
                            FileHandle* handle) override;
   // O_TMPFILE with mode 0600. A file system that refuses it (EOPNOTSUPP,
@@ -109,9 +95,6 @@ class PosixDisk final : public Disk {
   // flag, linkat and then unlinkat.
   ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
                               bool* from_left) override;
-  // renameat.
-  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
-                              const std::string& to) override;
   // unlinkat.
   ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
   // fsync of the folder, retried when interrupted; EINVAL and ENOTSUP
@@ -120,9 +103,6 @@ class PosixDisk final : public Disk {
   // fchown (left out when both stay), then fchmod.
   ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) override;
-  // fcntl F_SETFL with O_APPEND added.
-  ErrorNumber SetAppending(FileHandle handle) override;
-
   // renameat2 with RENAME_EXCHANGE. EINVAL, ENOSYS, EOPNOTSUPP and
   // ENOTSUP tell of a file system without it: not supported.
   ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,

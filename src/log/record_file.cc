@@ -312,15 +312,6 @@ void RecordFile::Flush() {
   ForgetCache();
 }
 
-bool RecordFile::IsAt(const std::string& path) {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
-  bool same = false;
-  if (ErrorNumber error = disk_->SameFile(handle_, path, &same); error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  return same;
-}
-
 void RecordFile::RefreshLength() {
   if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
   std::uint64_t length = 0;

@@ -96,9 +96,6 @@ class RecordFile {
   // raises the disk's error, a full disk closing the file first. Nothing
   // to do for a file that gathers nothing.
   void Flush();
-  // Whether `path` names this open file now (the disk's SameFile). Raises
-  // the disk's error.
-  bool IsAt(const std::string& path);
   // Takes the file's length from the disk again, for a file opened for
   // reading that may have grown: the records past the old end become
   // readable. Raises the disk's error.

@@ -20,9 +20,9 @@
 
 #include "command_line/job_report.h"
 #include "command_line/unattended_run.h"
-#include "log/disk_wrapper.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
+#include "support/disk_wrapper.h"
 #include "support/fake_processes.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
@@ -395,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreconditionCase{"HeldOpenByAnotherProcess",
                          [](MemDisk& disk, FakeProcesses& processes) {
                            // The lease proves the holder; the scan names it.
-                           FileHandle writer = -1;
-                           disk.OpenForAppending("callers", &writer);
+                           ASSERT_TRUE(disk.OpenWriter("callers"));
                            processes.SetHolders("callers", {{4242, "logger"}});
                          },
                          "process 4242 (logger) has it open (waited 0 s); a writer must open "
@@ -427,12 +426,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
   disk_.AddFile("callers", Join(ReplaceLog()));
-  FileHandle writer = -1;
-  ASSERT_EQ(disk_.OpenForAppending("callers", &writer), ErrorNumber::kNone);
+  const std::optional<FileHandle> writer = disk_.OpenWriter("callers");
+  ASSERT_TRUE(writer);
   processes_.SetHolders("callers", {{4242, "logger"}});
   // The writer closes callers after the lease was refused twice.
   faulty_.BeforeCall(DiskCall::kTakeWriteLease, 3, [&] {
-    ASSERT_EQ(disk_.Close(writer), ErrorNumber::kNone);
+    ASSERT_EQ(disk_.Close(*writer), ErrorNumber::kNone);
     processes_.SetHolders("callers", {});
   });
   UnattendedOptions options = Options("11-30-87", false, true);
@@ -525,9 +524,10 @@ class DoubtfulDisk final : public DiskWrapper {
   ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override {
     return Doubt(DiskCall::kLinkInFolder, DiskWrapper::LinkInFolder(handle, folder, name));
   }
-  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
-                              const std::string& to) override {
-    return Doubt(DiskCall::kReplaceInFolder, DiskWrapper::ReplaceInFolder(folder, from, to));
+  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                               bool* supported) override {
+    return Doubt(DiskCall::kExchangeInFolder,
+                 DiskWrapper::ExchangeInFolder(folder, a, b, supported));
   }
 
  private:
@@ -539,7 +539,7 @@ class DoubtfulDisk final : public DiskWrapper {
 };
 
 TEST(UnattendedDoubtTest, ANameThatTookEffectDespiteAFailureIsKept) {
-  for (DiskCall doubtful : {DiskCall::kLinkInFolder, DiskCall::kReplaceInFolder}) {
+  for (DiskCall doubtful : {DiskCall::kLinkInFolder, DiskCall::kExchangeInFolder}) {
     SCOPED_TRACE(CallName(doubtful));
     MemDisk disk;
     disk.AddFile("callers", Join(ReplaceLog()));
@@ -573,7 +573,9 @@ TEST_F(UnattendedRunTest, AProblemAfterTheExchangeKeepsEverythingAndHasAStatusOf
       {"a writer holds the old callers",
        [](MemDisk& disk, FakeProcesses& processes, const std::string& old_name,
           FileHandle* writer) {
-         ASSERT_EQ(disk.OpenForAppending(old_name, writer), ErrorNumber::kNone);
+         const std::optional<FileHandle> opened = disk.OpenWriter(old_name);
+         ASSERT_TRUE(opened);
+         *writer = *opened;
          processes.SetHolders(old_name, {{4242, "logger"}});
        },
        "process 4242 (logger) has the old callers open still", 0},
@@ -1047,8 +1049,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       DryRunCase{"AWriterHoldingCallers", true,
                                  [](MemDisk& disk, FakeProcesses& processes) {
-                                   FileHandle writer = -1;
-                                   disk.OpenForAppending("callers", &writer);
+                                   ASSERT_TRUE(disk.OpenWriter("callers"));
                                    processes.SetHolders("callers", {{4242, "logger"}});
                                  }},
                       DryRunCase{"ALogOfAnotherOwner", true,

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "log/disk.h"
-#include "log/disk_wrapper.h"
 #include "log/posix_disk.h"
+#include "support/disk_wrapper.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -118,6 +118,18 @@ class DiskContractTest : public ::testing::TestWithParam<WorldMaker> {
   FileHandle OpenOrFail(const std::string& name) {
     FileHandle handle = -1;
     EXPECT_EQ(disk().OpenForReading(Path(name), &handle), ErrorNumber::kNone);
+    return handle;
+  }
+
+  // Opens `name` of the world's folder for appending, as the journal of a
+  // replace is opened again; the folder is closed, the file stays open.
+  FileHandle OpenForAppendingOrFail(const std::string& name) {
+    FileHandle folder = -1;
+    FileHandle handle = -1;
+    EXPECT_EQ(disk().OpenFolder(world_->dir(), &folder), ErrorNumber::kNone);
+    EXPECT_EQ(disk().OpenInFolder(folder, name, OpenIntent::kAppendNotFollowing, &handle),
+              ErrorNumber::kNone);
+    EXPECT_EQ(disk().Close(folder), ErrorNumber::kNone);
     return handle;
   }
 
@@ -276,6 +288,18 @@ TEST_P(DiskContractTest, AClosedHandleIsGone) {
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
+TEST_P(DiskContractTest, LastFailureTellsOfTheCallThatFailedOrOfNothing) {
+  world_->PutFile("ten", kTen);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().OpenForReading(Path("absent"), &handle), ErrorNumber::kFileNotFound);
+  const SystemFailure failure = disk().LastFailure();
+  // A disk that keeps no failures tells nothing; one that does, this one.
+  EXPECT_TRUE(failure == SystemFailure{} || failure.number == ErrorNumber::kFileNotFound);
+  handle = OpenOrFail("ten");
+  EXPECT_EQ(disk().LastFailure(), failure) << "a call that succeeds leaves it as it is";
+  disk().Close(handle);
+}
+
 struct FindCase {
   std::vector<std::string> files;
   std::string asked;
@@ -390,30 +414,9 @@ TEST_P(DiskContractTest, ListFilesNamesTheOrdinaryFilesOfADirectory) {
   }
 }
 
-TEST_P(DiskContractTest, OpeningForAppendingNeedsAnExistingOrdinaryFile) {
-  world_->PutFile("plain", kTen);
-  world_->MakeSubdirectory("sub");
-  struct Case {
-    std::string name;
-    ErrorNumber result;
-  };
-  const std::vector<Case> cases = {
-      {"absent", ErrorNumber::kFileNotFound},
-      {"nodir/absent", ErrorNumber::kFileNotFound},
-      {"sub", ErrorNumber::kFileNotFound},
-      {"plain/x", ErrorNumber::kDiskNotReady},
-  };
-  for (const Case& c : cases) {
-    FileHandle handle = -1;
-    EXPECT_EQ(disk().OpenForAppending(Path(c.name), &handle), c.result) << c.name;
-  }
-  EXPECT_EQ(world_->FileBytes("plain"), kTen);
-}
-
 TEST_P(DiskContractTest, AnAppendLandsAtTheEndAsItIsThen) {
   world_->PutFile("log", {1, 2});
-  FileHandle handle = -1;
-  ASSERT_EQ(disk().OpenForAppending(Path("log"), &handle), ErrorNumber::kNone);
+  const FileHandle handle = OpenForAppendingOrFail("log");
   EXPECT_EQ(disk().Append(handle, Bytes{3}), ErrorNumber::kNone);
   world_->GrowFile("log", {4, 5});  // another writer, after the file was opened
   EXPECT_EQ(disk().Append(handle, Bytes{6, 7}), ErrorNumber::kNone);
@@ -428,10 +431,8 @@ TEST_P(DiskContractTest, AnAppendLandsAtTheEndAsItIsThen) {
 
 TEST_P(DiskContractTest, TwoAppendersOfOneFileNeverOverwriteEachOther) {
   world_->PutFile("log", {});
-  FileHandle first = -1;
-  FileHandle second = -1;
-  ASSERT_EQ(disk().OpenForAppending(Path("log"), &first), ErrorNumber::kNone);
-  ASSERT_EQ(disk().OpenForAppending(Path("log"), &second), ErrorNumber::kNone);
+  const FileHandle first = OpenForAppendingOrFail("log");
+  const FileHandle second = OpenForAppendingOrFail("log");
   EXPECT_EQ(disk().Append(first, Bytes{1, 1}), ErrorNumber::kNone);
   EXPECT_EQ(disk().Append(second, Bytes{2}), ErrorNumber::kNone);
   EXPECT_EQ(disk().Append(first, Bytes{3}), ErrorNumber::kNone);
@@ -445,98 +446,10 @@ TEST_P(DiskContractTest, AppendingThroughAReadingOrAClosedHandleFails) {
   FileHandle reading = OpenOrFail("ten");
   EXPECT_EQ(disk().Append(reading, Bytes{0}), ErrorNumber::kDiskMediaError);
   disk().Close(reading);
-  FileHandle appending = -1;
-  ASSERT_EQ(disk().OpenForAppending(Path("ten"), &appending), ErrorNumber::kNone);
+  const FileHandle appending = OpenForAppendingOrFail("ten");
   ASSERT_EQ(disk().Close(appending), ErrorNumber::kNone);
   EXPECT_EQ(disk().Append(appending, Bytes{0}), ErrorNumber::kDiskMediaError);
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
-}
-
-TEST_P(DiskContractTest, PublishGivesAFileItsNameAndNeverReplacesOne) {
-  world_->PutFile("temp", kTen);
-  world_->PutFile("taken", {9});
-  world_->MakeSubdirectory("sub");
-  for (const char* taken : {"taken", "sub"}) {
-    EXPECT_EQ(disk().Publish(Path("temp"), Path(taken)), ErrorNumber::kFileAlreadyExists) << taken;
-  }
-  EXPECT_EQ(world_->FileBytes("temp"), kTen);
-  EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
-  ASSERT_EQ(disk().Publish(Path("temp"), Path("final")), ErrorNumber::kNone);
-  EXPECT_EQ(world_->FileBytes("final"), kTen);
-  EXPECT_EQ(world_->FileBytes("temp"), std::nullopt);
-  EXPECT_EQ(disk().Publish(Path("temp"), Path("other")), ErrorNumber::kFileNotFound);
-  EXPECT_EQ(world_->FileBytes("other"), std::nullopt);
-}
-
-TEST_P(DiskContractTest, ReplacePutsAFileInPlaceOfWhatHasTheName) {
-  struct Case {
-    std::string what;
-    std::vector<std::string> files;  // each holding its name's first byte
-    std::string from;
-    std::string to;
-    ErrorNumber result;
-    std::vector<std::string> left;  // the files after, in byte order
-    Bytes to_bytes;                 // what `to` holds after
-  };
-  const std::vector<Case> cases = {
-      {"over another file", {"new", "old"}, "new", "old", ErrorNumber::kNone, {"old"}, {'n'}},
-      {"to a free name", {"new"}, "new", "old", ErrorNumber::kNone, {"old"}, {'n'}},
-      {"a missing file", {"old"}, "new", "old", ErrorNumber::kFileNotFound, {"old"}, {'o'}},
-      {"a file by itself", {"old"}, "old", "old", ErrorNumber::kNone, {"old"}, {'o'}},
-  };
-  for (const Case& c : cases) {
-    std::unique_ptr<DiskWorld> world = GetParam().make();
-    for (const std::string& file : c.files) {
-      world->PutFile(file, {static_cast<std::uint8_t>(file[0])});
-    }
-    EXPECT_EQ(world->disk().Replace(world->Path(c.from), world->Path(c.to)), c.result) << c.what;
-    std::vector<std::string> left;
-    ASSERT_EQ(world->disk().ListFiles(world->dir(), &left), ErrorNumber::kNone);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, c.left) << c.what;
-    EXPECT_EQ(world->FileBytes(c.to), c.to_bytes) << c.what;
-  }
-}
-
-TEST_P(DiskContractTest, RemoveTakesTheNameAndAnOpenHandleKeepsTheBytes) {
-  world_->PutFile("ten", kTen);
-  FileHandle handle = OpenOrFail("ten");
-  ASSERT_EQ(disk().Remove(Path("ten")), ErrorNumber::kNone);
-  EXPECT_EQ(world_->FileBytes("ten"), std::nullopt);
-  Bytes back(10, 0);
-  std::size_t count = 0;
-  EXPECT_EQ(disk().ReadAt(handle, 0, back, &count), ErrorNumber::kNone);
-  EXPECT_EQ(back, kTen);
-  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
-  for (const char* missing : {"ten", "never", "nodir/x"}) {
-    EXPECT_EQ(disk().Remove(Path(missing)), ErrorNumber::kFileNotFound) << missing;
-  }
-}
-
-TEST_P(DiskContractTest, SameFileFollowsTheOpenFileNotItsName) {
-  world_->PutFile("log", kTen);
-  world_->PutFile("twin", kTen);  // the same bytes, another file
-  FileHandle handle = OpenOrFail("log");
-  struct Look {
-    std::string path;
-    bool same;
-  };
-  auto look = [&](const std::string& when, const std::vector<Look>& looks) {
-    for (const Look& l : looks) {
-      bool same = !l.same;
-      EXPECT_EQ(disk().SameFile(handle, Path(l.path), &same), ErrorNumber::kNone)
-          << when << ": " << l.path;
-      EXPECT_EQ(same, l.same) << when << ": " << l.path;
-    }
-  };
-  look("at the start", {{"log", true}, {"twin", false}, {"absent", false}, {"nodir/log", false}});
-  ASSERT_EQ(disk().Publish(Path("log"), Path("moved")), ErrorNumber::kNone);
-  look("renamed", {{"moved", true}, {"log", false}});
-  ASSERT_EQ(disk().Replace(Path("twin"), Path("moved")), ErrorNumber::kNone);
-  look("with another file put in its place", {{"moved", false}, {"twin", false}});
-  ASSERT_EQ(disk().Close(handle), ErrorNumber::kNone);
-  bool same = false;
-  EXPECT_EQ(disk().SameFile(handle, Path("moved"), &same), ErrorNumber::kDiskMediaError);
 }
 
 // ---------------------------------------------------------------------------
@@ -593,6 +506,18 @@ TEST_P(DiskContractTest, ExamineTellsWhatANameIsAndWhichFile) {
   ASSERT_EQ(disk().ExamineOpen(folder, &of_folder), ErrorNumber::kNone);
   EXPECT_EQ(of_folder.kind, FileFacts::Kind::kDirectory);
   disk().Close(handle);
+  disk().Close(folder);
+}
+
+TEST_P(DiskContractTest, ReadLinkOfAnythingButASymbolicLinkGivesFileNotFound) {
+  world_->PutFile("ten", kTen);
+  world_->MakeSubdirectory("sub");
+  const FileHandle folder = OpenFolderOrFail(*world_);
+  for (const char* name : {"ten", "sub", "absent"}) {
+    std::string target = "unset";
+    EXPECT_EQ(disk().ReadLink(folder, name, &target), ErrorNumber::kFileNotFound) << name;
+    EXPECT_EQ(target, "unset") << name;
+  }
   disk().Close(folder);
 }
 
@@ -685,24 +610,24 @@ TEST_P(DiskContractTest, PublishInFolderNamesAFileWithoutReplacingOne) {
   disk().Close(folder);
 }
 
-TEST_P(DiskContractTest, ReplaceInFolderPutsAFileInPlaceAndTheOldOneLivesOnWhereOpen) {
+TEST_P(DiskContractTest, RemoveFromFolderTakesTheNameAndAnOpenHandleKeepsTheBytes) {
   world_->PutFile("log", kTen);
-  world_->PutFile("new", {7});
+  world_->PutFile("other", {7});
   const FileHandle folder = OpenFolderOrFail(*world_);
-  FileHandle old = -1;
-  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &old), ErrorNumber::kNone);
-  ASSERT_EQ(disk().ReplaceInFolder(folder, "new", "log"), ErrorNumber::kNone);
-  EXPECT_EQ(world_->FileBytes("log"), Bytes{7});
-  EXPECT_EQ(world_->FileBytes("new"), std::nullopt);
+  FileHandle handle = -1;
+  ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kNone);
+  EXPECT_EQ(world_->FileBytes("log"), std::nullopt);
+  EXPECT_EQ(SortedEntries(disk(), folder), std::vector<std::string>{"other"});
   Bytes back(10, 0);
   std::size_t count = 0;
-  EXPECT_EQ(disk().ReadAt(old, 0, back, &count), ErrorNumber::kNone);
+  EXPECT_EQ(disk().ReadAt(handle, 0, back, &count), ErrorNumber::kNone);
   EXPECT_EQ(back, kTen);
-  EXPECT_EQ(disk().ReplaceInFolder(folder, "new", "log"), ErrorNumber::kFileNotFound);
-  ASSERT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kNone);
-  EXPECT_EQ(disk().RemoveFromFolder(folder, "log"), ErrorNumber::kFileNotFound);
-  EXPECT_EQ(SortedEntries(disk(), folder), std::vector<std::string>{});
-  disk().Close(old);
+  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
+  for (const char* missing : {"log", "never"}) {
+    EXPECT_EQ(disk().RemoveFromFolder(folder, missing), ErrorNumber::kFileNotFound) << missing;
+  }
+  EXPECT_EQ(world_->FileBytes("other"), Bytes{7});
   disk().Close(folder);
 }
 
@@ -720,19 +645,6 @@ TEST_P(DiskContractTest, SetOwnershipGivesTheModeAndKeepsWhatStays) {
   EXPECT_EQ(after.owner, before.owner);
   EXPECT_EQ(after.group, before.group);
   disk().Close(handle);
-  disk().Close(folder);
-}
-
-TEST_P(DiskContractTest, SetAppendingSendsEveryWriteToTheEnd) {
-  const FileHandle folder = OpenFolderOrFail(*world_);
-  FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(folder, "log", &handle), ErrorNumber::kNone);
-  ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{1}), ErrorNumber::kNone);
-  ASSERT_EQ(disk().SetAppending(handle), ErrorNumber::kNone);
-  world_->GrowFile("log", {2});
-  EXPECT_EQ(disk().Append(handle, Bytes{3}), ErrorNumber::kNone);
-  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
-  EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 2, 3}));
   disk().Close(folder);
 }
 

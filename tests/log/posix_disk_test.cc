@@ -145,7 +145,13 @@ enum class WriteKind : std::uint8_t { kAtAnOffset, kAppended };
   std::vector<std::uint8_t> bytes(2000, 'x');
   if (kind == WriteKind::kAtAnOffset) std::_Exit(ToInt(disk.WriteAt(handle, 0, bytes)));
   if (disk.Close(handle) != ErrorNumber::kNone) std::_Exit(1);
-  if (disk.OpenForAppending(path, &handle) != ErrorNumber::kNone) std::_Exit(1);
+  const std::filesystem::path where(path);
+  FileHandle folder = -1;
+  if (disk.OpenFolder(where.parent_path().string(), &folder) != ErrorNumber::kNone ||
+      disk.OpenInFolder(folder, where.filename().string(), OpenIntent::kAppendNotFollowing,
+                        &handle) != ErrorNumber::kNone) {
+    std::_Exit(1);
+  }
   std::_Exit(ToInt(disk.Append(handle, bytes)));
 }
 
@@ -255,10 +261,15 @@ TEST_F(PosixDiskTest, KeepsTheLastFailureWithItsErrnoAndPath) {
        {ErrorNumber::kFileNotFound, 0, Path("sub")}},
       {"open of a folder for appending",
        [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+         FileHandle folder = -1;
          FileHandle handle = -1;
-         return disk.OpenForAppending(dir + "/sub", &handle);
+         if (disk.OpenFolder(dir, &folder) != ErrorNumber::kNone) return ErrorNumber::kNone;
+         const ErrorNumber opened =
+             disk.OpenInFolder(folder, "sub", OpenIntent::kAppendNotFollowing, &handle);
+         disk.Close(folder);
+         return opened;
        },
-       {ErrorNumber::kFileNotFound, EISDIR, Path("sub")}},
+       {ErrorNumber::kFileNotFound, EISDIR, "sub"}},
       {"creation over a file",
        [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
          FileHandle handle = -1;
@@ -279,9 +290,14 @@ TEST_F(PosixDiskTest, KeepsTheLastFailureWithItsErrnoAndPath) {
        {ErrorNumber::kDiskNotReady, ENOTDIR, Path("file")}},
       {"publishing over a folder",
        [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         return disk.Publish(dir + "/file", dir + "/sub");
+         FileHandle folder = -1;
+         bool left = false;
+         if (disk.OpenFolder(dir, &folder) != ErrorNumber::kNone) return ErrorNumber::kNone;
+         const ErrorNumber published = disk.PublishInFolder(folder, "file", "sub", &left);
+         disk.Close(folder);
+         return published;
        },
-       {ErrorNumber::kFileAlreadyExists, EEXIST, Path("sub")}},
+       {ErrorNumber::kFileAlreadyExists, EEXIST, ""}},
       {"a write through a handle opened for reading",
        [](PosixDisk& disk, const std::string& /*dir*/, FileHandle read_only) {
          const std::vector<std::uint8_t> bytes(64, ' ');

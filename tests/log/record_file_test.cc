@@ -595,12 +595,9 @@ TEST_F(RecordFileTest, AReadFileSeesTheRecordsAppendedOnceItsLengthIsTakenAgain)
   EXPECT_EQ(file.Read(3), LogRecord{});
   disk_.AppendToFile("callers", Pattern(3 * 64));
   EXPECT_EQ(file.RecordCount(), 2);
-  EXPECT_TRUE(file.IsAt("callers"));
   file.RefreshLength();
   EXPECT_EQ(file.RecordCount(), 5);
   EXPECT_EQ(file.Read(3), RecordOf(Pattern(3 * 64), 1));
-  disk_.AddFile("callers", Pattern(64));
-  EXPECT_FALSE(file.IsAt("callers"));
 }
 
 }  // namespace

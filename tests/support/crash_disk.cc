@@ -43,14 +43,10 @@ bool MayChangeFiles(DiskCall call) {
     case DiskCall::kTruncate:
     case DiskCall::kSync:
     case DiskCall::kSyncDirectory:
-    case DiskCall::kPublish:
-    case DiskCall::kReplace:
-    case DiskCall::kRemove:
     case DiskCall::kAppend:
     case DiskCall::kCreateInFolder:
     case DiskCall::kLinkInFolder:
     case DiskCall::kPublishInFolder:
-    case DiskCall::kReplaceInFolder:
     case DiskCall::kRemoveFromFolder:
     case DiskCall::kSyncFolder:
     case DiskCall::kSetOwnership:

@@ -12,8 +12,8 @@
 
 #include "errors/error_number.h"
 #include "log/disk.h"
-#include "log/disk_wrapper.h"
 #include "support/disk_call.h"
+#include "support/disk_wrapper.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {

@@ -17,9 +17,8 @@
 
 // Every virtual call of Disk, one line each: the kind's enumerator, its name
 // in messages, the member function, its parameters, and the arguments that
-// pass them on, in the order of the kinds' numbers (which the fuzz corpus
-// uses: a new call goes at the end). Adding a call to Disk means adding its
-// line here.
+// pass them on, in the order of the kinds' numbers. Adding a call to Disk
+// means adding its line here.
 #define LOGSNIP_DISK_CALLS(X)                                                                      \
   X(kListFiles, "list-files", ListFiles,                                                           \
     (const std::string& dir, std::vector<std::string>* names), (dir, names))                       \
@@ -38,13 +37,6 @@
     (const std::string& a, const std::string& b, bool* same), (a, b, same))                        \
   X(kSync, "sync", Sync, (FileHandle handle), (handle))                                            \
   X(kSyncDirectory, "sync-directory", SyncDirectory, (const std::string& dir), (dir))              \
-  X(kPublish, "publish", Publish, (const std::string& from, const std::string& to), (from, to))    \
-  X(kReplace, "replace", Replace, (const std::string& from, const std::string& to), (from, to))    \
-  X(kRemove, "remove", Remove, (const std::string& path), (path))                                  \
-  X(kSameFile, "same-file", SameFile, (FileHandle handle, const std::string& path, bool* same),    \
-    (handle, path, same))                                                                          \
-  X(kOpenForAppending, "open-for-appending", OpenForAppending,                                     \
-    (const std::string& path, FileHandle* handle), (path, handle))                                 \
   X(kAppend, "append", Append, (FileHandle handle, std::span<const std::uint8_t> bytes),           \
     (handle, bytes))                                                                               \
   X(kOpenFolder, "open-folder", OpenFolder, (const std::string& dir, FileHandle* folder),          \
@@ -69,15 +61,12 @@
   X(kPublishInFolder, "publish-in-folder", PublishInFolder,                                        \
     (FileHandle folder, const std::string& from, const std::string& to, bool* from_left),          \
     (folder, from, to, from_left))                                                                 \
-  X(kReplaceInFolder, "replace-in-folder", ReplaceInFolder,                                        \
-    (FileHandle folder, const std::string& from, const std::string& to), (folder, from, to))       \
   X(kRemoveFromFolder, "remove-from-folder", RemoveFromFolder,                                     \
     (FileHandle folder, const std::string& name), (folder, name))                                  \
   X(kSyncFolder, "sync-folder", SyncFolder, (FileHandle folder), (folder))                         \
   X(kSetOwnership, "set-ownership", SetOwnership,                                                  \
     (FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode),             \
     (handle, owner, group, mode))                                                                  \
-  X(kSetAppending, "set-appending", SetAppending, (FileHandle handle), (handle))                   \
   X(kExchangeInFolder, "exchange-in-folder", ExchangeInFolder,                                     \
     (FileHandle folder, const std::string& a, const std::string& b, bool* supported),              \
     (folder, a, b, supported))                                                                     \

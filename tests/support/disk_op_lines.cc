@@ -69,13 +69,8 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kSyncDirectory: line = 480; break;
       case DiskCall::kTruncate:
         break;  // only after a failed write
-      // Only the command-line form publishes, replaces and removes, and
-      // reaches names through an open folder.
-      case DiskCall::kPublish:
-      case DiskCall::kReplace:
-      case DiskCall::kRemove:
-      case DiskCall::kSameFile:
-      case DiskCall::kOpenForAppending:
+      // Only the command-line form appends, and reaches names through an
+      // open folder.
       case DiskCall::kAppend:
       case DiskCall::kOpenFolder:
       case DiskCall::kListFolder:
@@ -87,11 +82,9 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kCreateInFolder:
       case DiskCall::kLinkInFolder:
       case DiskCall::kPublishInFolder:
-      case DiskCall::kReplaceInFolder:
       case DiskCall::kRemoveFromFolder:
       case DiskCall::kSyncFolder:
       case DiskCall::kSetOwnership:
-      case DiskCall::kSetAppending:
       case DiskCall::kExchangeInFolder:
       case DiskCall::kLockFolder:
       case DiskCall::kUnlockFolder:

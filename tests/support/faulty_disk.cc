@@ -67,11 +67,6 @@ ErrorNumber FaultyDisk::OpenForReading(const std::string& path, FileHandle* hand
   return FailOr(DiskCall::kOpen, [&] { return DiskWrapper::OpenForReading(path, handle); });
 }
 
-ErrorNumber FaultyDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  return FailOr(DiskCall::kOpenForAppending,
-                [&] { return DiskWrapper::OpenForAppending(path, handle); });
-}
-
 ErrorNumber FaultyDisk::CreateNew(const std::string& path, FileHandle* handle) {
   return FailOr(DiskCall::kCreate, [&] { return DiskWrapper::CreateNew(path, handle); });
 }
@@ -114,22 +109,6 @@ ErrorNumber FaultyDisk::Sync(FileHandle handle) {
 
 ErrorNumber FaultyDisk::SyncDirectory(const std::string& dir) {
   return FailOr(DiskCall::kSyncDirectory, [&] { return DiskWrapper::SyncDirectory(dir); });
-}
-
-ErrorNumber FaultyDisk::Publish(const std::string& from, const std::string& to) {
-  return FailOr(DiskCall::kPublish, [&] { return DiskWrapper::Publish(from, to); });
-}
-
-ErrorNumber FaultyDisk::Replace(const std::string& from, const std::string& to) {
-  return FailOr(DiskCall::kReplace, [&] { return DiskWrapper::Replace(from, to); });
-}
-
-ErrorNumber FaultyDisk::Remove(const std::string& path) {
-  return FailOr(DiskCall::kRemove, [&] { return DiskWrapper::Remove(path); });
-}
-
-ErrorNumber FaultyDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
-  return FailOr(DiskCall::kSameFile, [&] { return DiskWrapper::SameFile(handle, path, same); });
 }
 
 ErrorNumber FaultyDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
@@ -185,12 +164,6 @@ ErrorNumber FaultyDisk::PublishInFolder(FileHandle folder, const std::string& fr
                 [&] { return DiskWrapper::PublishInFolder(folder, from, to, from_left); });
 }
 
-ErrorNumber FaultyDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
-                                        const std::string& to) {
-  return FailOr(DiskCall::kReplaceInFolder,
-                [&] { return DiskWrapper::ReplaceInFolder(folder, from, to); });
-}
-
 ErrorNumber FaultyDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
   return FailOr(DiskCall::kRemoveFromFolder,
                 [&] { return DiskWrapper::RemoveFromFolder(folder, name); });
@@ -204,10 +177,6 @@ ErrorNumber FaultyDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std
                                      std::uint32_t mode) {
   return FailOr(DiskCall::kSetOwnership,
                 [&] { return DiskWrapper::SetOwnership(handle, owner, group, mode); });
-}
-
-ErrorNumber FaultyDisk::SetAppending(FileHandle handle) {
-  return FailOr(DiskCall::kSetAppending, [&] { return DiskWrapper::SetAppending(handle); });
 }
 
 ErrorNumber FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,

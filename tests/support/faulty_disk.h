@@ -13,8 +13,8 @@
 
 #include "errors/error_number.h"
 #include "log/disk.h"
-#include "log/disk_wrapper.h"
 #include "support/disk_call.h"
+#include "support/disk_wrapper.h"
 
 namespace logsnip {
 

@@ -293,10 +293,9 @@ ErrorNumber MemDisk::MissingDirectoryError(const std::string& dir) const {
   return ErrorNumber::kFileNotFound;
 }
 
-ErrorNumber MemDisk::OpenExisting(DiskCall call, const std::string& path, bool appending,
-                                  FileHandle* handle) {
+ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
   Place place = Split(path);
-  DiskCallRecord record{call, Join(place.dir, place.name)};
+  DiskCallRecord record{DiskCall::kOpen, Join(place.dir, place.name)};
   if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
     return Log(std::move(record));
   }
@@ -305,16 +304,8 @@ ErrorNumber MemDisk::OpenExisting(DiskCall call, const std::string& path, bool a
     record.result = ErrorNumber::kFileNotFound;
     return Log(std::move(record));
   }
-  *handle = Open(record.path, *file, appending, appending);
+  *handle = Open(record.path, *file, false);
   return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  return OpenExisting(DiskCall::kOpen, path, false, handle);
-}
-
-ErrorNumber MemDisk::OpenForAppending(const std::string& path, FileHandle* handle) {
-  return OpenExisting(DiskCall::kOpenForAppending, path, true, handle);
 }
 
 ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {
@@ -447,66 +438,11 @@ ErrorNumber MemDisk::SyncDirectory(const std::string& dir) {
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::Publish(const std::string& from, const std::string& to) {
-  DiskCallRecord record{DiskCall::kPublish, NormalPath(from) + " -> " + NormalPath(to)};
-  const Place old_place = Split(from);
-  const Place new_place = Split(to);
-  if (old_place.dir != new_place.dir || !dirs_.contains(old_place.dir)) {
-    record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
-  }
-  auto& files = dirs_.at(old_place.dir).files;
-  if (!files.contains(old_place.name)) {
-    record.result = ErrorNumber::kFileNotFound;
-  } else if (files.contains(new_place.name) || IsSubdirectory(new_place.dir, new_place.name)) {
-    record.result = ErrorNumber::kFileAlreadyExists;
-  } else {
-    files[new_place.name] = files.at(old_place.name);
-    files.erase(old_place.name);
-  }
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::Replace(const std::string& from, const std::string& to) {
-  DiskCallRecord record{DiskCall::kReplace, NormalPath(from) + " -> " + NormalPath(to)};
-  const Place old_place = Split(from);
-  const Place new_place = Split(to);
-  if (old_place.dir != new_place.dir || !dirs_.contains(old_place.dir)) {
-    record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
-  }
-  auto& files = dirs_.at(old_place.dir).files;
-  if (!files.contains(old_place.name)) {
-    record.result = ErrorNumber::kFileNotFound;
-  } else if (old_place.name != new_place.name) {
-    files[new_place.name] = files.at(old_place.name);
-    files.erase(old_place.name);
-  }
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::Remove(const std::string& path) {
-  DiskCallRecord record{DiskCall::kRemove, NormalPath(path)};
+std::optional<FileHandle> MemDisk::OpenWriter(const std::string& path) {
   const Place place = Split(path);
-  auto dir = dirs_.find(place.dir);
-  if (dir == dirs_.end() || !dir->second.files.contains(place.name)) {
-    record.result = ErrorNumber::kFileNotFound;
-  } else {
-    dir->second.files.erase(place.name);
-  }
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::SameFile(FileHandle handle, const std::string& path, bool* same) {
-  DiskCallRecord record{DiskCall::kSameFile, NormalPath(path)};
-  auto open = handles_.find(handle);
-  if (open == handles_.end()) {
-    record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
-  }
-  const NodePtr* file = FileAt(Split(path));
-  *same = file != nullptr && *file == open->second.node;
-  return Log(std::move(record));
+  const NodePtr* file = FileAt(place);
+  if (file == nullptr) return std::nullopt;
+  return Open(Join(place.dir, place.name), *file, true, true);
 }
 
 bool MemDisk::AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -709,30 +645,6 @@ ErrorNumber MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::ReplaceInFolder(FileHandle folder, const std::string& from,
-                                     const std::string& to) {
-  const std::string* dir = FolderOf(folder);
-  DiskCallRecord record{
-      DiskCall::kReplaceInFolder,
-      dir == nullptr ? from + " -> " + to : Join(*dir, from) + " -> " + Join(*dir, to)};
-  if (dir == nullptr) {
-    record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
-  }
-  auto& files = dirs_.at(*dir).files;
-  if (!files.contains(from)) {
-    record.result = ErrorNumber::kFileNotFound;
-  } else if (IsSubdirectory(*dir, to)) {
-    record.result = ErrorNumber::kBadFileName;  // a file never replaces a directory
-  } else if (dirs_.at(*dir).write_protected) {
-    record.result = ErrorNumber::kDiskWriteProtect;
-  } else if (files.at(from) != (files.contains(to) ? files.at(to) : nullptr)) {
-    files[to] = files.at(from);
-    files.erase(from);
-  }
-  return Log(std::move(record));
-}
-
 ErrorNumber MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kRemoveFromFolder, dir == nullptr ? name : Join(*dir, name)};
@@ -778,16 +690,6 @@ ErrorNumber MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::u
   node.group = new_group;
   node.mode = mode & 07777;
   return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::SetAppending(FileHandle handle) {
-  auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.writable) {
-    return Log({DiskCall::kSetAppending, open == handles_.end() ? "" : open->second.path, 0, 0,
-                ErrorNumber::kDiskMediaError});
-  }
-  open->second.appending = true;
-  return Log({DiskCall::kSetAppending, open->second.path});
 }
 
 ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,

@@ -24,8 +24,8 @@ namespace logsnip {
 struct DiskCallRecord {
   DiskCall call;
   // The path; the directory of a ListFiles; the two directories, joined
-  // by " = ", of a SameDirectory; the directory of a SyncDirectory; the
-  // two paths, joined by " -> ", of a Publish or a Replace.
+  // by " = ", of a SameDirectory; the directory of a SyncDirectory; for
+  // the folder calls, see below.
   std::string path;
   // Reads and writes; where an append landed; the new length of a truncation.
   std::uint64_t offset = 0;
@@ -124,7 +124,6 @@ class MemDisk final : public Disk {
 
   ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
@@ -134,9 +133,8 @@ class MemDisk final : public Disk {
   // handle lands differs between hosts, so nothing may rely on it).
   ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
-  // Logged with the offset the bytes landed at. Any handle but one of
-  // OpenForAppending, or one given SetAppending, refuses it with
-  // kDiskMediaError.
+  // Logged with the offset the bytes landed at. Any handle but one that
+  // OpenInFolder opened for appending refuses it with kDiskMediaError.
   ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
   // Closes a file or a folder.
@@ -145,11 +143,6 @@ class MemDisk final : public Disk {
   ErrorNumber Sync(FileHandle handle) override;
   // A missing directory gives kDiskNotReady.
   ErrorNumber SyncDirectory(const std::string& dir) override;
-  // Renames within a directory (another directory gives kDiskMediaError).
-  ErrorNumber Publish(const std::string& from, const std::string& to) override;
-  ErrorNumber Replace(const std::string& from, const std::string& to) override;
-  ErrorNumber Remove(const std::string& path) override;
-  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
   // The folder calls are logged with the path of the name they reach
   // (the folder's own for OpenFolder, ListFolder, CreateUnnamed and
@@ -170,15 +163,12 @@ class MemDisk final : public Disk {
   // Never leaves the old name.
   ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
                               bool* from_left) override;
-  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
-                              const std::string& to) override;
   ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
   ErrorNumber SyncFolder(FileHandle folder) override;
   // Without privilege, another owner, or a group that the identity lacks,
   // gives kDiskWriteProtect and changes nothing.
   ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) override;
-  ErrorNumber SetAppending(FileHandle handle) override;
   // Swaps two files of the folder; a subdirectory of either name gives
   // kDiskMediaError, a write-protected folder kDiskWriteProtect. Logged
   // as "A <-> B".
@@ -195,6 +185,10 @@ class MemDisk final : public Disk {
   ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
   // Broken too when `handle` holds no lease.
   ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
+  // Opens the file at `path` for appending as another program's writer
+  // would (not logged): the handle holds the file open, so that a lease
+  // is refused, until Close closes it. Nothing when there is no such file.
+  std::optional<FileHandle> OpenWriter(const std::string& path);
   // Appends `bytes` to the file at `path` as another program would (the
   // call is not logged). False when there is no such file.
   bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -251,10 +245,6 @@ class MemDisk final : public Disk {
   NodePtr NewNode(Bytes bytes);
   Directory& MakeDirectory(const std::string& dir);
   FileHandle Open(std::string path, NodePtr node, bool writable, bool appending = false);
-  // Opens the file at `path` for reading, or for appending, logging the
-  // call as `call`.
-  ErrorNumber OpenExisting(DiskCall call, const std::string& path, bool appending,
-                           FileHandle* handle);
   // The directory of an open folder; nullptr for any other handle.
   const std::string* FolderOf(FileHandle folder) const;
   // Whether `name` may be given to a new entry of `dir`: kNone, or why not.

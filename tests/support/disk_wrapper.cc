@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "log/disk_wrapper.h"
+#include "support/disk_wrapper.h"
 
 #include <type_traits>
 
@@ -15,10 +15,6 @@ ErrorNumber DiskWrapper::ListFiles(const std::string& dir, std::vector<std::stri
 
 ErrorNumber DiskWrapper::OpenForReading(const std::string& path, FileHandle* handle) {
   return target_.OpenForReading(path, handle);
-}
-
-ErrorNumber DiskWrapper::OpenForAppending(const std::string& path, FileHandle* handle) {
-  return target_.OpenForAppending(path, handle);
 }
 
 ErrorNumber DiskWrapper::CreateNew(const std::string& path, FileHandle* handle) {
@@ -57,22 +53,6 @@ ErrorNumber DiskWrapper::Sync(FileHandle handle) {
 
 ErrorNumber DiskWrapper::SyncDirectory(const std::string& dir) {
   return target_.SyncDirectory(dir);
-}
-
-ErrorNumber DiskWrapper::Publish(const std::string& from, const std::string& to) {
-  return target_.Publish(from, to);
-}
-
-ErrorNumber DiskWrapper::Replace(const std::string& from, const std::string& to) {
-  return target_.Replace(from, to);
-}
-
-ErrorNumber DiskWrapper::Remove(const std::string& path) {
-  return target_.Remove(path);
-}
-
-ErrorNumber DiskWrapper::SameFile(FileHandle handle, const std::string& path, bool* same) {
-  return target_.SameFile(handle, path, same);
 }
 
 ErrorNumber DiskWrapper::SameDirectory(const std::string& a, const std::string& b, bool* same) {
@@ -127,11 +107,6 @@ ErrorNumber DiskWrapper::PublishInFolder(FileHandle folder, const std::string& f
   return target_.PublishInFolder(folder, from, to, from_left);
 }
 
-ErrorNumber DiskWrapper::ReplaceInFolder(FileHandle folder, const std::string& from,
-                                         const std::string& to) {
-  return target_.ReplaceInFolder(folder, from, to);
-}
-
 ErrorNumber DiskWrapper::RemoveFromFolder(FileHandle folder, const std::string& name) {
   return target_.RemoveFromFolder(folder, name);
 }
@@ -143,10 +118,6 @@ ErrorNumber DiskWrapper::SyncFolder(FileHandle folder) {
 ErrorNumber DiskWrapper::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                                       std::uint32_t mode) {
   return target_.SetOwnership(handle, owner, group, mode);
-}
-
-ErrorNumber DiskWrapper::SetAppending(FileHandle handle) {
-  return target_.SetAppending(handle);
 }
 
 ErrorNumber DiskWrapper::ExchangeInFolder(FileHandle folder, const std::string& a,

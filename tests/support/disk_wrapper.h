@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef LOGSNIP_LOG_DISK_WRAPPER_H_
-#define LOGSNIP_LOG_DISK_WRAPPER_H_
+#ifndef LOGSNIP_TESTS_SUPPORT_DISK_WRAPPER_H_
+#define LOGSNIP_TESTS_SUPPORT_DISK_WRAPPER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,6 @@ class DiskWrapper : public Disk {
 
   ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  ErrorNumber OpenForAppending(const std::string& path, FileHandle* handle) override;
   ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
   ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
@@ -38,10 +37,6 @@ class DiskWrapper : public Disk {
   ErrorNumber Close(FileHandle handle) override;
   ErrorNumber Sync(FileHandle handle) override;
   ErrorNumber SyncDirectory(const std::string& dir) override;
-  ErrorNumber Publish(const std::string& from, const std::string& to) override;
-  ErrorNumber Replace(const std::string& from, const std::string& to) override;
-  ErrorNumber Remove(const std::string& path) override;
-  ErrorNumber SameFile(FileHandle handle, const std::string& path, bool* same) override;
   ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
   SystemFailure LastFailure() const override;
   ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
@@ -57,13 +52,10 @@ class DiskWrapper : public Disk {
   ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
   ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
                               bool* from_left) override;
-  ErrorNumber ReplaceInFolder(FileHandle folder, const std::string& from,
-                              const std::string& to) override;
   ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
   ErrorNumber SyncFolder(FileHandle folder) override;
   ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
                            std::uint32_t mode) override;
-  ErrorNumber SetAppending(FileHandle handle) override;
   ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
                                bool* supported) override;
   ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
@@ -77,4 +69,4 @@ class DiskWrapper : public Disk {
 
 }  // namespace logsnip
 
-#endif  // LOGSNIP_LOG_DISK_WRAPPER_H_
+#endif  // LOGSNIP_TESTS_SUPPORT_DISK_WRAPPER_H_
