@@ -17,9 +17,9 @@ constexpr int kMostCatchUpRounds = 1000;
 
 }  // namespace
 
-std::optional<std::string> CatchUp(
-    SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
-    RecordFile& fresh, const std::function<void(const RecordFile* writing)>& writing) {
+std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split,
+                                   RecordFile& saved, RecordFile& fresh,
+                                   const std::function<void(const RecordFile* writing)>& writing) {
   RecordFile& callers = split.callers;
   const auto told = [&writing](const RecordFile& output) {
     return [&writing, &output](bool now) {

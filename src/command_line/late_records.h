@@ -33,11 +33,10 @@ struct SplitSoFar {
 // the outputs, as if the split had read the longer file, until it stops
 // growing: the new records are read forward in pieces (LogCopy), and a
 // triple-zero record that ended the log before is judged again by the
-// record after it now. Each output holds what its tally kept. Returns why the CALLERS file cannot be replaced (it shrank,
-// another file took its name in `folder`, it grew by a part of a record,
-// it kept growing), or nothing. Raises the disk's error.
-// `writing`, when given, is told the output before each write to it and
-// null after it.
+// record after it now. Each output holds what its tally kept. Returns why the CALLERS file cannot
+// be replaced (it shrank, another file took its name in `folder`, it grew by a part of a record, it
+// kept growing), or nothing. Raises the disk's error. `writing`, when given, is told the output
+// before each write to it and null after it.
 std::optional<std::string> CatchUp(
     SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
     RecordFile& fresh, const std::function<void(const RecordFile* writing)>& writing = {});

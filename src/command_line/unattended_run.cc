@@ -529,9 +529,9 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
 }
 
 // Both outputs, without names, each copied from the CALLERS file read
-// forward a piece at a time, written in large writes and synced; for a replace both are first caught
-// up with what callers gained meanwhile, then synced (a dry run only
-// writes them, to see that it can).
+// forward a piece at a time, written in large writes and synced; for a replace both are first
+// caught up with what callers gained meanwhile, then synced (a dry run only writes them, to see
+// that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
   WorkingOn(options_.saved, NameStatus);
@@ -563,16 +563,16 @@ std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   }
   if (!catch_up) return std::nullopt;
   WorkingOn(kCallersName, FailureStatus);
-  refusal_ = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file(),
-                     [this](const RecordFile* writing) {
-                       if (writing == nullptr) {
-                         WorkingOn(kCallersName, FailureStatus);
-                       } else {
-                         WorkingOn(writing == &saved_->file() ? std::string_view(options_.saved)
-                                                              : kNewCallersName,
-                                   FailureStatus);
-                       }
-                     });
+  refusal_ = CatchUp(
+      progress_, *folder_, split, saved_->file(), fresh_->file(),
+      [this](const RecordFile* writing) {
+        if (writing == nullptr) {
+          WorkingOn(kCallersName, FailureStatus);
+        } else {
+          WorkingOn(writing == &saved_->file() ? std::string_view(options_.saved) : kNewCallersName,
+                    FailureStatus);
+        }
+      });
   for (auto [output, what] : {std::pair{&*saved_, std::string_view(options_.saved)},
                               std::pair{&*fresh_, kNewCallersName}}) {
     WorkingOn(what, FailureStatus);
@@ -738,8 +738,7 @@ UnattendedResult UnattendedJob::Report() {
   result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   if (replaced_) {
-    result.report +=
-        FileLine(kCallersName, RecordsIn(replaced_bytes_), replaced_bytes_);
+    result.report += FileLine(kCallersName, RecordsIn(replaced_bytes_), replaced_bytes_);
   } else {
     result.report += FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
   }

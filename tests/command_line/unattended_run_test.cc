@@ -1289,9 +1289,9 @@ ReferenceSplit SplitByTheRule(const std::vector<std::string>& log, std::size_t c
     }
     const std::uint64_t bytes = (kept.size() + 1) / 2 * 128;
     (part == 0 ? split.saved_tally : split.new_tally) =
-        std::to_string(kept.size()) + " records kept, " + std::to_string(fillers) +
-        " filler and " + std::to_string(triple_zeros) + " triple-zero records dropped, " +
-        std::to_string(bytes) + " bytes\n";
+        std::to_string(kept.size()) + " records kept, " + std::to_string(fillers) + " filler and " +
+        std::to_string(triple_zeros) + " triple-zero records dropped, " + std::to_string(bytes) +
+        " bytes\n";
   }
   return split;
 }
@@ -1317,10 +1317,10 @@ TEST_F(UnattendedRunTest, ALogOfMoreRecordsThanARecordNumberReachesIsSplitByTheS
   dry.dry_run = true;
   const UnattendedResult decided = Run(dry);
   ASSERT_EQ(decided.status, ExitStatus::kDone) << decided.message;
-  EXPECT_EQ(decided.report, "callers: 50000 records, 3200000 bytes\ncut record " +
-                                std::to_string(cut) + ": \"" + log[cut - 1] + "\"\nsaved.log: " +
-                                expected.saved_tally + "callers.new: " + expected.new_tally +
-                                "dry run: nothing created\n");
+  EXPECT_EQ(decided.report,
+            "callers: 50000 records, 3200000 bytes\ncut record " + std::to_string(cut) + ": \"" +
+                log[cut - 1] + "\"\nsaved.log: " + expected.saved_tally +
+                "callers.new: " + expected.new_tally + "dry run: nothing created\n");
 
   const UnattendedResult result = Run(Options("11-30-87"));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
@@ -1329,9 +1329,9 @@ TEST_F(UnattendedRunTest, ALogOfMoreRecordsThanARecordNumberReachesIsSplitByTheS
   EXPECT_EQ(disk_.FileBytes("saved.log"), saved);
   EXPECT_EQ(disk_.FileBytes("callers.new"), fresh);
   EXPECT_EQ(result.report, "saved.log: " + std::to_string(expected.saved.size()) + " records, " +
-                               std::to_string(saved.size()) + " bytes\ncallers.new: " +
-                               std::to_string(expected.fresh.size()) + " records, " +
-                               std::to_string(fresh.size()) + " bytes\n");
+                               std::to_string(saved.size()) +
+                               " bytes\ncallers.new: " + std::to_string(expected.fresh.size()) +
+                               " records, " + std::to_string(fresh.size()) + " bytes\n");
   EXPECT_EQ(disk_.FileBytes("callers"), Join(log));
 }
 

@@ -566,9 +566,9 @@ TEST(CommandLineTest, ALogOfAnySizeIsSplit) {
   EXPECT_EQ(dir.ReadFile("saved.log"), saved_bytes);
   EXPECT_EQ(dir.ReadFile("callers.new"), fresh_bytes);
   EXPECT_EQ(result.output, "saved.log: " + std::to_string(saved.size()) + " records, " +
-                               std::to_string(saved_bytes.size()) + " bytes\ncallers.new: " +
-                               std::to_string(fresh.size()) + " records, " +
-                               std::to_string(fresh_bytes.size()) + " bytes\n");
+                               std::to_string(saved_bytes.size()) +
+                               " bytes\ncallers.new: " + std::to_string(fresh.size()) +
+                               " records, " + std::to_string(fresh_bytes.size()) + " bytes\n");
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
 }
