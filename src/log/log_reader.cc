@@ -29,7 +29,7 @@ LogRecord LogReader::RecordAt(std::int64_t number, bool forward) {
   if (start < piece_start_ || end > piece_start_ + piece_.size()) {
     Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
   }
-  const std::size_t at = static_cast<std::size_t>(start - piece_start_);
+  const auto at = static_cast<std::size_t>(start - piece_start_);
   std::copy_n(piece_.begin() + static_cast<std::ptrdiff_t>(at), end - start, record.begin());
   return record;
 }
