@@ -14,9 +14,9 @@ namespace logsnip {
 // far as a hint needs it.
 struct FailureScene {
   ErrorNumber number = ErrorNumber::kNone;
-  std::string_view what;        // the name or folder the failure is about
-  std::string_view saved_name;  // the saved name as given
-  int callers_records = 0;      // the records of callers, once it is open
+  std::string_view what;             // the name or folder the failure is about
+  std::string_view saved_name;       // the saved name as given
+  std::int64_t callers_records = 0;  // the records of callers, once it is open
 };
 
 // What to know or do about a failure, for its message, or "" where nothing

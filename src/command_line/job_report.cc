@@ -39,7 +39,7 @@ std::string TallyLine(std::string_view name, const CopyTally& tally) {
 
 }  // namespace
 
-std::string FileLine(std::string_view name, int records, std::uint64_t bytes) {
+std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes) {
   return std::string(name) + ": " + std::to_string(records) + " records, " + std::to_string(bytes) +
          " bytes\n";
 }

@@ -21,15 +21,15 @@ namespace logsnip {
 // ShownName shows them.
 
 // "NAME: N records, B bytes": a file that the job wrote.
-std::string FileLine(std::string_view name, int records, std::uint64_t bytes);
+std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes);
 
 // What a dry run decided: the CALLERS file (`record_count` records of
 // `callers_bytes` bytes), the cut record and its 64 bytes shown safely, and
 // what each output would hold.
 struct DryRun {
-  int record_count;
+  std::int64_t record_count;
   std::uint64_t callers_bytes;
-  int cut_record;
+  std::int64_t cut_record;
   const LogRecord& cut;
   std::string_view saved_name;
   const CopyTally& saved_tally;

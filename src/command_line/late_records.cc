@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/late_records.h"
 
-#include <algorithm>
+#include <cstdint>
 
 #include "errors/error_number.h"
-#include "errors/step_runner.h"
+#include "log/keep_rule.h"
+#include "log/log_copy.h"
+#include "log/log_reader.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -16,9 +18,14 @@ constexpr int kMostCatchUpRounds = 1000;
 }  // namespace
 
 std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split,
-                                   RecordFile& saved, RecordFile& fresh) {
-  StepRunner steps = StepRunner::Unhandled();
+                                   RecordFile& saved, RecordFile& fresh,
+                                   const std::function<void(const RecordFile* writing)>& writing) {
   RecordFile& callers = split.callers;
+  const auto told = [&writing](const RecordFile& output) {
+    return [&writing, &output](bool now) {
+      if (writing) writing(now ? &output : nullptr);
+    };
+  };
   for (int round = 0; round < kMostCatchUpRounds; ++round) {
     if (!folder.Names(split.callers_name, split.callers_handle)) {
       return "another file took its name while logsnip ran";
@@ -31,22 +38,24 @@ std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, Spli
     if (old_length % kRecordLength != 0 || (length - old_length) % kRecordLength != 0) {
       return "it grew by a part of a record while logsnip ran";
     }
-    const int old_count = split.job.record_count;
-    const int count = callers.RecordCount();
-    int first = FirstRecordToJudge(callers, old_count);
-    if (first == old_count) {
-      // Dropped before; judged again below, and counted then.
-      --(old_count <= split.job.cut_record ? split.saved_tally : split.new_tally)
-            .dropped_triple_zero;
+    const std::int64_t old_count = split.record_count;
+    const std::int64_t count = RecordsIn(length);
+    LogReader log(callers.disk(), split.callers_handle, length);
+    std::int64_t first = old_count + 1;
+    if (old_count >= 1 && JudgedByNext(log.Record(old_count))) {
+      // Dropped before for want of a record after it; judged again below,
+      // and counted then.
+      first = old_count;
+      --(old_count <= split.cut_record ? split.saved_tally : split.new_tally).dropped_triple_zero;
     }
-    if (first <= split.job.cut_record) {
-      CopyRange again{Copy::kSaved, first, first, split.saved_tally.kept + 1};
-      CopyRecords(progress, steps, callers, &saved, again, split.saved_tally);
+    if (first <= split.cut_record) {
+      LogRange again{Copy::kSaved, first, first, split.saved_tally.kept + 1};
+      LogCopy(progress, log, again, split.saved_tally, saved, told(saved));
       ++first;
     }
-    CopyRange more{Copy::kNewCallers, first, count, split.new_tally.kept + 1};
-    CopyRecords(progress, steps, callers, &fresh, more, split.new_tally);
-    split.job.record_count = count;
+    LogRange more{Copy::kNewCallers, first, count, split.new_tally.kept + 1};
+    LogCopy(progress, log, more, split.new_tally, fresh, told(fresh));
+    split.record_count = count;
   }
   return "it kept growing while logsnip ran";
 }

@@ -26,7 +26,7 @@ StderrProgress::~StderrProgress() {
 
 void StderrProgress::SearchStarted() {}
 
-void StderrProgress::SearchRead(int number) {
+void StderrProgress::SearchRead(std::int64_t number) {
   if (shown_) Show("searching", number);
 }
 
@@ -39,7 +39,7 @@ void StderrProgress::SearchFoundNothing() {}
 
 void StderrProgress::CopyStarted(Copy /*copy*/) {}
 
-void StderrProgress::CopyRead(Copy copy, int next_output_number) {
+void StderrProgress::CopyRead(Copy copy, std::int64_t next_output_number) {
   if (!shown_) return;
   Show("writing " + (copy == Copy::kSaved ? saved_name_ : std::string(kNewCallersName)),
        next_output_number);
@@ -58,7 +58,7 @@ void StderrProgress::Clear() {
   line_length_ = 0;
 }
 
-void StderrProgress::Show(const std::string& what, int number) {
+void StderrProgress::Show(const std::string& what, std::int64_t number) {
   if (!shown_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_shown_ < kInterval) return;

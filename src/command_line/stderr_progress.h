@@ -3,6 +3,7 @@
 #define LOGSNIP_COMMAND_LINE_STDERR_PROGRESS_H_
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -28,11 +29,11 @@ class StderrProgress final : public SplitProgress {
   StderrProgress& operator=(const StderrProgress&) = delete;
 
   void SearchStarted() override;
-  void SearchRead(int number) override;
+  void SearchRead(std::int64_t number) override;
   bool StopRequested() override;
   void SearchFoundNothing() override;
   void CopyStarted(Copy copy) override;
-  void CopyRead(Copy copy, int next_output_number) override;
+  void CopyRead(Copy copy, std::int64_t next_output_number) override;
 
   // Throws TerminationRequested when a signal has arrived.
   void CheckSignals() const;
@@ -40,7 +41,7 @@ class StderrProgress final : public SplitProgress {
   void Clear();
 
  private:
-  void Show(const std::string& what, int number);
+  void Show(const std::string& what, std::int64_t number);
 
   std::FILE* stream_;
   bool shown_;

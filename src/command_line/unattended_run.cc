@@ -35,8 +35,8 @@
 #include "log/date_check.h"
 #include "log/date_match.h"
 #include "log/date_search.h"
-#include "log/kept_runs.h"
-#include "log/log_image.h"
+#include "log/log_copy.h"
+#include "log/log_reader.h"
 #include "log/log_record.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
@@ -172,7 +172,7 @@ class UnattendedJob {
       const SystemFailure system = CauseOf(error, disk_);
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
-                                split_.has_value() ? split_->job.record_count : 0});
+                                split_.has_value() ? split_->record_count : 0});
       const std::string failure = FailureText(error.number(), system, working_on_, hint);
       if (Exchanged()) {
         replaced_ = true;
@@ -202,7 +202,6 @@ class UnattendedJob {
   std::optional<UnattendedResult> FinishEarlier();
   std::optional<UnattendedResult> OpenCallers();
   std::optional<UnattendedResult> CheckReplace();
-  void ReadCallers();
   std::optional<UnattendedResult> FindCut();
   std::optional<UnattendedResult> WriteOutputs();
   std::optional<UnattendedResult> CompareWithLeftOutputs();
@@ -227,9 +226,13 @@ class UnattendedJob {
   std::optional<FileHolder> HolderOf(FileHandle handle, bool wait);
 
   OutputName ProbeOutput(Folder& folder, const NameField& field);
-  // Writes the records of `runs` from the CALLERS file's bytes to `output`
-  // in one write.
-  void WriteRuns(TemporaryOutput& output, const std::vector<RecordRun>& runs);
+  // One copy into `output`, named `what` in messages: a failure to read
+  // is about callers, one to write about `what`.
+  void CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range, CopyTally& tally) {
+    LogCopy(progress_, *log_, range, tally, output.file(), [this, what](bool writing) {
+      WorkingOn(writing ? what : kCallersName, FailureStatus);
+    });
+  }
   bool SameAsLeftOutput(TemporaryOutput& output);
   // The folders of the job, each once.
   std::vector<Folder*> Folders();
@@ -282,10 +285,9 @@ class UnattendedJob {
   std::optional<Folder> folder_;        // drive 0: callers and callers.new
   std::optional<Folder> saved_folder_;  // the saved file's, when another one
   std::optional<SplitSoFar> split_;
-  // The CALLERS file as the split read it, once, whole records of it (a
-  // partial last one completed with zeros), and its records.
-  std::unique_ptr<std::uint8_t[]> callers_bytes_;
-  LogImage log_{{}};
+  // The CALLERS file as the split reads it, a piece at a time (a partial
+  // last record completed with zeros).
+  std::optional<LogReader> log_;
   // The journal of a replace, gone after the outputs unless kept.
   std::optional<JournalFile> journal_;
   std::optional<TemporaryOutput> saved_;
@@ -467,9 +469,8 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
         ExitStatus::kFailure, kCallersName,
         ForeignCallersReason(UserText(callers_facts_.owner), FolderText(), UserText(folder_owner)));
   }
-  const int record_count = callers.RecordCount();
-  split_.emplace(
-      SplitSoFar{std::move(callers), handle, name, {saved_field_, record_count, 0}, {}, {}});
+  const std::int64_t record_count = RecordsIn(callers.length());
+  split_.emplace(SplitSoFar{std::move(callers), handle, name, record_count, 0, {}, {}});
   return std::nullopt;
 }
 
@@ -504,40 +505,21 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   return std::nullopt;
 }
 
-// The CALLERS file read once, in one piece, into one buffer: the search
-// and both copies work on it. A file that shrank meanwhile reads as zeros
-// past its new end; a log of more records than a record number reaches
-// raises kOverflow before anything is read, as reading its last record
-// does.
-void UnattendedJob::ReadCallers() {
-  const int count = split_->job.record_count;
-  if (count > kMaxRecordNumber) Raise(ErrorNumber::kOverflow);
-  if (count == 0) return;
-  const auto whole = static_cast<std::size_t>(count) * kRecordLength;
-  // Not zeroed first: the read fills it, and zeros only what it does not.
-  callers_bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(whole);
-  const std::span<std::uint8_t> bytes(callers_bytes_.get(), whole);
-  std::size_t read = 0;
-  RaiseIfFailed(disk_.ReadAt(split_->callers_handle, 0,
-                             bytes.first(static_cast<std::size_t>(split_->callers.length())),
-                             &read));
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(read), bytes.end(), 0);
-  log_ = LogImage(bytes);
-}
-
-// The search for the cut record, from the last record back to the first;
-// then "callers.new" must be absent, or left by a run that died.
+// The search for the cut record, from the last record back to the first,
+// reading the log backward a piece at a time (a file that shrank meanwhile
+// reads as zeros past its new end); then "callers.new" must be absent, or
+// left by a run that died.
 std::optional<UnattendedResult> UnattendedJob::FindCut() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   const CutTest is_cut = CutTestOf(options_, steps_);
-  ReadCallers();
+  log_.emplace(disk_, split.callers_handle, split.callers.length());
   progress_.SearchStarted();
-  int cut = 0;
-  for (int index = split.job.record_count; index >= 1 && cut == 0; --index) {
+  std::int64_t cut = 0;
+  for (std::int64_t index = split.record_count; index >= 1 && cut == 0; --index) {
     progress_.SearchRead(index);
     progress_.CheckSignals();
-    if (is_cut(log_.Record(index))) cut = index;
+    if (is_cut(log_->RecordBackward(index))) cut = index;
   }
   if (cut == 0) {
     progress_.SearchFoundNothing();
@@ -545,23 +527,16 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
                        ShownName(options_.date));
   }
-  split.job.cut_record = cut;
+  split.cut_record = cut;
   WorkingOn(kNewCallersName, NameStatus);
   fresh_name_ = ProbeOutput(*folder_, ParseNameField(kNewCallersName));
   return std::nullopt;
 }
 
-void UnattendedJob::WriteRuns(TemporaryOutput& output, const std::vector<RecordRun>& runs) {
-  std::vector<std::span<const std::uint8_t>> pieces;
-  pieces.reserve(runs.size());
-  for (const RecordRun& run : runs) pieces.push_back(log_.Records(run.first, run.last));
-  output.file().WriteRecords(1, pieces);
-}
-
-// Both outputs, without names, each written in one write straight from
-// the CALLERS file's bytes and synced; for a replace both are first caught
-// up with what callers gained meanwhile, then synced (a dry run only
-// writes them, to see that it can).
+// Both outputs, without names, each copied from the CALLERS file read
+// forward a piece at a time, written in large writes and synced; for a replace both are first
+// caught up with what callers gained meanwhile, then synced (a dry run only writes them, to see
+// that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
   WorkingOn(options_.saved, NameStatus);
@@ -580,22 +555,29 @@ std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
     }
   };
   for (auto [output, range, tally, what] :
-       {std::tuple{&*saved_, CopyRange{Copy::kSaved, 1, split.job.cut_record}, &split.saved_tally,
+       {std::tuple{&*saved_, LogRange{Copy::kSaved, 1, split.cut_record}, &split.saved_tally,
                    std::string_view(options_.saved)},
-        std::tuple{&*fresh_,
-                   CopyRange{Copy::kNewCallers, split.job.cut_record + 1, split.job.record_count},
+        std::tuple{&*fresh_, LogRange{Copy::kNewCallers, split.cut_record + 1, split.record_count},
                    &split.new_tally, kNewCallersName}}) {
+    // A failure to read is about callers, one to write about the output.
     WorkingOn(kCallersName, FailureStatus);
     progress_.CopyStarted(range.copy);
-    std::vector<RecordRun> runs;
-    KeptRuns(progress_, log_, range, *tally, runs);
+    CopyTo(*output, what, range, *tally);
     WorkingOn(what, FailureStatus);
-    WriteRuns(*output, runs);
     if (!catch_up) finish(*output);
   }
   if (!catch_up) return std::nullopt;
   WorkingOn(kCallersName, FailureStatus);
-  refusal_ = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
+  refusal_ = CatchUp(
+      progress_, *folder_, split, saved_->file(), fresh_->file(),
+      [this](const RecordFile* writing) {
+        if (writing == nullptr) {
+          WorkingOn(kCallersName, FailureStatus);
+        } else {
+          WorkingOn(writing == &saved_->file() ? std::string_view(options_.saved) : kNewCallersName,
+                    FailureStatus);
+        }
+      });
   for (auto [output, what] : {std::pair{&*saved_, std::string_view(options_.saved)},
                               std::pair{&*fresh_, kNewCallersName}}) {
     WorkingOn(what, FailureStatus);
@@ -640,10 +622,9 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   UnattendedResult result;
-  const LogRecord cut = log_.Record(split.job.cut_record);
-  result.report =
-      DryRunReport({split.job.record_count, split.callers.length(), split.job.cut_record, cut,
-                    options_.saved, split.saved_tally, split.new_tally});
+  const LogRecord cut = log_->Record(split.cut_record);
+  result.report = DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
+                                options_.saved, split.saved_tally, split.new_tally});
   return result;
 }
 
@@ -762,8 +743,7 @@ UnattendedResult UnattendedJob::Report() {
   result.callers_replaced = replaced_;
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
   if (replaced_) {
-    result.report +=
-        FileLine(kCallersName, static_cast<int>(replaced_bytes_ / kRecordLength), replaced_bytes_);
+    result.report += FileLine(kCallersName, RecordsIn(replaced_bytes_), replaced_bytes_);
   } else {
     result.report += FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
   }

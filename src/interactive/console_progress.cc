@@ -12,10 +12,11 @@ void ConsoleProgress::SearchStarted() {
   screen.PrintLine("Searching for date. Reading record number");
 }
 
-void ConsoleProgress::SearchRead(int number) {
+void ConsoleProgress::SearchRead(std::int64_t number) {
   Screen& screen = console_.screen();
   screen.Locate(10, 51, 0);
-  screen.PrintNumber(number);
+  // The interactive form reads 32767 records at most.
+  screen.PrintNumber(static_cast<int>(number));
 }
 
 bool ConsoleProgress::StopRequested() {
@@ -42,14 +43,14 @@ void ConsoleProgress::CopyStarted(Copy copy) {
   }
 }
 
-void ConsoleProgress::CopyRead(Copy copy, int next_output_number) {
+void ConsoleProgress::CopyRead(Copy copy, std::int64_t next_output_number) {
   Screen& screen = console_.screen();
   if (copy == Copy::kSaved) {
     screen.Locate(12, 51, 0);
   } else {
     screen.Locate(14, 49, 0);
   }
-  screen.PrintNumber(next_output_number);
+  screen.PrintNumber(static_cast<int>(next_output_number));
 }
 
 }  // namespace logsnip

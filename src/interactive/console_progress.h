@@ -2,6 +2,8 @@
 #ifndef LOGSNIP_INTERACTIVE_CONSOLE_PROGRESS_H_
 #define LOGSNIP_INTERACTIVE_CONSOLE_PROGRESS_H_
 
+#include <cstdint>
+
 #include "console/console.h"
 #include "log/split_progress.h"
 
@@ -18,11 +20,11 @@ class ConsoleProgress final : public SplitProgress {
   explicit ConsoleProgress(Console& console) : console_(console) {}
 
   void SearchStarted() override;
-  void SearchRead(int number) override;
+  void SearchRead(std::int64_t number) override;
   bool StopRequested() override;
   void SearchFoundNothing() override;
   void CopyStarted(Copy copy) override;
-  void CopyRead(Copy copy, int next_output_number) override;
+  void CopyRead(Copy copy, std::int64_t next_output_number) override;
 
  private:
   Console& console_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "log/kept_runs.h"
 
+#include "log/keep_rule.h"
+
 namespace logsnip {
 
 bool KeptRuns(SplitProgress& progress, const LogImage& log, CopyRange& range, CopyTally& tally,
@@ -10,12 +12,14 @@ bool KeptRuns(SplitProgress& progress, const LogImage& log, CopyRange& range, Co
     progress.CopyRead(range.copy, range.next_output);
     if (progress.StopRequested()) return false;
     const LogRecord record = log.Record(index);
-    if (IsFillerRecord(record)) {
+    if (JudgedByNext(record)) {
+      const LogRecord next = log.Record(index + 1);
+      if (!Kept(record, &next)) {
+        ++tally.dropped_triple_zero;
+        continue;
+      }
+    } else if (!Kept(record, nullptr)) {
       ++tally.dropped_filler;
-      continue;
-    }
-    if (IsTripleZeroRecord(record) && !IsOnAtRecord(log.Record(index + 1))) {
-      ++tally.dropped_triple_zero;
       continue;
     }
     ++tally.kept;

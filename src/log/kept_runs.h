@@ -19,8 +19,8 @@ struct RecordRun {
 // One copy over a log held in memory, as CopyRecords makes it but without
 // writing: the source records of `range`, in order, each reported to
 // `progress` and followed by its stop question, go through the keep rule
-// of KeepRecord (a filler record is dropped; a triple-zero record is kept
-// only when the record after it in `log`, by number, is an on-at record).
+// of Kept (a filler record is dropped; a triple-zero record is kept only
+// when the record after it in `log`, by number, is an on-at record).
 // The kept records are added to `runs` as runs of consecutive records;
 // `tally` counts as CopyRecords counts, and `range` advances as there.
 // `log` holds 32767 records at most. Returns false when `progress` asked

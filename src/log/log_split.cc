@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "log/log_split.h"
 
+#include "log/keep_rule.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -22,14 +23,15 @@ CopyLines LinesOf(Copy copy) {
 }  // namespace
 
 bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tally) {
-  if (IsFillerRecord(source.buffer())) {
-    if (tally != nullptr) ++tally->dropped_filler;
-    return false;
+  if (!JudgedByNext(source.buffer())) {
+    const bool keep = Kept(source.buffer(), nullptr);
+    if (!keep && tally != nullptr) ++tally->dropped_filler;
+    return keep;
   }
-  if (!IsTripleZeroRecord(source.buffer())) return true;
   bool keep = false;
   steps.Run(Line::k800, [&] {
-    keep = IsOnAtRecord(source.Read(index + 1));
+    const LogRecord record = source.buffer();
+    keep = Kept(record, &source.Read(index + 1));
     if (keep) source.Read(index);
   });
   if (!keep && tally != nullptr) ++tally->dropped_triple_zero;
@@ -39,7 +41,7 @@ bool KeepRecord(StepRunner& steps, RecordFile& source, int index, CopyTally* tal
 int FirstRecordToJudge(RecordFile& source, int last_judged) {
   if (last_judged < 1) return 1;
   const LogRecord& last = source.Read(last_judged);
-  return !IsFillerRecord(last) && IsTripleZeroRecord(last) ? last_judged : last_judged + 1;
+  return JudgedByNext(last) ? last_judged : last_judged + 1;
 }
 
 bool CopyRecords(SplitProgress& progress, StepRunner& steps, RecordFile& source, RecordFile* target,

@@ -2,6 +2,8 @@
 #ifndef LOGSNIP_LOG_LOG_SPLIT_H_
 #define LOGSNIP_LOG_LOG_SPLIT_H_
 
+#include <cstdint>
+
 #include "errors/step_runner.h"
 #include "log/drives.h"
 #include "log/name_field.h"
@@ -19,9 +21,9 @@ struct SplitJob {
 
 // What the keep rule made of the source records of one copy.
 struct CopyTally {
-  int kept = 0;
-  int dropped_filler = 0;
-  int dropped_triple_zero = 0;  // not followed by an on-at record
+  std::int64_t kept = 0;
+  std::int64_t dropped_filler = 0;
+  std::int64_t dropped_triple_zero = 0;  // not followed by an on-at record
 };
 
 // One copy's stretch of source records and where its output stands.
@@ -32,7 +34,7 @@ struct CopyRange {
   int next_output = 1;  // the output record number of the next kept record
 };
 
-// The keep rule: a filler record is dropped; a triple-zero record is kept
+// The keep rule (Kept) over a RecordFile: a filler record is dropped; a triple-zero record is kept
 // only when the source record after it, by number, is an on-at record (the
 // look-ahead, line 800, which leaves the source buffer on the record at
 // `index` when it keeps it). Every other record is kept. Raises what

@@ -49,7 +49,7 @@ void PrefetchAround(const std::vector<std::uint8_t>& window, std::size_t index) 
 
 }  // namespace
 
-std::uint64_t WrittenLength(int records) {
+std::uint64_t WrittenLength(std::int64_t records) {
   return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
 }
 
@@ -290,6 +290,35 @@ void RecordFile::WriteRecords(int first, std::span<const std::span<const std::ui
     Raise(error);
   }
   length_ = WrittenLength(last);
+  gathered_start_ = length_;
+}
+
+void RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_t> records) {
+  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
+  if (written < 0 || length_ != WrittenLength(written) || !gathered_.empty() ||
+      records.size() % kHalf != 0) {
+    Raise(ErrorNumber::kIllegalFunctionCall);
+  }
+  if (records.empty()) return;
+  const auto count = static_cast<std::int64_t>(records.size() / kHalf);
+  const std::uint64_t offset = static_cast<std::uint64_t>(written) * kHalf;
+  static constexpr LogRecord kZeroHalf{};
+  std::array<std::span<const std::uint8_t>, 2> pieces = {records, kZeroHalf};
+  const std::size_t used = (written + count) % 2 == 1 ? 2 : 1;
+  ForgetCache();
+  if (ErrorNumber error = disk_->WriteGatheredAt(
+          handle_, offset, std::span<const std::span<const std::uint8_t>>(pieces).first(used));
+      error != ErrorNumber::kNone) {
+    // Whatever part reached the disk is cut off again, and the zero half
+    // of an odd count put back; should that fail too, the write's error is
+    // the one told.
+    disk_->Truncate(handle_, length_);
+    if (offset < length_) disk_->WriteAt(handle_, offset, kZeroHalf);
+    if (error == ErrorNumber::kDiskFull) CloseQuietly();
+    Raise(error);
+  }
+  length_ = WrittenLength(written + count);
   gathered_start_ = length_;
 }
 

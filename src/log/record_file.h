@@ -18,7 +18,7 @@ inline constexpr int kMaxRecordNumber = 32767;
 
 // The length of a file written with records 1 to `records`: whole blocks,
 // the last one half zeros when `records` is odd.
-std::uint64_t WrittenLength(int records);
+std::uint64_t WrittenLength(std::int64_t records);
 
 // How a file created for writing sends its records to the disk.
 enum class WriteMode : std::uint8_t {
@@ -91,6 +91,16 @@ class RecordFile {
   // before (so it holds whole blocks only) and raises the disk's error, a
   // full disk closing the file first.
   void WriteRecords(int first, std::span<const std::span<const std::uint8_t>> pieces);
+  // Writes `records`, whole 64-byte records, after the `written` records
+  // that a file created for writing holds, in one write from where they
+  // lie, with no limit on record numbers: the command-line form's outputs
+  // of any size. An odd count in all ends in a zero half, as Write leaves
+  // it. A length other than WrittenLength(written), blocks gathered, or a
+  // part of a record raise kIllegalFunctionCall; a file opened for reading
+  // raises kDiskWriteProtect. A failed write cuts the file back to its
+  // `written` records and raises the disk's error, a full disk closing the
+  // file first.
+  void AppendRecords(std::int64_t written, std::span<const std::uint8_t> records);
   // Writes the gathered blocks in one write. A failed write cuts the file
   // back to the blocks flushed before (so it holds whole blocks only) and
   // raises the disk's error, a full disk closing the file first. Nothing

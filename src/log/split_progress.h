@@ -23,7 +23,7 @@ class SplitProgress {
   // The search begins.
   virtual void SearchStarted() = 0;
   // The search has read record `number`.
-  virtual void SearchRead(int number) = 0;
+  virtual void SearchRead(std::int64_t number) = 0;
   // Asked once per record read by the search and by each copy: true stops
   // the job at once (Ctrl-C at the console).
   virtual bool StopRequested() = 0;
@@ -33,7 +33,7 @@ class SplitProgress {
   virtual void CopyStarted(Copy copy) = 0;
   // A copy has read a source record; `next_output_number` is the number
   // that the next kept record gets.
-  virtual void CopyRead(Copy copy, int next_output_number) = 0;
+  virtual void CopyRead(Copy copy, std::int64_t next_output_number) = 0;
 };
 
 }  // namespace logsnip

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ using testing::Join;
 using testing::OutputFile;
 using testing::Record;
 using testing::TripleZero;
+using testing::ZeroFiller;
 
 UnattendedOptions Options(std::string date, bool on_or_before = false, bool replace = false) {
   UnattendedOptions options;
@@ -1226,6 +1228,130 @@ TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets
     EXPECT_EQ(result.message,
               "logsnip: " + std::string(c.about) + ": Disk Media Error (error 72)\n");
   }
+}
+
+// ---------------------------------------------------------------------------
+// A log of any size
+
+// A log of `count` records with every kind of record, and triple-zero
+// records before calls, fillers and activity, also where the pieces in
+// which the log is read end; the calls of the first nine tenths are of
+// 11-30-87, the rest of 12-01-87.
+std::vector<std::string> BigLog(int count) {
+  std::vector<std::string> log;
+  log.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* date = i < count / 10 * 9 ? "11-30-87" : "12-01-87";
+    switch (i % 10) {
+      case 0: log.push_back(Call(date, "CALLER " + std::to_string(i))); break;
+      case 2: log.push_back(TripleZero()); break;  // before a filler or a call
+      case 3: log.push_back(i % 20 == 3 ? BlankFiller() : Call(date)); break;
+      case 6: log.push_back(TripleZero()); break;  // before activity
+      case 8: log.push_back(i % 20 == 8 ? ZeroFiller() : Call(date)); break;
+      default: log.push_back(Activity(i % 50)); break;
+    }
+  }
+  // Triple-zero records where a piece of 16384 records ends.
+  for (int at : {16383, 32767, 32768}) {
+    if (at + 1 < count) {
+      log[static_cast<std::size_t>(at)] = TripleZero();
+      log[static_cast<std::size_t>(at) + 1] = Call("11-30-87", "AT THE END OF A PIECE");
+    }
+  }
+  log.back() = TripleZero();  // with no record after it
+  return log;
+}
+
+// The split by the rule, record by record: what each output keeps, and
+// the counts of each, as the dry run tells them.
+struct ReferenceSplit {
+  std::vector<std::string> saved;
+  std::vector<std::string> fresh;
+  std::string saved_tally;
+  std::string new_tally;
+};
+
+ReferenceSplit SplitByTheRule(const std::vector<std::string>& log, std::size_t cut) {
+  ReferenceSplit split;
+  for (int part = 0; part < 2; ++part) {
+    std::vector<std::string>& kept = part == 0 ? split.saved : split.fresh;
+    long long fillers = 0;
+    long long triple_zeros = 0;
+    for (std::size_t i = part == 0 ? 0 : cut; i < (part == 0 ? cut : log.size()); ++i) {
+      const std::string& record = log[i];
+      if (record == BlankFiller() || record == ZeroFiller()) {
+        ++fillers;
+      } else if (record.find("0  0  0") != std::string::npos &&
+                 (i + 1 == log.size() || log[i + 1].find(" on at ") == std::string::npos)) {
+        ++triple_zeros;
+      } else {
+        kept.push_back(record);
+      }
+    }
+    const std::uint64_t bytes = (kept.size() + 1) / 2 * 128;
+    (part == 0 ? split.saved_tally : split.new_tally) =
+        std::to_string(kept.size()) + " records kept, " + std::to_string(fillers) + " filler and " +
+        std::to_string(triple_zeros) + " triple-zero records dropped, " + std::to_string(bytes) +
+        " bytes\n";
+  }
+  return split;
+}
+
+// The highest record (from 1) holding `date`.
+std::size_t LastOf(const std::vector<std::string>& log, const std::string& date) {
+  for (std::size_t i = log.size(); i > 0; --i) {
+    if (log[i - 1].find(" on at " + date) != std::string::npos) return i;
+  }
+  return 0;
+}
+
+TEST_F(UnattendedRunTest, ALogOfMoreRecordsThanARecordNumberReachesIsSplitByTheSameRule) {
+  const std::vector<std::string> log = BigLog(50'000);
+  const std::size_t cut = LastOf(log, "11-30-87");
+  const ReferenceSplit expected = SplitByTheRule(log, cut);
+  // The saved file alone holds more records than a record number reaches,
+  // and more bytes than one write of an output takes.
+  ASSERT_GT(expected.saved.size(), 32768u);
+  disk_.AddFile("callers", Join(log));
+
+  UnattendedOptions dry = Options("11-30-87");
+  dry.dry_run = true;
+  const UnattendedResult decided = Run(dry);
+  ASSERT_EQ(decided.status, ExitStatus::kDone) << decided.message;
+  EXPECT_EQ(decided.report,
+            "callers: 50000 records, 3200000 bytes\ncut record " + std::to_string(cut) + ": \"" +
+                log[cut - 1] + "\"\nsaved.log: " + expected.saved_tally +
+                "callers.new: " + expected.new_tally + "dry run: nothing created\n");
+
+  const UnattendedResult result = Run(Options("11-30-87"));
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  const Bytes saved = OutputFile(expected.saved);
+  const Bytes fresh = OutputFile(expected.fresh);
+  EXPECT_EQ(disk_.FileBytes("saved.log"), saved);
+  EXPECT_EQ(disk_.FileBytes("callers.new"), fresh);
+  EXPECT_EQ(result.report, "saved.log: " + std::to_string(expected.saved.size()) + " records, " +
+                               std::to_string(saved.size()) +
+                               " bytes\ncallers.new: " + std::to_string(expected.fresh.size()) +
+                               " records, " + std::to_string(fresh.size()) + " bytes\n");
+  EXPECT_EQ(disk_.FileBytes("callers"), Join(log));
+}
+
+TEST_F(UnattendedRunTest, AReplaceOfALogOfAnySizeJudgesItsLastTripleZeroRecordAgain) {
+  std::vector<std::string> log = BigLog(50'000);
+  const std::size_t cut = LastOf(log, "11-30-87");
+  disk_.AddFile("callers", Join(log));
+  const std::string late = Call("12-01-87", "LATE ONE");
+  faulty_.BeforeCall(DiskCall::kCreateUnnamed, 2,
+                     [this, &late] { ASSERT_TRUE(disk_.AppendToFile("callers", Join({late}))); });
+  UnattendedOptions options = Options("11-30-87", false, true);
+  options.wait = std::chrono::seconds(30);
+  const UnattendedResult result = Run(options);
+  ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+  log.push_back(late);  // the triple-zero record before it is kept now
+  const ReferenceSplit expected = SplitByTheRule(log, cut);
+  EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile(expected.saved));
+  EXPECT_EQ(disk_.FileBytes("callers"), OutputFile(expected.fresh));
+  EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
 }  // namespace

@@ -441,19 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
             "logsnip: callers: File not found (error 53): callers is a symbolic link to /dev/zero, "
             "which is no ordinary file\n",
             {"callers"}},
-        ExplainedFailureCase{
-            "OneRecordTooMany",
-            [](const TempDir& dir) {
-              dir.WriteFile("callers",
-                            Text(Join(std::vector<std::string>(32768, Call("11-30-87")))));
-            },
-            kSplitArguments,
-            {},
-            false,
-            5,
-            "logsnip: callers: Overflow (error 6): callers holds 32768 records, more than the "
-            "32767 that logsnip can split\n",
-            {"callers"}},
         ExplainedFailureCase{"DriveWithoutFolder",
                              NoChange,
                              {"--date", "11-30-87", "--saved", "A:X.LOG"},
@@ -535,6 +522,55 @@ TEST(CommandLineTest, WorksInTheFolderOfDashC) {
   EXPECT_EQ(Text(OutputFile({SmallLog()[0], SmallLog()[2]})), dir.ReadFile("bbs/dec87.log"));
   EXPECT_EQ(Text(OutputFile({SmallLog()[3], SmallLog()[4]})), dir.ReadFile("bbs/callers.new"));
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"bbs"});
+}
+
+// A log of 3 MiB, 49152 records: more than the interactive form reads,
+// and each output more than one piece of the copy. Every seventh record
+// is a triple-zero record, before a call or before activity by turns;
+// every thirteenth a filler.
+TEST(CommandLineTest, ALogOfAnySizeIsSplit) {
+  constexpr std::size_t kRecords = 3 * 1024 * 1024 / 64;
+  std::vector<std::string> log;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const char* date = i < 40'000 ? "11-30-87" : "12-01-87";
+    if (i % 13 == 12) {
+      log.push_back(i % 2 == 0 ? BlankFiller() : ZeroFiller());
+    } else if (i % 7 == 6) {
+      log.push_back(TripleZero());
+    } else if (i % 7 == 0 && i % 2 == 0) {
+      log.push_back(Call(date, "CALLER " + std::to_string(i)));
+    } else {
+      log.push_back(Activity(static_cast<int>(i % 40)));
+    }
+  }
+  std::size_t cut = 0;  // records up to the last call of 11-30-87
+  for (std::size_t i = 0; i < 40'000; ++i) {
+    if (log[i].find(" on at ") != std::string::npos) cut = i + 1;
+  }
+  std::vector<std::string> saved;
+  std::vector<std::string> fresh;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const bool filler = log[i] == BlankFiller() || log[i] == ZeroFiller();
+    const bool dropped_triple_zero =
+        log[i] == TripleZero() &&
+        (i + 1 == kRecords || log[i + 1].find(" on at ") == std::string::npos);
+    if (!filler && !dropped_triple_zero) (i < cut ? saved : fresh).push_back(log[i]);
+  }
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(log)));
+  const RedirectedRunResult result = RunIn(dir, {"--date", "11-30-87", "--saved", "saved.log"});
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+  const std::string saved_bytes = Text(OutputFile(saved));
+  const std::string fresh_bytes = Text(OutputFile(fresh));
+  EXPECT_GT(saved.size(), 32767u);
+  EXPECT_EQ(dir.ReadFile("saved.log"), saved_bytes);
+  EXPECT_EQ(dir.ReadFile("callers.new"), fresh_bytes);
+  EXPECT_EQ(result.output, "saved.log: " + std::to_string(saved.size()) + " records, " +
+                               std::to_string(saved_bytes.size()) +
+                               " bytes\ncallers.new: " + std::to_string(fresh.size()) +
+                               " records, " + std::to_string(fresh_bytes.size()) + " bytes\n");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
 }
 
 TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ using testing::Pick;
 using testing::RecordingSplitProgress;
 
 // A tally as {kept, dropped fillers, dropped triple-zero records}.
-std::array<int, 3> CountsOf(const CopyTally& tally) {
+std::array<std::int64_t, 3> CountsOf(const CopyTally& tally) {
   return {tally.kept, tally.dropped_filler, tally.dropped_triple_zero};
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ using testing::TripleZero;
 using testing::ZeroFiller;
 
 // A tally as {kept, dropped fillers, dropped triple-zero records}.
-using Counts = std::array<int, 3>;
+using Counts = std::array<std::int64_t, 3>;
 
 Counts CountsOf(const CopyTally& tally) {
   return {tally.kept, tally.dropped_filler, tally.dropped_triple_zero};

@@ -14,7 +14,7 @@ void RecordingSplitProgress::SearchStarted() {
   events_.emplace_back("search");
 }
 
-void RecordingSplitProgress::SearchRead(int number) {
+void RecordingSplitProgress::SearchRead(std::int64_t number) {
   events_.push_back("read " + std::to_string(number));
 }
 
@@ -32,7 +32,7 @@ void RecordingSplitProgress::CopyStarted(Copy copy) {
   events_.push_back("copy " + NameOf(copy));
 }
 
-void RecordingSplitProgress::CopyRead(Copy copy, int next_output_number) {
+void RecordingSplitProgress::CopyRead(Copy copy, std::int64_t next_output_number) {
   events_.push_back(NameOf(copy) + " " + std::to_string(next_output_number));
 }
 

@@ -2,6 +2,7 @@
 #ifndef LOGSNIP_TESTS_SUPPORT_RECORDING_SPLIT_PROGRESS_H_
 #define LOGSNIP_TESTS_SUPPORT_RECORDING_SPLIT_PROGRESS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,11 @@ class RecordingSplitProgress final : public SplitProgress {
   const std::vector<std::string>& events() const { return events_; }
 
   void SearchStarted() override;
-  void SearchRead(int number) override;
+  void SearchRead(std::int64_t number) override;
   bool StopRequested() override;
   void SearchFoundNothing() override;
   void CopyStarted(Copy copy) override;
-  void CopyRead(Copy copy, int next_output_number) override;
+  void CopyRead(Copy copy, std::int64_t next_output_number) override;
 
  private:
   std::vector<std::string> events_;
