@@ -320,7 +320,7 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   ReplaceRounds rounds(rounds_context);
   *working_on = context.callers_name;
   const RoundsEnd end = rounds.Resume(plan.round, now, stale);
-  const auto late = static_cast<int>(end.late_bytes / kRecordLength);
+  const auto late = static_cast<std::int64_t>(end.late_bytes / kRecordLength);
   if (end.problem) {
     found.status = ExitStatus::kReplacedButFailed;
     found.notes += ReplacedButFailedMessage(

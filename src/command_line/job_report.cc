@@ -159,7 +159,7 @@ std::string DryRunStoppedMessage() {
   return "logsnip: dry run: a run would stop there; nothing was created\n";
 }
 
-std::string EarlierReplaceLine(int late_records) {
+std::string EarlierReplaceLine(std::int64_t late_records) {
   return std::string(kCallersName) +
          ": the replace of an earlier run is finished: " + std::to_string(late_records) +
          " late records added\n";

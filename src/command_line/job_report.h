@@ -84,7 +84,7 @@ std::string ReplacedButFailedMessage(std::string_view what_failed, std::string_v
 std::string DryRunStoppedMessage();
 // "callers: ..." for the replace of an earlier run that this one finished,
 // with `late_records` added to callers.
-std::string EarlierReplaceLine(int late_records);
+std::string EarlierReplaceLine(std::int64_t late_records);
 
 }  // namespace logsnip
 
