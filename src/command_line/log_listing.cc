@@ -65,10 +65,10 @@ class Listing {
     } catch (const ProgramError& error) {
       const SystemFailure system = CauseOf(error, disk_);
       const std::string hint = FailureHint(drives_, {error.number(), working_on_, "", 0});
-      const ExitStatus status = working_on_ == kCallersName &&
-                                        error.number() == ErrorNumber::kFileNotFound
-                                    ? ExitStatus::kNoCallers
-                                    : ExitStatus::kFailure;
+      const ExitStatus status =
+          working_on_ == kCallersName && error.number() == ErrorNumber::kFileNotFound
+              ? ExitStatus::kNoCallers
+              : ExitStatus::kFailure;
       return Failure(status, working_on_, FailureText(error.number(), system, working_on_, hint));
     }
   }
@@ -102,7 +102,8 @@ ListingResult Listing::List() {
   RaiseIfFailed(processes_.WhoRuns(&who));
   working_on_ = kCallersName;
   const std::optional<std::string> name = folder.Find(std::string(kCallersName), true);
-  if (!name) throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
+  if (!name)
+    throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
   // As the split: only the folder's owner follows a symbolic link, and
   // anyone else reads only a callers of the folder's owner.
   const std::uint32_t folder_owner = folder.ExamineOpen(folder.handle()).owner;
@@ -129,8 +130,9 @@ ListingResult Listing::List() {
   const OpenFile callers(disk_, handle);
   const FileFacts facts = folder.ExamineOpen(handle);
   if (!by_owner && facts.owner != folder_owner) {
-    return Failure(ExitStatus::kFailure, kCallersName,
-                   ForeignCallersReason(UserText(facts.owner), FolderText(), UserText(folder_owner)));
+    return Failure(
+        ExitStatus::kFailure, kCallersName,
+        ForeignCallersReason(UserText(facts.owner), FolderText(), UserText(folder_owner)));
   }
   ListingResult result;
   result.write_failed = !ListRecords(callers.handle());
@@ -153,8 +155,7 @@ bool Listing::ListRecords(FileHandle callers) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - held, size - offset));
     std::size_t count = 0;
-    RaiseIfFailed(
-        disk_.ReadAt(callers, offset, std::span(piece).subspan(held, wanted), &count));
+    RaiseIfFailed(disk_.ReadAt(callers, offset, std::span(piece).subspan(held, wanted), &count));
     if (count == 0) break;  // it shrank: its end is here
     offset += count;
     held += count;

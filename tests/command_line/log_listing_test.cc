@@ -54,13 +54,14 @@ class LogListingTest : public ::testing::Test {
   // `output_`; `lines_allowed` lines are written, then the writer refuses.
   ListingResult List(int lines_allowed = -1) {
     Drives drives(disk_, {});
-    return RunListing("", drives, processes_, [this] { ++pieces_; },
-                      [this, lines_allowed](std::string_view line) {
-                        if (lines_allowed >= 0 && writes_ == lines_allowed) return false;
-                        ++writes_;
-                        output_ += line;
-                        return true;
-                      });
+    return RunListing(
+        "", drives, processes_, [this] { ++pieces_; },
+        [this, lines_allowed](std::string_view line) {
+          if (lines_allowed >= 0 && writes_ == lines_allowed) return false;
+          ++writes_;
+          output_ += line;
+          return true;
+        });
   }
 
   MemDisk mem_;
@@ -108,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     Logs, LogListingTableTest,
     ::testing::Values(
         ListingCase{"Empty", {}, "records 0\nfillers 0\nundated 0\n"},
-        ListingCase{"OneDay",
-                    Join({Call("12-01-87"), Activity(), Call("12-01-87"), TripleZero()}),
+        ListingCase{"OneDay", Join({Call("12-01-87"), Activity(), Call("12-01-87"), TripleZero()}),
                     "12-01-87 2\nfirst 12-01-87\nlast 12-01-87\nrecords 4\nfillers 0\n"
                     "undated 0\n"},
         ListingCase{"ADayThatComesBackGetsALineAgain",
@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Join({Call("01-15-88"), Call("11-30-62"), Call("12-01-87")}),
                     "01-15-88 1\n11-30-62 1\n12-01-87 1\nfirst 01-15-88\nlast 12-01-87\n"
                     "records 3\nfillers 0\nundated 0\n"},
-        ListingCase{"FillersOfBothKinds",
-                    Join({BlankFiller(), Call("12-01-87"), ZeroFiller(), Activity(),
-                          BlankFiller()}),
-                    "12-01-87 1\nfirst 12-01-87\nlast 12-01-87\nrecords 5\nfillers 3\n"
-                    "undated 0\n"},
+        ListingCase{
+            "FillersOfBothKinds",
+            Join({BlankFiller(), Call("12-01-87"), ZeroFiller(), Activity(), BlankFiller()}),
+            "12-01-87 1\nfirst 12-01-87\nlast 12-01-87\nrecords 5\nfillers 3\n"
+            "undated 0\n"},
         ListingCase{"DatesThatAreNoDaysAreUndatedAndBreakNoRun",
                     Join({Call("12-01-87"), Call("13-01-87"), Call("02-30-87"), Call("1a-05-87"),
                           Call("12-01-87"), Record("ON AT 12-02-87 is no call"),
@@ -136,11 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Join({Call("12-01-87"), Call("12-01/87"), Call("12-02-87")}),
                     "12-01-87 2\n12-02-87 1\nfirst 12-01-87\nlast 12-02-87\nrecords 3\n"
                     "fillers 0\nundated 0\n"},
-        ListingCase{"NoCallWithAWholeDate",
-                    Join({Activity(), Call("99-99-99")}),
+        ListingCase{"NoCallWithAWholeDate", Join({Activity(), Call("99-99-99")}),
                     "records 2\nfillers 0\nundated 1\n"},
-        ListingCase{"APartRecordAtTheEnd",
-                    WithPart(Join({Call("12-01-87")}), "ANN on at 12-02-87"),
+        ListingCase{"APartRecordAtTheEnd", WithPart(Join({Call("12-01-87")}), "ANN on at 12-02-87"),
                     "12-01-87 1\n12-02-87 1\nfirst 12-01-87\nlast 12-02-87\nrecords 2\n"
                     "fillers 0\nundated 0\npart-record 18\n"},
         ListingCase{"APartRecordOfZerosIsAFiller",
@@ -158,7 +156,8 @@ std::string LongLogDate(int index) {
   const int month = 1 + index / 28;
   const int day = 1 + index % 28;
   std::string date;
-  for (int number : {month, day}) date += std::to_string(number / 10) + std::to_string(number % 10) + "-";
+  for (int number : {month, day})
+    date += std::to_string(number / 10) + std::to_string(number % 10) + "-";
   return date + "88";
 }
 
@@ -205,8 +204,8 @@ TEST_F(LogListingTest, AFailedReadIsReportedAboutCallers) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
   Drives drives(faulty, {});
-  const ListingResult result =
-      RunListing("", drives, processes_, [] {}, [](std::string_view) { return true; });
+  const ListingResult result = RunListing(
+      "", drives, processes_, [] {}, [](std::string_view) { return true; });
   EXPECT_EQ(result.status, ExitStatus::kFailure);
   EXPECT_TRUE(result.message.starts_with("logsnip: callers: Disk Media Error (error 72)"))
       << result.message;
@@ -217,9 +216,9 @@ TEST_F(LogListingTest, OnlyTheFoldersOwnerHasCallersOpenedThroughALink) {
   mem_.AddFile("callers", Join({Call("12-01-87")}));
   mem_.SetFileOwner(".", 1000, 1000, 0755);
   mem_.SetFileOwner("callers", 1000, 1000, 0644);
-  for (const auto& [user, intent] : {std::pair{1000U, OpenIntent::kRead},
-                                     std::pair{0U, OpenIntent::kReadNotFollowing},
-                                     std::pair{1001U, OpenIntent::kReadNotFollowing}}) {
+  for (const auto& [user, intent] :
+       {std::pair{1000U, OpenIntent::kRead}, std::pair{0U, OpenIntent::kReadNotFollowing},
+        std::pair{1001U, OpenIntent::kReadNotFollowing}}) {
     SCOPED_TRACE(user);
     processes_.SetIdentity({user, user, {}, user == 0});
     disk_.intents.clear();
