@@ -162,9 +162,9 @@ std::string LongLogDate(int index) {
 }
 
 TEST_F(LogListingTest, ReadsALongLogInPiecesOfOneMebibyte) {
-  // Two pieces and a part of a third, then a part record: days of 1000
-  // records (a call and an activity record each), so that runs cross the
-  // pieces' ends.
+  // Two pieces and a part of a third, then a part record, more records
+  // than a split takes (32767): days of 1000 records (a call and an
+  // activity record each), so that runs cross the pieces' ends.
   const int count = 2 * static_cast<int>(kListingPieceBytes / 64) + 500;
   std::vector<std::string> records;
   std::map<int, int> calls;  // by day
