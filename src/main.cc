@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 #include "command_line/command_line.h"
 #include "command_line/job_report.h"
+#include "command_line/log_listing.h"
 #include "command_line/stderr_progress.h"
 #include "command_line/unattended_run.h"
 #include "console/console.h"
@@ -90,6 +92,29 @@ int WriteStandardOutput(std::string_view text, int status, bool replaced = false
   return status == 0 ? FailedWriteStatus(replaced) : status;
 }
 
+// --list: the listing on standard output, a line at a time as it is
+// made, closed as WriteStandardOutput closes it; a line that cannot be
+// written ends it with exit status 5.
+int ListOnStandardOutput(const std::string& directory, logsnip::Drives& drives,
+                         logsnip::Processes& processes,
+                         const std::function<void()>& check_signals) {
+  int error = 0;
+  const logsnip::ListingResult result = logsnip::RunListing(
+      directory, drives, processes, check_signals, [&error](std::string_view line) {
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size()) return true;
+        error = errno;
+        return false;
+      });
+  if (result.write_failed) {
+    std::fprintf(stderr, "logsnip: write error: %s\n", std::strerror(error));
+    return ToInt(logsnip::ExitStatus::kFailure);
+  }
+  const int status = WriteStandardOutput("", ToInt(result.status));
+  std::fputs(result.message.c_str(), stderr);
+  return status;
+}
+
 // The command-line form: the options, then the job with no terminal.
 int CommandLineForm(const std::vector<std::string_view>& arguments) {
   HoldClosedStandardOutput();
@@ -112,7 +137,8 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
     case logsnip::CommandLine::Action::kUsage:
       std::fprintf(stderr, "logsnip: %s\n", line.error.c_str());
       return ToInt(logsnip::ExitStatus::kUsage);
-    case logsnip::CommandLine::Action::kRun: break;
+    case logsnip::CommandLine::Action::kRun:
+    case logsnip::CommandLine::Action::kList: break;
   }
   const logsnip::UnattendedOptions& options = line.options;
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
@@ -144,6 +170,10 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       logsnip::PosixDisk disk;
       logsnip::PosixProcesses processes;
       logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
+      if (line.action == logsnip::CommandLine::Action::kList) {
+        return ListOnStandardOutput(options.directory, drives, processes,
+                                    [&progress] { progress.CheckSignals(); });
+      }
       const logsnip::UnattendedResult result =
           logsnip::RunUnattended(options, drives, processes, progress, kSettleTime);
       int status =

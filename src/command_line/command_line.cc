@@ -30,6 +30,7 @@ constexpr int kSavedOption = 258;
 constexpr int kDryRunOption = 259;
 constexpr int kReplaceOption = 260;
 constexpr int kWaitOption = 261;
+constexpr int kListOption = 262;
 // The longest --wait: a day.
 constexpr long kMostWaitSeconds = 86400;
 // What getopt_long returns for an operand (the leading "-" of the short
@@ -38,13 +39,14 @@ constexpr int kOperand = 1;
 
 // In order; a leading ':' makes a missing value come back as ':'.
 constexpr const char* kShortOptions = "-:C:hV";
-constexpr std::array<option, 9> kLongOptions{{
+constexpr std::array<option, 10> kLongOptions{{
     {"date", required_argument, nullptr, kDateOption},
     {"on-or-before", required_argument, nullptr, kOnOrBeforeOption},
     {"saved", required_argument, nullptr, kSavedOption},
     {"dry-run", no_argument, nullptr, kDryRunOption},
     {"replace", no_argument, nullptr, kReplaceOption},
     {"wait", required_argument, nullptr, kWaitOption},
+    {"list", no_argument, nullptr, kListOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -155,6 +157,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   bool have_saved = false;
   bool have_directory = false;
   bool have_wait = false;
+  bool have_list = false;
+  int split_option = 0;  // the first option of the split, which --list refuses
   for (int code = 0; (code = getopt_long(argv.count(), argv.data(), kShortOptions,
                                          kLongOptions.data(), nullptr)) != -1;) {
     const bool takes_value = code == kDateOption || code == kOnOrBeforeOption ||
@@ -168,6 +172,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
       optopt = code;
       code = ':';
     }
+    if (split_option == 0 && code >= kDateOption && code <= kWaitOption) split_option = code;
     switch (code) {
       case kHelpOption:
       case kVersionOption:
@@ -176,6 +181,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
         }
         break;
       case kDryRunOption: options.dry_run = true; break;
+      case kListOption:
+        if (have_list) refuse(Usage("--list", "given twice"));
+        have_list = true;
+        break;
       case kReplaceOption: options.replace = true; break;
       case kDateOption:
       case kOnOrBeforeOption:
@@ -241,6 +250,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
     return answer;
   }
   if (refusal) return *std::move(refusal);
+  if (have_list) {
+    if (split_option != 0) {
+      return Usage(OptionName(split_option), "does not go with --list, which takes only -C DIR");
+    }
+    line.action = CommandLine::Action::kList;
+    return line;
+  }
   if (!have_date) return Usage("--date", "missing: give --date or --on-or-before");
   if (!have_saved) return Usage("--saved", "missing: give the name of the saved CALLERS file");
   const std::string date_option = options.on_or_before ? "--on-or-before" : "--date";
@@ -281,6 +297,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
 std::string UsageText() {
   return R"(Usage: logsnip
   or:  logsnip (--date MM-DD-YY | --on-or-before MM-DD-YY) --saved NAME [OPTION]...
+  or:  logsnip --list [-C DIR]
   or:  logsnip (-h | --help | -V | --version)
 Split the CALLERS log of the current folder at a date.
 
@@ -300,6 +317,9 @@ call are left out. Both files appear whole or not at all.
   --wait SECONDS           wait at most this long (default 10) for another
                              run of logsnip or for other processes to close
                              callers
+  --list                   instead of a split, print each date of the log
+                             with its number of calls, then its first and
+                             last dates and its counts of records
   -C DIR                   work in folder DIR
   -h, --help               display this help and exit
   -V, --version            output version information and exit

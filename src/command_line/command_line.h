@@ -45,6 +45,7 @@ struct UnattendedOptions {
 struct CommandLine {
   enum class Action : std::uint8_t {
     kRun,      // the split of `options`
+    kList,     // the listing of the log's dates, in `options.directory`
     kHelp,     // the usage on standard output
     kVersion,  // the version and licence lines
     kUsage,    // bad usage: `error` says why
@@ -63,7 +64,8 @@ struct CommandLine {
 // otherwise the first bad usage in order is the one reported; exactly one
 // of --date and --on-or-before and one --saved are needed, the date must
 // pass the date check (and, for --on-or-before, end in a two-digit year),
-// and the saved name must pass the name rules. Does not fail: bad usage
+// and the saved name must pass the name rules. --list takes -C alone: any
+// option of the split with it is bad usage. Does not fail: bad usage
 // comes back as kUsage. Uses getopt's state, so one thread at a time.
 // The saved name is given in the user's locale: `from_locale` turns it
 // into UTF-8 (none: it is UTF-8 already), the text that the options hand

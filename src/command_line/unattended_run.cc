@@ -24,6 +24,7 @@
 #include "command_line/journal_file.h"
 #include "command_line/late_records.h"
 #include "command_line/leftover_names.h"
+#include "command_line/log_listing.h"
 #include "command_line/name_text.h"
 #include "command_line/replace_journal.h"
 #include "command_line/replace_rounds.h"
@@ -37,6 +38,7 @@
 #include "log/date_search.h"
 #include "log/log_copy.h"
 #include "log/log_reader.h"
+#include "log/log_dates.h"
 #include "log/log_record.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
@@ -525,7 +527,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
     progress_.SearchFoundNothing();
     return Failure(ExitStatus::kDateNotFound, kCallersName,
                    (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
-                       ShownName(options_.date));
+                       ShownName(options_.date) + DaySpanText(LogDaySpan(*log_)));
   }
   split.cut_record = cut;
   WorkingOn(kNewCallersName, NameStatus);

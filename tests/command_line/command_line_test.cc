@@ -22,7 +22,7 @@ struct ParseCase {
   const char* what;
   std::vector<std::string_view> arguments;
   CommandLine::Action action;
-  UnattendedOptions options;  // for kRun
+  UnattendedOptions options;  // for kRun and kList
   std::string error{};        // for kUsage
 };
 
@@ -46,7 +46,7 @@ TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   if (c.action == CommandLine::Action::kUsage) {
     EXPECT_EQ(line.error, c.error);
   }
-  if (c.action != CommandLine::Action::kRun) return;
+  if (c.action != CommandLine::Action::kRun && c.action != CommandLine::Action::kList) return;
   EXPECT_EQ(line.options.date, c.options.date);
   EXPECT_EQ(line.options.on_or_before, c.options.on_or_before);
   EXPECT_EQ(line.options.saved, c.options.saved);
@@ -350,6 +350,58 @@ INSTANTIATE_TEST_SUITE_P(
                   Action::kUsage,
                   {},
                   "--wait: \"5s\" is not a whole number of seconds from 0 to 86400"},
+        ParseCase{"List", {"--list"}, Action::kList, Run("", "")},
+        ParseCase{"ListInAFolder",
+                  {"-C", "/srv/bbs", "--list"},
+                  Action::kList,
+                  Run("", "", false, false, false, "/srv/bbs")},
+        ParseCase{"ListAbbreviated",
+                  {"--li", "-C/srv/bbs"},
+                  Action::kList,
+                  Run("", "", false, false, false, "/srv/bbs")},
+        ParseCase{"ListWithADate",
+                  {"--list", "--date", "12-15-87"},
+                  Action::kUsage,
+                  {},
+                  "--date: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListAfterASplit",
+                  {"--on-or-before", "12-15-87", "--saved", "x", "--list"},
+                  Action::kUsage,
+                  {},
+                  "--on-or-before: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithSaved",
+                  {"--list", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--saved: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithDryRun",
+                  {"--list", "--dry-run"},
+                  Action::kUsage,
+                  {},
+                  "--dry-run: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithReplace",
+                  {"--replace", "--list"},
+                  Action::kUsage,
+                  {},
+                  "--replace: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithWait",
+                  {"--list", "--wait", "5"},
+                  Action::kUsage,
+                  {},
+                  "--wait: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithABadDateIsRefusedForTheList",
+                  {"--list", "--date", "13-01-87"},
+                  Action::kUsage,
+                  {},
+                  "--date: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListTwice", {"--list", "--list"}, Action::kUsage, {}, "--list: given twice"},
+        ParseCase{"ListWithAValue", {"--list=yes"}, Action::kUsage, {}, "--list: takes no value"},
+        ParseCase{"ListWithAnOperand",
+                  {"--list", "callers"},
+                  Action::kUsage,
+                  {},
+                  "callers: unexpected argument (see logsnip --help)"},
+        ParseCase{"HelpWinsOverList", {"--list", "--date", "x", "--help"}, Action::kHelp, {}, ""},
         ParseCase{"WaitOfMoreThanADay",
                   {"--date", "12-15-87", "--saved", "x", "--wait", "86401"},
                   Action::kUsage,
@@ -482,8 +534,10 @@ TEST(CommandLineTextTest, EveryOptionOfTheHelpIsAccepted) {
   for (const std::string& tag : help) {
     const std::string name = tag.substr(0, tag.find(' '));
     const bool takes_value = name.size() < tag.size();
-    // The needed options, less the one under test where it is one of them.
+    // The needed options, less the one under test where it is one of them;
+    // --list needs none and takes none of them.
     std::vector<std::string_view> arguments = {"--date", "12-15-87", "--saved", "x"};
+    if (name == "--list") arguments.clear();
     if (name == "--date" || name == "--on-or-before") {
       arguments.erase(arguments.begin(), arguments.begin() + 2);
     }

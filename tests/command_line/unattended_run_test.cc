@@ -75,6 +75,8 @@ struct OnOrBeforeCase {
   std::vector<std::string> log;
   std::string date;
   int cut;  // 1-based; 0: no candidate
+  // With no candidate: what the message adds about the log's dates.
+  std::string dates = "";
 };
 
 void PrintTo(const OnOrBeforeCase& c, std::ostream* out) {
@@ -90,7 +92,8 @@ TEST_P(OnOrBeforeTest, CutsAtTheHighestRecordOnOrBeforeTheDate) {
   const UnattendedResult result = Run(Options(c.date, true));
   if (c.cut == 0) {
     EXPECT_EQ(result.status, ExitStatus::kDateNotFound);
-    EXPECT_EQ(result.message, "logsnip: callers: no record dated on or before " + c.date + "\n");
+    EXPECT_EQ(result.message,
+              "logsnip: callers: no record dated on or before " + c.date + c.dates + "\n");
     EXPECT_EQ(disk_.FileNames("."), std::vector<std::string>{"callers"});
     return;
   }
@@ -146,12 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {Call("01-04-87"), Call("01-05-87"), Call("01-06-87")},
                        " 1-05-87",
                        2},
-        OnOrBeforeCase{
-            "NoCandidate", {Call("12-01-87"), Activity(), Call("12-02-87")}, "11-30-87", 0},
+        OnOrBeforeCase{"NoCandidate",
+                       {Call("12-01-87"), Activity(), Call("12-02-87")},
+                       "11-30-87",
+                       0,
+                       "; the log's dates run from 12-01-87 to 12-02-87"},
         OnOrBeforeCase{"NoValidDateAtAll",
                        {Record("garbage"), BlankFiller(), Call("99-99-99")},
                        "12-31-99",
-                       0}),
+                       0,
+                       "; the log has no call with a whole date"}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // ---------------------------------------------------------------------------

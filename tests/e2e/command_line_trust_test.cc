@@ -239,7 +239,8 @@ struct PlantedCallersCase {
   const char* what;
   bool symbolic;  // a symbolic link, else a hard link, to a file of root's
   std::vector<std::string> extra_arguments;
-  std::string error;  // "{secret}" stands for the path of root's file
+  std::string error;     // "{secret}" stands for the path of root's file
+  bool listing = false;  // --list and the extra arguments in place of the split
 };
 
 void PrintTo(const PlantedCallersCase& c, std::ostream* out) {
@@ -263,7 +264,7 @@ TEST_P(PlantedCallersTest, IsRefusedAndNothingIsMade) {
     std::filesystem::create_hard_link(outside.PathOf("secret"), dir.PathOf("callers"), error);
     if (error) GTEST_SKIP() << "no hard link across these folders: " << error.message();
   }
-  std::vector<std::string> arguments = kSplit;
+  std::vector<std::string> arguments = c.listing ? std::vector<std::string>{"--list"} : kSplit;
   arguments.insert(arguments.end(), c.extra_arguments.begin(), c.extra_arguments.end());
   const RedirectedRunResult result = RunIn(dir, arguments);
   EXPECT_EQ(result.status, ExitStatus::Exited(5));
@@ -308,7 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--replace"},
                            "logsnip: callers: belongs to user root and its folder . to user "
                            "nobody: a run by another user than the folder's owner reads only a "
-                           "callers of the folder's owner\n"}),
+                           "callers of the folder's owner\n"},
+        PlantedCallersCase{"SymbolicLinkForAListing",
+                           true,
+                           {},
+                           "logsnip: callers: is a symbolic link to {secret}, and a run by another "
+                           "user than the folder's owner (user nobody) follows none: run logsnip "
+                           "in the log's own folder (-C {outside})\n",
+                           true},
+        PlantedCallersCase{"HardLinkForAListing",
+                           false,
+                           {},
+                           "logsnip: callers: belongs to user root and its folder . to user "
+                           "nobody: a run by another user than the folder's owner reads only a "
+                           "callers of the folder's owner\n",
+                           true}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // ---------------------------------------------------------------------------

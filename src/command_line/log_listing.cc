@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "command_line/log_listing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "command_line/failure_hint.h"
+#include "command_line/folder.h"
+#include "command_line/job_report.h"
+#include "command_line/user_names.h"
+#include "errors/error_number.h"
+#include "log/callers_names.h"
+#include "log/name_field.h"
+#include "log/path_folder.h"
+
+namespace logsnip {
+namespace {
+
+static_assert(kListingPieceBytes % kRecordLength == 0);
+
+void RaiseIfFailed(ErrorNumber error) {
+  if (error != ErrorNumber::kNone) Raise(error);
+}
+
+ListingResult Failure(ExitStatus status, std::string_view what, std::string_view message) {
+  ListingResult result;
+  result.status = status;
+  result.message = FailureMessage(what, message);
+  return result;
+}
+
+// A file handle that is closed at the end of its scope.
+class OpenFile {
+ public:
+  OpenFile(Disk& disk, FileHandle handle) : disk_(disk), handle_(handle) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { disk_.Close(handle_); }
+  FileHandle handle() const { return handle_; }
+
+ private:
+  Disk& disk_;
+  FileHandle handle_;
+};
+
+// The listing, stage by stage: the folder, who runs it, callers opened
+// as the split opens it, then its records read a piece at a time.
+class Listing {
+ public:
+  Listing(const std::string& directory, Drives& drives, Processes& processes,
+          const std::function<void()>& check_signals,
+          const std::function<bool(std::string_view)>& write)
+      : directory_(directory),
+        drives_(drives),
+        disk_(drives.disk()),
+        processes_(processes),
+        check_signals_(check_signals),
+        write_(write) {}
+
+  ListingResult Run() {
+    try {
+      return List();
+    } catch (const ProgramError& error) {
+      const SystemFailure system = CauseOf(error, disk_);
+      const std::string hint = FailureHint(drives_, {error.number(), working_on_, "", 0});
+      const ExitStatus status =
+          working_on_ == kCallersName && error.number() == ErrorNumber::kFileNotFound
+              ? ExitStatus::kNoCallers
+              : ExitStatus::kFailure;
+      return Failure(status, working_on_, FailureText(error.number(), system, working_on_, hint));
+    }
+  }
+
+ private:
+  std::string FolderText() const { return directory_.empty() ? std::string(".") : directory_; }
+
+  ListingResult List();
+  // Lists the records of the open callers; false when `write_` refused.
+  bool ListRecords(FileHandle callers);
+  bool Write(std::string_view line) {
+    if (write_(line)) return true;
+    write_failed_ = true;
+    return false;
+  }
+
+  const std::string& directory_;
+  Drives& drives_;
+  Disk& disk_;
+  Processes& processes_;
+  const std::function<void()>& check_signals_;
+  const std::function<bool(std::string_view)>& write_;
+  std::string working_on_;
+  bool write_failed_ = false;
+};
+
+ListingResult Listing::List() {
+  working_on_ = FolderText();
+  Folder folder(disk_, drives_.Directory(ParseNameField(kCallersName)));
+  RunIdentity who;
+  RaiseIfFailed(processes_.WhoRuns(&who));
+  working_on_ = kCallersName;
+  const std::optional<std::string> name = folder.Find(std::string(kCallersName), true);
+  if (!name)
+    throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
+  // As the split: only the folder's owner follows a symbolic link, and
+  // anyone else reads only a callers of the folder's owner.
+  const std::uint32_t folder_owner = folder.ExamineOpen(folder.handle()).owner;
+  const bool by_owner = who.user == folder_owner;
+  if (!by_owner) {
+    const std::optional<FileFacts> facts = folder.Examine(*name);
+    if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
+      std::string target;
+      RaiseIfFailed(disk_.ReadLink(folder.handle(), *name, &target));
+      std::string target_folder;
+      if (target.find('/') != std::string::npos) {
+        target_folder = FolderOf(target);
+        if (target_folder.size() > 1 && target_folder.ends_with('/')) target_folder.pop_back();
+        if (!target.starts_with('/')) target_folder = FolderText() + "/" + target_folder;
+      }
+      return Failure(ExitStatus::kFailure, kCallersName,
+                     LinkNotFollowedReason(target, target_folder, UserText(folder_owner)));
+    }
+  }
+  FileHandle handle = -1;
+  RaiseIfFailed(disk_.OpenInFolder(folder.handle(), *name,
+                                   by_owner ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
+                                   &handle));
+  const OpenFile callers(disk_, handle);
+  const FileFacts facts = folder.ExamineOpen(handle);
+  if (!by_owner && facts.owner != folder_owner) {
+    return Failure(
+        ExitStatus::kFailure, kCallersName,
+        ForeignCallersReason(UserText(facts.owner), FolderText(), UserText(folder_owner)));
+  }
+  ListingResult result;
+  result.write_failed = !ListRecords(callers.handle());
+  return result;
+}
+
+bool Listing::ListRecords(FileHandle callers) {
+  std::uint64_t size = 0;
+  RaiseIfFailed(disk_.Size(callers, &size));
+  LogDates dates;
+  const auto add = [&](const LogRecord& record) {
+    const std::optional<DayRun> ended = dates.Add(record);
+    return !ended || Write(DayRunLine(*ended));
+  };
+  std::vector<std::uint8_t> piece(kListingPieceBytes);
+  std::size_t held = 0;  // bytes of a record not yet whole, at the start of `piece`
+  LogRecord record{};
+  for (std::uint64_t offset = 0; offset < size;) {
+    check_signals_();
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - held, size - offset));
+    std::size_t count = 0;
+    RaiseIfFailed(disk_.ReadAt(callers, offset, std::span(piece).subspan(held, wanted), &count));
+    if (count == 0) break;  // it shrank: its end is here
+    offset += count;
+    held += count;
+    std::size_t at = 0;
+    for (; at + kRecordLength <= held; at += kRecordLength) {
+      std::memcpy(record.data(), piece.data() + at, kRecordLength);
+      if (!add(record)) return false;
+    }
+    std::memmove(piece.data(), piece.data() + at, held - at);
+    held -= at;
+  }
+  if (held > 0) {
+    // A last record cut short counts as a record, completed with zeros.
+    record.fill(0);
+    std::memcpy(record.data(), piece.data(), held);
+    if (!add(record)) return false;
+  }
+  if (const std::optional<DayRun> last = dates.Finish(); last && !Write(DayRunLine(*last))) {
+    return false;
+  }
+  return Write(ListingSummary(dates, held));
+}
+
+}  // namespace
+
+std::string DayRunLine(const DayRun& run) {
+  return DayText(run.day) + " " + std::to_string(run.calls) + "\n";
+}
+
+std::string ListingSummary(const LogDates& dates, std::uint64_t part_bytes) {
+  std::string text;
+  if (const std::optional<DaySpan> span = dates.span()) {
+    text += "first " + DayText(span->first) + "\n";
+    text += "last " + DayText(span->last) + "\n";
+  }
+  text += "records " + std::to_string(dates.records()) + "\n";
+  text += "fillers " + std::to_string(dates.fillers()) + "\n";
+  text += "undated " + std::to_string(dates.undated()) + "\n";
+  if (part_bytes > 0) text += "part-record " + std::to_string(part_bytes) + "\n";
+  return text;
+}
+
+std::string DaySpanText(const std::optional<DaySpan>& span) {
+  if (!span) return "; the log has no call with a whole date";
+  return "; the log's dates run from " + DayText(span->first) + " to " + DayText(span->last);
+}
+
+ListingResult RunListing(const std::string& directory, Drives& drives, Processes& processes,
+                         const std::function<void()>& check_signals,
+                         const std::function<bool(std::string_view)>& write) {
+  return Listing(directory, drives, processes, check_signals, write).Run();
+}
+
+}  // namespace logsnip
