@@ -2,9 +2,7 @@
 #include "command_line/log_listing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
-#include <vector>
 
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
@@ -17,8 +15,6 @@
 
 namespace logsnip {
 namespace {
-
-static_assert(kListingPieceBytes % kRecordLength == 0);
 
 void RaiseIfFailed(ErrorNumber error) {
   if (error != ErrorNumber::kNone) Raise(error);
@@ -142,41 +138,19 @@ ListingResult Listing::List() {
 bool Listing::ListRecords(FileHandle callers) {
   std::uint64_t size = 0;
   RaiseIfFailed(disk_.Size(callers, &size));
+  LogReader log(disk_, callers, size);
   LogDates dates;
-  const auto add = [&](const LogRecord& record) {
-    const std::optional<DayRun> ended = dates.Add(record);
-    return !ended || Write(DayRunLine(*ended));
-  };
-  std::vector<std::uint8_t> piece(kListingPieceBytes);
-  std::size_t held = 0;  // bytes of a record not yet whole, at the start of `piece`
-  LogRecord record{};
-  for (std::uint64_t offset = 0; offset < size;) {
-    check_signals_();
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - held, size - offset));
-    std::size_t count = 0;
-    RaiseIfFailed(disk_.ReadAt(callers, offset, std::span(piece).subspan(held, wanted), &count));
-    if (count == 0) break;  // it shrank: its end is here
-    offset += count;
-    held += count;
-    std::size_t at = 0;
-    for (; at + kRecordLength <= held; at += kRecordLength) {
-      std::memcpy(record.data(), piece.data() + at, kRecordLength);
-      if (!add(record)) return false;
-    }
-    std::memmove(piece.data(), piece.data() + at, held - at);
-    held -= at;
-  }
-  if (held > 0) {
+  constexpr auto kRecordsAPiece = static_cast<std::int64_t>(kLogPiece / kRecordLength);
+  for (std::int64_t number = 1, count = log.RecordCount(); number <= count; ++number) {
+    if (number % kRecordsAPiece == 1) check_signals_();
     // A last record cut short counts as a record, completed with zeros.
-    record.fill(0);
-    std::memcpy(record.data(), piece.data(), held);
-    if (!add(record)) return false;
+    const std::optional<DayRun> ended = dates.Add(log.Record(number));
+    if (ended && !Write(DayRunLine(*ended))) return false;
   }
   if (const std::optional<DayRun> last = dates.Finish(); last && !Write(DayRunLine(*last))) {
     return false;
   }
-  return Write(ListingSummary(dates, held));
+  return Write(ListingSummary(dates, size % kRecordLength));
 }
 
 }  // namespace

@@ -15,10 +15,6 @@
 
 namespace logsnip {
 
-// The bytes in which --list reads the log: 1 MiB, a whole number of
-// records.
-inline constexpr std::size_t kListingPieceBytes = std::size_t{1} << 20;
-
 // "MM-DD-YY N\n": a run of N calls on one day, a line of the listing.
 std::string DayRunLine(const DayRun& run);
 
@@ -46,7 +42,7 @@ struct ListingResult {
 // --list: the CALLERS file of the current folder of `drives` (drive 0),
 // opened as the split opens it (a symbolic link followed only for the
 // folder's owner, and for anyone else only a callers of the folder's
-// owner read), read in pieces of kListingPieceBytes up to the length it
+// owner read), read in pieces of kLogPiece up to the length it
 // had when opened, and listed to `write` a line at a time as it goes: a
 // DayRunLine per run of calls, then the ListingSummary. It changes
 // nothing and takes no lock. `directory` is the folder as -C gave it

@@ -3,6 +3,7 @@
 // listing of each, a log of more than one piece, the failures, the rule
 // of whom a callers is read for, and a listing whose reader went away.
 #include "command_line/log_listing.h"
+#include "log/log_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 
 #include "command_line/job_report.h"
 #include "command_line/user_names.h"
-#include "support/disk_wrapper.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
+#include "support/disk_wrapper.h"
 #include "support/fake_processes.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
@@ -165,7 +166,7 @@ TEST_F(LogListingTest, ReadsALongLogInPiecesOfOneMebibyte) {
   // Two pieces and a part of a third, then a part record, more records
   // than a split takes (32767): days of 1000 records (a call and an
   // activity record each), so that runs cross the pieces' ends.
-  const int count = 2 * static_cast<int>(kListingPieceBytes / 64) + 500;
+  const int count = 2 * static_cast<int>(kLogPiece / 64) + 500;
   std::vector<std::string> records;
   std::map<int, int> calls;  // by day
   for (int i = 0; i < count; ++i) {
@@ -184,7 +185,7 @@ TEST_F(LogListingTest, ReadsALongLogInPiecesOfOneMebibyte) {
   EXPECT_EQ(output_, expected);
   std::uint64_t asked = 0;
   for (const DiskCallRecord& read : mem_.CallsOf(DiskCall::kRead)) {
-    EXPECT_LE(read.length, kListingPieceBytes);
+    EXPECT_LE(read.length, kLogPiece);
     asked += read.length;
   }
   EXPECT_EQ(asked, static_cast<std::uint64_t>(count) * 64 + 1);

@@ -75,9 +75,9 @@ std::optional<DaySpan> SpanOf(const testing::Bytes& bytes) {
 }
 
 TEST(LogDaySpanTest, GivesTheFirstAndLastDaysInTheLogsOrder) {
-  EXPECT_EQ(SpanOf(Join({Activity(), Call("01-15-88"), Call("99-99-99"), Call("11-30-62"),
-                         Activity()})),
-            (DaySpan{{1988, 1, 15}, {2062, 11, 30}}));
+  EXPECT_EQ(
+      SpanOf(Join({Activity(), Call("01-15-88"), Call("99-99-99"), Call("11-30-62"), Activity()})),
+      (DaySpan{{1988, 1, 15}, {2062, 11, 30}}));
   EXPECT_EQ(SpanOf(Join({Activity(), Call("99-99-99")})), std::nullopt);
 }
 
