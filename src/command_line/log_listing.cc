@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "command_line/callers_opening.h"
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
@@ -100,36 +101,19 @@ ListingResult Listing::List() {
   const std::optional<std::string> name = folder.Find(std::string(kCallersName), true);
   if (!name)
     throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
-  // As the split: only the folder's owner follows a symbolic link, and
-  // anyone else reads only a callers of the folder's owner.
-  const std::uint32_t folder_owner = folder.ExamineOpen(folder.handle()).owner;
-  const bool by_owner = who.user == folder_owner;
-  if (!by_owner) {
-    const std::optional<FileFacts> facts = folder.Examine(*name);
-    if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
-      std::string target;
-      RaiseIfFailed(disk_.ReadLink(folder.handle(), *name, &target));
-      std::string target_folder;
-      if (target.find('/') != std::string::npos) {
-        target_folder = FolderOf(target);
-        if (target_folder.size() > 1 && target_folder.ends_with('/')) target_folder.pop_back();
-        if (!target.starts_with('/')) target_folder = FolderText() + "/" + target_folder;
-      }
-      return Failure(ExitStatus::kFailure, kCallersName,
-                     LinkNotFollowedReason(target, target_folder, UserText(folder_owner)));
-    }
+  // As the split reads it (OpenCallersIn).
+  const CallersOpening opening = OpenCallersIn(folder, *name, who.user, false, FolderText());
+  if (opening.link) {
+    return Failure(ExitStatus::kFailure, kCallersName,
+                   LinkNotFollowedReason(opening.link->target, opening.link->target_folder,
+                                         UserText(opening.folder_owner)));
   }
-  FileHandle handle = -1;
-  RaiseIfFailed(disk_.OpenInFolder(folder.handle(), *name,
-                                   by_owner ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
-                                   &handle));
-  const OpenFile callers(disk_, handle);
-  const FileFacts facts = folder.ExamineOpen(handle);
-  if (!by_owner && facts.owner != folder_owner) {
-    return Failure(
-        ExitStatus::kFailure, kCallersName,
-        ForeignCallersReason(UserText(facts.owner), FolderText(), UserText(folder_owner)));
+  if (opening.foreign_owner) {
+    return Failure(ExitStatus::kFailure, kCallersName,
+                   ForeignCallersReason(UserText(*opening.foreign_owner), FolderText(),
+                                        UserText(opening.folder_owner)));
   }
+  const OpenFile callers(disk_, opening.handle);
   ListingResult result;
   result.write_failed = !ListRecords(callers.handle());
   return result;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_line/callers_opening.h"
 #include "command_line/earlier_jobs.h"
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
@@ -441,38 +442,25 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
 std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
   WorkingOn(kCallersName, CallersStatus);
   const std::string name = CallersName();
-  const std::uint32_t folder_owner = folder_->ExamineOpen(folder_->handle()).owner;
-  const bool by_owner = who_.user == folder_owner;
-  const bool follow = by_owner && !options_.replace;
-  if (!follow) {
-    const std::optional<FileFacts> facts = folder_->Examine(name);
-    if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
-      std::string target;
-      RaiseIfFailed(disk_.ReadLink(folder_->handle(), name, &target));
-      std::string target_folder;
-      if (target.find('/') != std::string::npos) {
-        target_folder = FolderOf(target);
-        if (target_folder.size() > 1 && target_folder.ends_with('/')) target_folder.pop_back();
-        if (!target.starts_with('/')) target_folder = FolderText() + "/" + target_folder;
-      }
-      if (options_.replace) return ReplaceRefused(SymbolicLinkReason(target, target_folder));
-      return Failure(ExitStatus::kFailure, kCallersName,
-                     LinkNotFollowedReason(target, target_folder, UserText(folder_owner)));
-    }
+  const CallersOpening opening =
+      OpenCallersIn(*folder_, name, who_.user, options_.replace, FolderText());
+  if (opening.link && options_.replace) {
+    return ReplaceRefused(SymbolicLinkReason(opening.link->target, opening.link->target_folder));
   }
-  FileHandle handle = -1;
-  RaiseIfFailed(disk_.OpenInFolder(folder_->handle(), name,
-                                   follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
-                                   &handle));
-  RecordFile callers = RecordFile::Adopt(disk_, handle, false);
-  callers_facts_ = folder_->ExamineOpen(handle);
-  if (!by_owner && callers_facts_.owner != folder_owner) {
-    return Failure(
-        ExitStatus::kFailure, kCallersName,
-        ForeignCallersReason(UserText(callers_facts_.owner), FolderText(), UserText(folder_owner)));
+  if (opening.link) {
+    return Failure(ExitStatus::kFailure, kCallersName,
+                   LinkNotFollowedReason(opening.link->target, opening.link->target_folder,
+                                         UserText(opening.folder_owner)));
   }
+  if (opening.foreign_owner) {
+    return Failure(ExitStatus::kFailure, kCallersName,
+                   ForeignCallersReason(UserText(*opening.foreign_owner), FolderText(),
+                                        UserText(opening.folder_owner)));
+  }
+  RecordFile callers = RecordFile::Adopt(disk_, opening.handle, false);
+  callers_facts_ = opening.facts;
   const std::int64_t record_count = RecordsIn(callers.length());
-  split_.emplace(SplitSoFar{std::move(callers), handle, name, record_count, 0, {}, {}});
+  split_.emplace(SplitSoFar{std::move(callers), opening.handle, name, record_count, 0, {}, {}});
   return std::nullopt;
 }
 

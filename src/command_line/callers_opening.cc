@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#include "command_line/callers_opening.h"
+
+#include "errors/error_number.h"
+#include "log/path_folder.h"
+
+namespace logsnip {
+namespace {
+
+void RaiseIfFailed(ErrorNumber error) {
+  if (error != ErrorNumber::kNone) Raise(error);
+}
+
+}  // namespace
+
+CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
+                             bool never_follow, const std::string& folder_text) {
+  Disk& disk = folder.disk();
+  CallersOpening opening;
+  opening.folder_owner = folder.ExamineOpen(folder.handle()).owner;
+  const bool by_owner = run_user == opening.folder_owner;
+  const bool follow = by_owner && !never_follow;
+  if (!follow) {
+    const std::optional<FileFacts> facts = folder.Examine(name);
+    if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
+      CallersOpening::Link link;
+      RaiseIfFailed(disk.ReadLink(folder.handle(), name, &link.target));
+      if (link.target.find('/') != std::string::npos) {
+        link.target_folder = FolderOf(link.target);
+        if (link.target_folder.size() > 1 && link.target_folder.ends_with('/')) {
+          link.target_folder.pop_back();
+        }
+        if (!link.target.starts_with('/')) {
+          link.target_folder = folder_text + "/" + link.target_folder;
+        }
+      }
+      opening.link = std::move(link);
+      return opening;
+    }
+  }
+  FileHandle handle = -1;
+  RaiseIfFailed(disk.OpenInFolder(folder.handle(), name,
+                                  follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
+                                  &handle));
+  try {
+    opening.facts = folder.ExamineOpen(handle);
+  } catch (const ProgramError&) {
+    disk.Close(handle);
+    throw;
+  }
+  if (!by_owner && opening.facts.owner != opening.folder_owner) {
+    disk.Close(handle);
+    opening.foreign_owner = opening.facts.owner;
+    return opening;
+  }
+  opening.handle = handle;
+  return opening;
+}
+
+}  // namespace logsnip
