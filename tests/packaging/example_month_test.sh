@@ -16,6 +16,7 @@ on_or_before=${command#*--on-or-before }
 on_or_before=${on_or_before%% --saved *}
 saved=${command#*--saved }
 saved=${saved%% --replace*}
+# shellcheck disable=SC2016 # the shell's text, not expanded here
 for expression in "$on_or_before" "$saved"; do
   if [[ $expression != '"$(date -d "$(date +'* ]]; then
     echo "example_month_test: not a date from the first of the current month: $expression" >&2
@@ -26,6 +27,7 @@ done
 # The expression's value on `today` (YYYY-MM-DD): the inner date, which
 # reads the clock, is told the day.
 value_on() {
+  # shellcheck disable=SC2016 # the shell's text, not expanded here
   local today=$1 expression=$2 from='$(date +'
   local to="\$(date -d $today +"
   sh -c "printf '%s\n' ${expression//"$from"/"$to"}"

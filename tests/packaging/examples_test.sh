@@ -37,6 +37,7 @@ while IFS= read -r line; do
   [ -z "$line" ] || [ "$line" = "$job" ] ||
     fail "a cron line differs from $examples/logsnip-trim.cron:"$'\n'"$line"
 done <<<"$page_jobs"$'\n'"$readme_jobs"
+# shellcheck disable=SC2016 # the old examples' text, not expanded
 for old in 'date -d yesterday' 'User=bbs' '$$(date'; do
   if grep -rqF -- "$old" "$source_dir/docs/logsnip.1" "$source_dir/README.md"; then
     fail "the manual page or the README still shows the old example's $old"
@@ -61,6 +62,7 @@ else
   if [[ $bare == *[%\$]* ]]; then fail "the service's command has a lone % or \$: $exec_start"; fi
   service_command=${service_command//%%/%}
   service_command=${service_command//\$\$/\$}
+  # shellcheck disable=SC2016 # the shell's $1 in the service's command
   service_command=${service_command//'-C "$1"'/-C /srv/bbs}
   [ "$service_command" = "exec $cron_command" ] ||
     fail "the service runs"$'\n'"$service_command"$'\n'"and the cron line"$'\n'"$cron_command"
