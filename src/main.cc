@@ -176,8 +176,9 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       }
       const logsnip::UnattendedResult result =
           logsnip::RunUnattended(options, drives, processes, progress, kSettleTime);
-      int status =
-          WriteStandardOutput(result.report, ToInt(result.status), result.callers_replaced);
+      // --quiet: not even the report of a run that went well.
+      const std::string_view report = options.quiet ? std::string_view() : result.report;
+      int status = WriteStandardOutput(report, ToInt(result.status), result.callers_replaced);
       const bool told = std::fputs(result.message.c_str(), stderr) >= 0 && std::fflush(stderr) == 0;
       if (!told && status == 0 && result.callers_replaced) status = FailedWriteStatus(true);
       return status;

@@ -39,9 +39,8 @@ CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint3
     }
   }
   FileHandle handle = -1;
-  RaiseIfFailed(disk.OpenInFolder(folder.handle(), name,
-                                  follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing,
-                                  &handle));
+  RaiseIfFailed(disk.OpenInFolder(
+      folder.handle(), name, follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing, &handle));
   try {
     opening.facts = folder.ExamineOpen(handle);
   } catch (const ProgramError&) {

@@ -24,10 +24,11 @@ namespace {
 constexpr int kDirectoryOption = 'C';
 constexpr int kHelpOption = 'h';
 constexpr int kVersionOption = 'V';
+constexpr int kDryRunOption = 'n';
+constexpr int kQuietOption = 'q';
 constexpr int kDateOption = 256;
 constexpr int kOnOrBeforeOption = 257;
 constexpr int kSavedOption = 258;
-constexpr int kDryRunOption = 259;
 constexpr int kReplaceOption = 260;
 constexpr int kWaitOption = 261;
 constexpr int kListOption = 262;
@@ -38,8 +39,8 @@ constexpr long kMostWaitSeconds = 86400;
 constexpr int kOperand = 1;
 
 // In order; a leading ':' makes a missing value come back as ':'.
-constexpr const char* kShortOptions = "-:C:hV";
-constexpr std::array<option, 10> kLongOptions{{
+constexpr const char* kShortOptions = "-:C:hVnq";
+constexpr std::array<option, 11> kLongOptions{{
     {"date", required_argument, nullptr, kDateOption},
     {"on-or-before", required_argument, nullptr, kOnOrBeforeOption},
     {"saved", required_argument, nullptr, kSavedOption},
@@ -47,10 +48,15 @@ constexpr std::array<option, 10> kLongOptions{{
     {"replace", no_argument, nullptr, kReplaceOption},
     {"wait", required_argument, nullptr, kWaitOption},
     {"list", no_argument, nullptr, kListOption},
+    {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 }};
+
+// Why --quiet and --dry-run cannot go together.
+constexpr std::string_view kQuietDryRun =
+    "not with --dry-run: the two ask for opposite things (a dry run's report is its output)";
 
 // The option as the messages name it: "-C", or the long name in full.
 std::string OptionName(int code) {
@@ -172,7 +178,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
       optopt = code;
       code = ':';
     }
-    if (split_option == 0 && code >= kDateOption && code <= kWaitOption) split_option = code;
+    if (split_option == 0 && ((code >= kDateOption && code <= kWaitOption) ||
+                              code == kDryRunOption || code == kQuietOption)) {
+      split_option = code;
+    }
     switch (code) {
       case kHelpOption:
       case kVersionOption:
@@ -180,7 +189,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
           asked = code == kHelpOption ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
         }
         break;
-      case kDryRunOption: options.dry_run = true; break;
+      case kDryRunOption:
+      case kQuietOption:
+        (code == kDryRunOption ? options.dry_run : options.quiet) = true;
+        if (options.dry_run && options.quiet) refuse(Usage("--quiet", kQuietDryRun));
+        break;
       case kListOption:
         if (have_list) refuse(Usage("--list", "given twice"));
         have_list = true;
@@ -230,7 +243,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
         const std::string_view argument = argv.data()[optind - 1];
         if (optopt == 0) {
           refuse(RefusedLongOption(argument));
-        } else if (optopt == kHelpOption || optopt == kVersionOption || optopt >= kDateOption) {
+        } else if (optopt == kHelpOption || optopt == kVersionOption || optopt == kDryRunOption ||
+                   optopt == kQuietOption || optopt >= kDateOption) {
           refuse(Usage(OptionName(optopt), "takes no value"));
         } else {
           refuse(Usage(std::string("-") + static_cast<char>(optopt),
@@ -311,12 +325,14 @@ call are left out. Both files appear whole or not at all.
   --on-or-before MM-DD-YY  cut at the last record dated on or before it
                              (years 69-99 are 1969-1999, 00-68 2000-2068)
   --saved NAME             the saved CALLERS file (must not exist)
-  --dry-run                decide and report, but create nothing
+  -n, --dry-run            decide and report, but create nothing
   --replace                then put callers.new in place of callers,
                              catching up records appended meanwhile
   --wait SECONDS           wait at most this long (default 10) for another
                              run of logsnip or for other processes to close
                              callers
+  -q, --quiet              print nothing on standard output (not with
+                             --dry-run); failures still go to standard error
   --list                   instead of a split, print each date of the log
                              with its number of calls, then its first and
                              last dates and its counts of records

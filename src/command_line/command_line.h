@@ -39,6 +39,7 @@ struct UnattendedOptions {
   std::string directory;          // work there; empty: the current directory
   std::chrono::seconds wait{10};  // for --replace: how long to wait for
                                   // other processes to close callers
+  bool quiet = false;             // nothing on standard output
 };
 
 // What the command line asks for.
@@ -64,8 +65,10 @@ struct CommandLine {
 // otherwise the first bad usage in order is the one reported; exactly one
 // of --date and --on-or-before and one --saved are needed, the date must
 // pass the date check (and, for --on-or-before, end in a two-digit year),
-// and the saved name must pass the name rules. --list takes -C alone: any
-// option of the split with it is bad usage. Does not fail: bad usage
+// and the saved name must pass the name rules; --quiet (-q) with
+// --dry-run (-n), whose report is its output, is bad usage, and --list
+// takes -C alone: any option of the split with it is bad usage. Does not
+// fail: bad usage
 // comes back as kUsage. Uses getopt's state, so one thread at a time.
 // The saved name is given in the user's locale: `from_locale` turns it
 // into UTF-8 (none: it is UTF-8 already), the text that the options hand

@@ -32,9 +32,15 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 
 UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = false,
                       bool dry_run = false, bool replace = false, std::string directory = "",
-                      std::chrono::seconds wait = std::chrono::seconds(10)) {
-  return {std::move(date),      on_or_before, std::move(saved), dry_run, replace,
-          std::move(directory), wait};
+                      std::chrono::seconds wait = std::chrono::seconds(10), bool quiet = false) {
+  return {std::move(date),
+          on_or_before,
+          std::move(saved),
+          dry_run,
+          replace,
+          std::move(directory),
+          wait,
+          quiet};
 }
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
@@ -54,6 +60,7 @@ TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   EXPECT_EQ(line.options.replace, c.options.replace);
   EXPECT_EQ(line.options.directory, c.options.directory);
   EXPECT_EQ(line.options.wait, c.options.wait);
+  EXPECT_EQ(line.options.quiet, c.options.quiet);
 }
 
 TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {
@@ -345,6 +352,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--date", "12-15-87", "--saved", "x", "--replace", "--wait=0"},
                   Action::kRun,
                   Run("12-15-87", "x", false, false, true, "", std::chrono::seconds(0))},
+        ParseCase{"Quiet",
+                  {"--date", "12-15-87", "--saved", "x", "--quiet", "--replace"},
+                  Action::kRun,
+                  Run("12-15-87", "x", false, false, true, "", std::chrono::seconds(10), true)},
+        ParseCase{
+            "QuietAbbreviatedAndShort",
+            {"--qu", "--date", "12-15-87", "--saved", "x", "-qC/srv/bbs"},
+            Action::kRun,
+            Run("12-15-87", "x", false, false, false, "/srv/bbs", std::chrono::seconds(10), true)},
+        ParseCase{"ShortDryRun",
+                  {"-n", "--date", "12-15-87", "--saved", "x"},
+                  Action::kRun,
+                  Run("12-15-87", "x", false, true)},
+        ParseCase{"QuietTakesNoValue",
+                  {"--date", "12-15-87", "--saved", "x", "--quiet=yes"},
+                  Action::kUsage,
+                  {},
+                  "--quiet: takes no value"},
+        ParseCase{"QuietWithDryRun",
+                  {"--date", "12-15-87", "--saved", "x", "--quiet", "--dry-run"},
+                  Action::kUsage,
+                  {},
+                  "--quiet: not with --dry-run: the two ask for opposite things (a dry run's "
+                  "report is its output)"},
+        ParseCase{"DryRunWithQuietInACluster",
+                  {"-nq", "--date", "12-15-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--quiet: not with --dry-run: the two ask for opposite things (a dry run's "
+                  "report is its output)"},
+        ParseCase{"QuietWithDryRunBeforeALaterBadUsage",
+                  {"-q", "-n", "--force"},
+                  Action::kUsage,
+                  {},
+                  "--quiet: not with --dry-run: the two ask for opposite things (a dry run's "
+                  "report is its output)"},
+        ParseCase{"HelpWinsOverQuietWithDryRun", {"-qn", "-h"}, Action::kHelp, {}, ""},
         ParseCase{"WaitOfNoNumber",
                   {"--date", "12-15-87", "--saved", "x", "--wait", "5s"},
                   Action::kUsage,
@@ -379,6 +423,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Action::kUsage,
                   {},
                   "--dry-run: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithTheShortDryRun",
+                  {"--list", "-n"},
+                  Action::kUsage,
+                  {},
+                  "--dry-run: does not go with --list, which takes only -C DIR"},
+        ParseCase{"ListWithQuiet",
+                  {"-q", "--list"},
+                  Action::kUsage,
+                  {},
+                  "--quiet: does not go with --list, which takes only -C DIR"},
         ParseCase{"ListWithReplace",
                   {"--replace", "--list"},
                   Action::kUsage,

@@ -137,6 +137,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "logsnip: callers: File not found (error 53)\n",
                    {}},
+        StatusCase{"QuietDone",
+                   {"--quiet", "--date", "11-30-87", "--saved", "saved.log"},
+                   {},
+                   0,
+                   "",
+                   "",
+                   {"callers", "callers.new", "saved.log"}},
+        StatusCase{
+            "QuietDateNotFound",
+            {"-q", "--date", "01-01-99", "--saved", "saved.log"},
+            {},
+            1,
+            "",
+            "logsnip: callers: no record dated 01-01-99; the log's dates run from 11-29-87 to "
+            "12-01-87\n",
+            {"callers"}},
+        StatusCase{"QuietSavedExists",
+                   {"-q", "--date", "11-30-87", "--saved", "saved.log"},
+                   {{"saved.log", "an old log"}},
+                   3,
+                   "",
+                   "logsnip: saved.log: File already exists (error 58): logsnip writes over no "
+                   "file: move it away, or give --saved another name\n",
+                   {"callers", "saved.log"}},
+        StatusCase{"QuietWithDryRun",
+                   {"-q", "-n", "--date", "11-30-87", "--saved", "saved.log"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --quiet: not with --dry-run: the two ask for opposite things (a dry "
+                   "run's report is its output)\n",
+                   {"callers"}},
         StatusCase{"DateNotFound",
                    {"--date", "01-01-99", "--saved", "saved.log"},
                    {},
@@ -690,20 +722,21 @@ INSTANTIATE_TEST_SUITE_P(
                          6}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
-// The crontab line of the manual page's EXAMPLES, as cron runs it: the
-// line's command by /bin/sh with each "\\%" read as "%", logsnip found on
-// PATH, and the folder of -C replaced by a fresh one whose log holds calls
-// of the last 40 days. It keeps the calls up to yesterday's in the file
-// named after yesterday's month (on the 1st, the past month), and the rest
-// becomes callers.
-TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
+// The cron line of the manual page's EXAMPLES, as cron runs it: the line's
+// command (after the time and the user fields) by /bin/sh with each "\\%"
+// read as "%", logsnip found on PATH, and the folder of -C replaced by a
+// fresh one whose log holds a call on each of the last 40 days. It keeps
+// the calls up to the last day of the past month in the file named after
+// that month, says nothing (--quiet), and this month's calls become callers.
+TEST(CommandLineTest, TheCronLineOfTheManualPageWorks) {
   std::ifstream page(LOGSNIP_MANUAL_PAGE);
   std::string line;
   std::string command;
   while (std::getline(page, line)) {
     if (line.starts_with("5 0 1 * * ")) command = line.substr(10);
   }
-  ASSERT_FALSE(command.empty()) << "no crontab line in the manual page";
+  ASSERT_FALSE(command.empty()) << "no cron line in the manual page";
+  command.erase(0, command.find(' ') + 1);  // the user field
   // Troff to text: "\-" is "-", "\e" is "\"; then cron's "\%" is "%".
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
            {"\\-", "-"}, {"\\e", "\\"}, {"\\%", "%"}}) {
@@ -711,6 +744,7 @@ TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
       command.replace(at, from.size(), to);
     }
   }
+  ASSERT_TRUE(command.starts_with("logsnip ")) << command;
   const std::string folder_option = "-C /srv/bbs";
   ASSERT_NE(command.find(folder_option), std::string::npos) << command;
 
@@ -723,6 +757,11 @@ TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
                   static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
     return std::string(text);
   };
+  // The last day of the past month, and how many calls are of this month.
+  const std::chrono::year_month_day this_day(today);
+  const std::chrono::sys_days month_end =
+      std::chrono::sys_days(this_day.year() / this_day.month() / 1) - std::chrono::days(1);
+  const auto this_month = static_cast<std::ptrdiff_t>((today - month_end).count());
   std::vector<std::string> log;
   for (int back = 40; back >= 0; --back) {
     const std::chrono::sys_days day = today - std::chrono::days(back);
@@ -738,12 +777,13 @@ TEST(CommandLineTest, TheCrontabLineOfTheManualPageWorks) {
       {"PATH", std::filesystem::path(LogsnipBinary()).parent_path().string() + ":/usr/bin:/bin"}};
   const RedirectedRunResult result = RunRedirected(options);
   ASSERT_EQ(result.status, ExitStatus::Exited(0)) << command << "\n" << result.error;
-  const std::chrono::year_month_day yesterday(today - std::chrono::days(1));
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error, "");
+  const std::chrono::year_month_day past_month(month_end);
   char saved[16];
-  std::snprintf(saved, sizeof saved, "%04d%02u.log", static_cast<int>(yesterday.year()),
-                static_cast<unsigned>(yesterday.month()));
-  // Run on any day, the job cuts at yesterday's call, the last but one.
-  const auto cut = static_cast<std::ptrdiff_t>(log.size() - 1);
+  std::snprintf(saved, sizeof saved, "%04d%02u.log", static_cast<int>(past_month.year()),
+                static_cast<unsigned>(past_month.month()));
+  const auto cut = static_cast<std::ptrdiff_t>(log.size()) - this_month;
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{saved, "callers"}));
   EXPECT_EQ(dir.ReadFile(saved), Text(OutputFile({log.begin(), log.begin() + cut})));
   EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({log.begin() + cut, log.end()})));
