@@ -50,13 +50,12 @@ struct PosixTerminalOptions {
 // through the KeyDecoder, signals through TerminalSignals.
 //
 // With job control, a suspend request (SIGTSTP: the suspend key, kill or
-// the shell) is followed at the next call: the cursor shown and its style
-// put back (Renderer::Leave), the cursor moved below the screen, the
-// terminal's settings put back, then the process stops. When it is
-// continued (in the foreground; from the background it stops again until
-// it is brought there), raw mode comes back, the window's size is read
-// afresh and the whole screen is repainted. A SIGCONT alone does the same.
-// Keys typed before the suspension stay queued.
+// the shell) is followed at the next call: the size notice of a small
+// window erased, the cursor shown and its style put back (Renderer::Leave), the cursor moved below
+// the screen, the terminal's settings put back, then the process stops. When it is continued (in
+// the foreground; from the background it stops again until it is brought there), raw mode comes
+// back, the window's size is read afresh and the whole screen is repainted. A SIGCONT alone does
+// the same. Keys typed before the suspension stay queued.
 //
 // Every frame goes out in one write call, repeated until all of it is
 // written. Between frames, a Show(kWhenDue) reads no clock (FrameTimer).
@@ -87,11 +86,11 @@ class PosixTerminal final : public Terminal {
   // ones come back on destruction), reads the width once and the window's
   // size. Does not fail.
   PosixTerminal(std::uint8_t erase_char, int input_fd, int output_fd, PosixTerminalOptions options);
-  // Silences any tone, gives the cursor back as the renderer found it
-  // (Renderer::Leave), below the screen when a TerminationRequested was
-  // thrown, and puts the previous signal handlers back. The bytes are
-  // written through interruptions and a full output; a failure is ignored
-  // (nothing more can be done).
+  // Silences any tone, erases the size notice of a small window and gives
+  // the cursor back as the renderer found it (Renderer::Leave), below the
+  // screen when a TerminationRequested was thrown, and puts the previous signal handlers back. The
+  // bytes are written through interruptions and a full output; a failure is ignored (nothing more
+  // can be done).
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;

@@ -79,8 +79,13 @@ std::string Renderer::Frame(const Screen& screen) {
     cursor_column_ = 1;
   }
   DrawCells(screen, area, full, cells);
-  if (full && !area.whole) DrawNotice(screen, area, cells);
+  if (full) {
+    // The clear took any earlier notice with it.
+    notice_row_ = 0;
+    if (!area.whole) DrawNotice(screen, area, cells);
+  }
   shown_ = screen;
+  area_ = area;
   drew_ = true;
 
   std::string out;
@@ -139,6 +144,7 @@ std::string Renderer::Repaint() {
 
 std::string Renderer::Leave() {
   std::string out;
+  EraseNotice(out);
   if (style_set_) out += sequences_.reset_cursor_style;
   const bool very_visible = sequences_.set_cursor_style.empty() && cursor_visible_ == true &&
                             cursor_shape_ == CursorShape::kTall &&
@@ -208,6 +214,27 @@ void Renderer::DrawNotice(const Screen& screen, const Area& area, std::string& o
   MoveTo(area.notice_row, 1, out);
   out += notice;
   cursor_column_ += static_cast<int>(notice.size());
+  notice_row_ = area.notice_row;
+  notice_length_ = static_cast<int>(notice.size());
+}
+
+void Renderer::EraseNotice(std::string& out) {
+  if (notice_row_ == 0) return;
+  MoveTo(notice_row_, 1, out);
+  if (sequences_.clear_line_end.empty()) {
+    out.append(static_cast<std::size_t>(notice_length_), ' ');
+  } else {
+    out += sequences_.clear_line_end;
+  }
+  // The shell goes on where the screen's cursor stands when that is drawn,
+  // else at the start of the row just erased, below what is drawn.
+  const bool inside = shown_ && shown_->row() <= area_.rows && shown_->column() <= area_.columns;
+  if (inside) {
+    MoveTo(shown_->row(), shown_->column(), out);
+  } else {
+    MoveTo(notice_row_, 1, out);
+  }
+  notice_row_ = 0;
 }
 
 void Renderer::DrawCell(const Screen& screen, int row, int column, const Area& area,

@@ -40,7 +40,8 @@ CellGlyphs Utf8CellGlyphs();
 // cells that fit are drawn, no cell in the window's last row unless the
 // window is taller than 25 rows, so that no row wraps and nothing scrolls;
 // the row below what is drawn carries a notice of the size needed, and the
-// cursor is shown only while it stands in what is drawn.
+// cursor is shown only while it stands in what is drawn. Leave erases the
+// notice, so that the shell's prompt never lands beside it.
 class Renderer {
  public:
   // A renderer for a terminal with `sequences`, sending cells as `glyphs`.
@@ -66,9 +67,13 @@ class Renderer {
   void SetWindow(int rows, int columns);
 
   // The bytes that give the terminal back to the shell as it was found:
-  // the terminal's own cursor style, only if a frame set another, and the
+  // the size notice erased, if a frame drew one (that row alone: the rest
+  // of the screen stays), with the cursor then at the screen's cursor, or
+  // at the start of the erased row when the screen's cursor is not drawn;
+  // the terminal's own cursor style, only if a frame set another; and the
   // cursor shown (the normal cursor), only if a frame hid it or made it very
-  // visible. Then forgets what the terminal shows, as Invalidate.
+  // visible. Then forgets what the terminal shows, as Invalidate. Never
+  // fails.
   std::string Leave();
 
   // The bytes of the last Frame, Repaint or Leave may have reached the
@@ -93,6 +98,7 @@ class Renderer {
   Area VisibleArea(int screen_width) const;
   void DrawCells(const Screen& screen, const Area& area, bool full, std::string& out);
   void DrawNotice(const Screen& screen, const Area& area, std::string& out);
+  void EraseNotice(std::string& out);
   void DrawCell(const Screen& screen, int row, int column, const Area& area, std::string& out);
   void MoveTo(int row, int column, std::string& out);
   void PlaceCursor(const Screen& screen, const Area& area, std::string& out);
@@ -103,6 +109,9 @@ class Renderer {
   int window_columns_ = 0;
 
   std::optional<Screen> shown_;  // the screen of the last frame
+  Area area_;                    // where the last frame was drawn
+  int notice_row_ = 0;           // the row of the notice the terminal shows, 0 for none
+  int notice_length_ = 0;        // and its length
   bool stale_ = false;           // the terminal may no longer show it
   // Where the terminal's cursor stands; unknown after Invalidate and after a
   // cell in the last column (the terminal may hold it there or wrap).
