@@ -53,6 +53,8 @@ PtySession& RunTest::Start(RunOptions options) {
                  .environment = std::move(environment),
                  .file_size_limit = options.file_size_limit,
                  .user = options.user,
+                 .columns = options.columns,
+                 .rows = options.rows,
                  .timeout = options.timeout});
   return *session_;
 }

@@ -73,6 +73,9 @@ struct RunOptions {
   std::optional<std::pair<uid_t, gid_t>> user{};
   std::chrono::milliseconds timeout{10000};
   std::string program{};  // empty: the logsnip of this build
+  // The size of the terminal's window.
+  int rows = 25;
+  int columns = 80;
 };
 
 // A temp directory for one run of logsnip. TearDown checks, after every
