@@ -36,16 +36,15 @@ struct Layout {
 };
 
 const Layout& LayoutFor(int columns) {
-  static const Layout kWide{
-      .instruction_row = 3,
-      .date_row = 15,
-      .date_row_text = "Enter the final date for the saved CALLERS file:",
-      .date_cursor = {15, 50},
-      .name_cursor = {17, 39},
-      .ends = {{10, ProgressRow(kSearchHeading, 1)},
-               {12, ProgressRow(kSavedHeading, 1)},
-               {14, ProgressRow(kNewHeading, 1)}},
-      .end_cursor = {15, 1}};
+  static const Layout kWide{.instruction_row = 3,
+                            .date_row = 15,
+                            .date_row_text = "Enter the final date for the saved CALLERS file:",
+                            .date_cursor = {15, 50},
+                            .name_cursor = {17, 39},
+                            .ends = {{10, ProgressRow(kSearchHeading, 1)},
+                                     {12, ProgressRow(kSavedHeading, 1)},
+                                     {14, ProgressRow(kNewHeading, 1)}},
+                            .end_cursor = {15, 1}};
   static const Layout kNarrow{.instruction_row = 5,
                               .date_row = 16,
                               .date_row_text = "RS file:",
@@ -193,9 +192,8 @@ TEST_P(SmallWindowEndTest, ErasesTheNoticeAloneSoThatThePromptLandsOnACleanLine)
       EXPECT_EQ(session().RowTrimmed(rows - 1), "") << session().ScreenDump();
       EXPECT_TRUE(session().CursorVisible());
       session().Signal(SIGCONT);
-      ASSERT_TRUE(session().WaitFor(
-          [&] { return Reported("continued") == 1 && AtDatePrompt(); },
-          "the date prompt and the notice repainted"));
+      ASSERT_TRUE(session().WaitFor([&] { return Reported("continued") == 1 && AtDatePrompt(); },
+                                    "the date prompt and the notice repainted"));
       FinishTheRun();
       break;
     }
@@ -215,9 +213,9 @@ TEST_P(SmallWindowEndTest, ErasesTheNoticeAloneSoThatThePromptLandsOnACleanLine)
   if (c.ending == Ending::kSigterm) {
     // Below the screen on a fresh line, as before: the screen has moved up
     // a row, and the notice's row with it, blank.
-    EXPECT_EQ(NonBlankRows(layout().date_row - 1, rows),
-              (std::map<int, std::string>{
-                  {layout().date_row - 1, std::string(layout().date_row_text)}}))
+    EXPECT_EQ(
+        NonBlankRows(layout().date_row - 1, rows),
+        (std::map<int, std::string>{{layout().date_row - 1, std::string(layout().date_row_text)}}))
         << session().ScreenDump();
     EXPECT_EQ(session().Cursor(), (Position{rows, 1}));
     EXPECT_TRUE(session().Transcript().ends_with("\r\n"));

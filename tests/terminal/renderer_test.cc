@@ -373,6 +373,67 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(param_info.param.columns) + "x" + std::to_string(param_info.param.rows);
     });
 
+// The leave erases the notice of a small window, that row alone, with
+// the terminal's erase to the end of the line or with blanks, and leaves
+// the cursor where the shell goes on: at the screen's cursor when it is
+// drawn, else at the start of the erased row. After the next frame the
+// notice is back, and the next leave erases it again.
+TEST(RendererNoticeTest, LeaveErasesTheNoticeAloneAndPlacesTheCursorForTheShell) {
+  struct Case {
+    const char* what;
+    bool clear_line_end;
+    int cursor_row;
+    int expected_row;
+    int expected_column;
+  };
+  constexpr int kNoticeRow = 20;
+  for (const Case& c : {Case{"erased to the line end, cursor drawn", true, 3, 3, 5},
+                        Case{"erased with blanks, cursor drawn", false, 3, 3, 5},
+                        Case{"cursor below what is drawn", true, 22, kNoticeRow, 1}}) {
+    SCOPED_TRACE(c.what);
+    ControlSequences sequences = testing::VtSequences();
+    if (!c.clear_line_end) sequences.clear_line_end.clear();
+    Renderer renderer(sequences);
+    TinyTerminal terminal;
+    Screen screen;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      screen.Locate(row, 1);
+      screen.Print(std::string(79, static_cast<char>('A' + row % 26)));
+    }
+    screen.MoveCursor(c.cursor_row, 5);
+    screen.SetCursorVisible(true);
+    renderer.SetWindow(kNoticeRow, 60);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      renderer.Invalidate();
+      terminal.Feed(renderer.Frame(screen));
+      ASSERT_EQ(terminal.Cell(kNoticeRow, 1), "l");
+      std::array<std::array<std::string, 60>, kNoticeRow - 1> drawn;
+      for (int row = 1; row < kNoticeRow; ++row) {
+        for (int column = 1; column <= 60; ++column) {
+          drawn[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] =
+              terminal.Cell(row, column);
+        }
+      }
+      terminal.Feed(renderer.Leave());
+      for (int column = 1; column <= 60; ++column) {
+        const std::string& cell = terminal.Cell(kNoticeRow, column);
+        EXPECT_TRUE(cell == " " || cell == TinyTerminal::kCleared) << "column " << column;
+      }
+      for (int row = 1; row < kNoticeRow; ++row) {
+        for (int column = 1; column <= 60; ++column) {
+          ASSERT_EQ(terminal.Cell(row, column),
+                    drawn[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)])
+              << "row " << row << " column " << column;
+        }
+      }
+      EXPECT_EQ(terminal.row(), c.expected_row);
+      EXPECT_EQ(terminal.column(), c.expected_column);
+      EXPECT_TRUE(terminal.cursor_visible());
+    }
+  }
+}
+
 TEST_F(RendererTest, LeavesTheCursorShownAndItsStyleAsFoundOnlyWhenAFrameChangedThem) {
   EXPECT_EQ(renderer_.Leave(), "") << "nothing drawn, nothing to give back";
   Draw();
