@@ -116,7 +116,8 @@ int ListOnStandardOutput(const std::string& directory, logsnip::Drives& drives,
   return status;
 }
 
-// Today by the machine's clock, in local time (TZ); when the clock cannot
+// Today by the machine's clock, in local time (TZ, which the C library
+// reads from the time zone files the first time); when the clock cannot
 // be read as a local date, the last day that a two-digit year names, so
 // that no date is refused for being after it.
 logsnip::CalendarDate LocalToday() {
@@ -136,7 +137,7 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
   // locale the system has, so the locale's tables are read only for a name
   // with other bytes.
   const logsnip::CommandLine line =
-      logsnip::ParseCommandLine(arguments, LocalToday(), [](std::string_view text) {
+      logsnip::ParseCommandLine(arguments, LocalToday, [](std::string_view text) {
         if (std::all_of(text.begin(), text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
           return std::string(text);

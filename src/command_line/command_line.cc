@@ -161,7 +161,8 @@ class ArgumentVector {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments, const CalendarDate& today,
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const std::function<CalendarDate()>& today,
                              const std::function<std::string(std::string_view)>& from_locale) {
   ArgumentVector argv(arguments);
   // The whole scan anew (glibc reads 0 as "start again"), with no message
@@ -308,9 +309,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments, const 
   }
   // The whole log up to a day still to come is most likely a mistyped
   // year: 11-30-62 for 11-30-26 would take every record.
-  if (options.on_or_before && !(*day <= today)) {
+  if (const std::optional<CalendarDate> now =
+          options.on_or_before ? std::optional(today()) : std::nullopt;
+      now && !(*day <= *now)) {
     return Usage(date_option, quoted_date + " is " + LongDate(*day) + ", after today (" +
-                                  LongDate(today) +
+                                  LongDate(*now) +
                                   "): two-digit years 00-68 are 2000-2068; check the year");
   }
   if (from_locale) options.saved = from_locale(options.saved);

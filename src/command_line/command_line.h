@@ -68,7 +68,8 @@ struct CommandLine {
 // of --date and --on-or-before and one --saved are needed, the date must
 // pass the date check and, unlike a typed date, be a day of the calendar
 // (a two-digit year, a day that the month has), an --on-or-before date
-// must not be after `today` (the local date of the run), and the saved
+// must not be after the day that `today` gives (the local date of the
+// run; asked only for an --on-or-before date that passed), and the saved
 // name must pass the name rules; --quiet (-q) with
 // --dry-run (-n), whose report is its output, is bad usage, and --list
 // takes -C alone: any option of the split with it is bad usage. Does not
@@ -80,7 +81,7 @@ struct CommandLine {
 // leave it as it is (not cut to 8 + 3 positions), or it is refused, saying
 // what it would have become.
 CommandLine ParseCommandLine(
-    std::span<const std::string_view> arguments, const CalendarDate& today,
+    std::span<const std::string_view> arguments, const std::function<CalendarDate()>& today,
     const std::function<std::string(std::string_view)>& from_locale = nullptr);
 
 // The GNU-style usage that --help prints, ending in a line end.

@@ -44,13 +44,15 @@ UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = f
 }
 
 // The day the table's runs take for today.
-constexpr CalendarDate kToday{2027, 1, 3};
+CalendarDate Today() {
+  return {2027, 1, 3};
+}
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   const ParseCase& c = GetParam();
-  const CommandLine line = ParseCommandLine(c.arguments, kToday);
+  const CommandLine line = ParseCommandLine(c.arguments, Today);
   ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(c.action)) << line.error;
   if (c.action == CommandLine::Action::kUsage) {
     EXPECT_EQ(line.error, c.error);
@@ -74,10 +76,28 @@ TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {
     return utf8;
   };
   const std::vector<std::string_view> arguments = {"--date", "12-15-87", "--saved", "caf\xe9.log"};
-  const CommandLine line = ParseCommandLine(arguments, kToday, from_latin1);
+  const CommandLine line = ParseCommandLine(arguments, Today, from_latin1);
   ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(CommandLine::Action::kRun))
       << line.error;
   EXPECT_EQ(line.options.saved, "café.log");
+}
+
+// The clock is read only where a date is checked against it, so that a
+// --date run reads no time zone.
+TEST(ParseCommandLineTest, AsksForTodayOnlyForAnOnOrBeforeDate) {
+  int asked = 0;
+  const auto today = [&asked] {
+    ++asked;
+    return Today();
+  };
+  const std::vector<std::string_view> by_date = {"--date", "12-15-87", "--saved", "x"};
+  EXPECT_EQ(static_cast<int>(ParseCommandLine(by_date, today).action),
+            static_cast<int>(CommandLine::Action::kRun));
+  EXPECT_EQ(asked, 0);
+  const std::vector<std::string_view> on_or_before = {"--on-or-before", "12-15-87", "--saved", "x"};
+  EXPECT_EQ(static_cast<int>(ParseCommandLine(on_or_before, today).action),
+            static_cast<int>(CommandLine::Action::kRun));
+  EXPECT_EQ(asked, 1);
 }
 
 using Action = CommandLine::Action;
@@ -656,7 +676,7 @@ TEST(CommandLineTextTest, EveryOptionOfTheHelpIsAccepted) {
     if (takes_value) {
       arguments.push_back(name == "--saved" ? "x" : name == "--wait" ? "5" : "12-15-87");
     }
-    const CommandLine line = ParseCommandLine(arguments, kToday);
+    const CommandLine line = ParseCommandLine(arguments, Today);
     EXPECT_NE(static_cast<int>(line.action), static_cast<int>(Action::kUsage))
         << tag << ": " << line.error;
   }
