@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -115,6 +116,19 @@ int ListOnStandardOutput(const std::string& directory, logsnip::Drives& drives,
   return status;
 }
 
+// Today by the machine's clock, in local time (TZ, which the C library
+// reads from the time zone files the first time); when the clock cannot
+// be read as a local date, the last day that a two-digit year names, so
+// that no date is refused for being after it.
+logsnip::CalendarDate LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+    return {2068, 12, 31};
+  }
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 // The command-line form: the options, then the job with no terminal.
 int CommandLineForm(const std::vector<std::string_view>& arguments) {
   HoldClosedStandardOutput();
@@ -122,14 +136,15 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
   // does at the name entry. ASCII is itself in the character set of every
   // locale the system has, so the locale's tables are read only for a name
   // with other bytes.
-  const logsnip::CommandLine line = logsnip::ParseCommandLine(arguments, [](std::string_view text) {
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      return std::string(text);
-    }
-    logsnip::LocaleCodec codec(logsnip::LocaleCodeset());
-    return codec.Decode(text);
-  });
+  const logsnip::CommandLine line =
+      logsnip::ParseCommandLine(arguments, LocalToday, [](std::string_view text) {
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+          return std::string(text);
+        }
+        logsnip::LocaleCodec codec(logsnip::LocaleCodeset());
+        return codec.Decode(text);
+      });
   switch (line.action) {
     case logsnip::CommandLine::Action::kHelp: return WriteStandardOutput(logsnip::UsageText(), 0);
     case logsnip::CommandLine::Action::kVersion:

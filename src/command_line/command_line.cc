@@ -4,7 +4,9 @@
 #include <getopt.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -92,6 +94,21 @@ std::optional<long> WaitSeconds(std::string_view text) {
   return seconds;
 }
 
+// The names of the months, January first.
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+
+// A day as the messages write it: "November 30, 2062".
+std::string LongDate(const CalendarDate& date) {
+  std::string text(kMonthNames.at(static_cast<std::size_t>(date.month - 1)));
+  text += ' ';
+  text += std::to_string(date.day);
+  text += ", ";
+  text += std::to_string(date.year);
+  return text;
+}
+
 CommandLine Usage(std::string_view what, std::string_view message) {
   CommandLine line;
   line.action = CommandLine::Action::kUsage;
@@ -145,6 +162,7 @@ class ArgumentVector {
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const std::function<CalendarDate()>& today,
                              const std::function<std::string(std::string_view)>& from_locale) {
   ArgumentVector argv(arguments);
   // The whole scan anew (glibc reads 0 as "start again"), with no message
@@ -277,9 +295,26 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   if (!IsValidFinalDate(options.date)) {
     return Usage(date_option, "\"" + ShownName(options.date) + "\" is not a date MM-DD-YY");
   }
-  if (options.on_or_before && !FinalDateDay(options.date)) {
+  // Unlike a typed date, a given one must be a day of the calendar, so
+  // that a date that no log can hold is bad usage, not "not found".
+  const std::string quoted_date = "\"" + ShownName(options.date) + "\"";
+  const std::optional<CalendarDate> day = FinalDateDay(options.date);
+  if (!day) return Usage(date_option, quoted_date + " does not end in a two-digit year");
+  if (day->day > DaysInMonth(day->year, day->month)) {
     return Usage(date_option,
-                 "\"" + ShownName(options.date) + "\" does not end in a two-digit year");
+                 quoted_date + " is no day: " +
+                     std::string(kMonthNames.at(static_cast<std::size_t>(day->month - 1))) + " " +
+                     std::to_string(day->year) + " has " +
+                     std::to_string(DaysInMonth(day->year, day->month)) + " days");
+  }
+  // The whole log up to a day still to come is most likely a mistyped
+  // year: 11-30-62 for 11-30-26 would take every record.
+  if (const std::optional<CalendarDate> now =
+          options.on_or_before ? std::optional(today()) : std::nullopt;
+      now && !(*day <= *now)) {
+    return Usage(date_option, quoted_date + " is " + LongDate(*day) + ", after today (" +
+                                  LongDate(*now) +
+                                  "): two-digit years 00-68 are 2000-2068; check the year");
   }
   if (from_locale) options.saved = from_locale(options.saved);
   try {
@@ -322,8 +357,9 @@ callers.new; filler records and triple-zero records not followed by a
 call are left out. Both files appear whole or not at all.
 
   --date MM-DD-YY          cut at the last record of this date
-  --on-or-before MM-DD-YY  cut at the last record dated on or before it
-                             (years 69-99 are 1969-1999, 00-68 2000-2068)
+  --on-or-before MM-DD-YY  cut at the last record dated on or before it, a
+                             day no later than today (years 69-99 are
+                             1969-1999, 00-68 2000-2068)
   --saved NAME             the saved CALLERS file (must not exist)
   -n, --dry-run            decide and report, but create nothing
   --replace                then put callers.new in place of callers,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "log/on_or_before.h"
+
 namespace logsnip {
 
 // The exit statuses of the command-line form; a signal N ends it with
@@ -64,8 +66,11 @@ struct CommandLine {
 // --help (-h) and --version (-V) win wherever they stand before "--";
 // otherwise the first bad usage in order is the one reported; exactly one
 // of --date and --on-or-before and one --saved are needed, the date must
-// pass the date check (and, for --on-or-before, end in a two-digit year),
-// and the saved name must pass the name rules; --quiet (-q) with
+// pass the date check and, unlike a typed date, be a day of the calendar
+// (a two-digit year, a day that the month has), an --on-or-before date
+// must not be after the day that `today` gives (the local date of the
+// run; asked only for an --on-or-before date that passed), and the saved
+// name must pass the name rules; --quiet (-q) with
 // --dry-run (-n), whose report is its output, is bad usage, and --list
 // takes -C alone: any option of the split with it is bad usage. Does not
 // fail: bad usage
@@ -76,7 +81,7 @@ struct CommandLine {
 // leave it as it is (not cut to 8 + 3 positions), or it is refused, saying
 // what it would have become.
 CommandLine ParseCommandLine(
-    std::span<const std::string_view> arguments,
+    std::span<const std::string_view> arguments, const std::function<CalendarDate()>& today,
     const std::function<std::string(std::string_view)>& from_locale = nullptr);
 
 // The GNU-style usage that --help prints, ending in a line end.

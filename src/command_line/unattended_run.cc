@@ -97,14 +97,24 @@ bool MayGiveGroup(const RunIdentity& who, std::uint32_t group) {
          std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end();
 }
 
+// The outputs, as their owners go.
+enum class OutputKind : std::uint8_t {
+  kNewCallers,      // the new CALLERS file
+  kSavedBeside,     // the saved file in callers' own folder
+  kSavedElsewhere,  // the saved file in another drive's folder
+};
+
 // What an output is given before it has a name: the group and the
 // permissions of callers, so that it is never more readable than callers
-// (without its group, the group's permissions are dropped); the new
-// CALLERS file also callers' owner, where the program may give it.
-Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, bool new_callers) {
+// (without its group, the group's permissions are dropped); an output in
+// callers' folder also callers' owner, where the program may give it
+// (root), so that the folder holds files of one owner. A saved file
+// elsewhere keeps the run's own owner.
+Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, OutputKind kind) {
   Ownership ownership;
   const bool group = MayGiveGroup(who, callers.group);
-  if (new_callers && who.privileged) ownership.owner = callers.owner;
+  const bool new_callers = kind == OutputKind::kNewCallers;
+  if (kind != OutputKind::kSavedElsewhere && who.privileged) ownership.owner = callers.owner;
   if (group) ownership.group = callers.group;
   ownership.mode = callers.mode & (new_callers ? 0777U : 0666U) & (group ? 0777U : 0707U);
   return ownership;
@@ -407,7 +417,9 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   context.callers_name = CallersNameOrDefault();
   context.run_user = who_.user;
   context.callers = folder_->Examine(context.callers_name);
-  if (context.callers) context.new_log_ownership = OwnershipFrom(*context.callers, who_, true);
+  if (context.callers) {
+    context.new_log_ownership = OwnershipFrom(*context.callers, who_, OutputKind::kNewCallers);
+  }
   context.deadline = deadline_;
   context.settle_time = settle_time_;
   context.check_signals = [this] { CheckSignals(); };
@@ -530,10 +542,13 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
   WorkingOn(options_.saved, NameStatus);
-  saved_.emplace(saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
-                 OwnershipFrom(callers_facts_, who_, false));
+  saved_.emplace(
+      saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
+      OwnershipFrom(callers_facts_, who_,
+                    saved_folder_ ? OutputKind::kSavedElsewhere : OutputKind::kSavedBeside));
   WorkingOn(kNewCallersName, NameStatus);
-  fresh_.emplace(*folder_, fresh_name_.name, OwnershipFrom(callers_facts_, who_, true));
+  fresh_.emplace(*folder_, fresh_name_.name,
+                 OwnershipFrom(callers_facts_, who_, OutputKind::kNewCallers));
 
   SplitSoFar& split = *split_;
   const bool catch_up = options_.replace && !options_.dry_run;
@@ -688,7 +703,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   context.journal = &*journal_;
   context.nonce = nonce_;
   context.callers_name = split.callers_name;
-  context.ownership = OwnershipFrom(callers_facts_, who_, true);
+  context.ownership = OwnershipFrom(callers_facts_, who_, OutputKind::kNewCallers);
   context.wait = options_.wait;
   context.deadline = deadline_;
   context.settle_time = settle_time_;

@@ -27,6 +27,10 @@ struct CalendarDate {
 // 1969 to 1999, 00 to 68 are 2000 to 2068. Expects 0 to 99.
 int FullYear(int two_digits);
 
+// The days of `month` (1 to 12) in `year` of the Gregorian calendar: 28 or
+// 29 for February, by the leap-year rule. Expects a month 1 to 12.
+int DaysInMonth(int year, int month);
+
 // The day that a date key (DateKey: the year's two characters, then month,
 // "-" and day) spells: two digits each, a month 1 to 12 and a day that the
 // month has in that year. Nothing for any other key. Does not fail.

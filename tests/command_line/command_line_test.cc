@@ -43,11 +43,16 @@ UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = f
           quiet};
 }
 
+// The day the table's runs take for today.
+CalendarDate Today() {
+  return {2027, 1, 3};
+}
+
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   const ParseCase& c = GetParam();
-  const CommandLine line = ParseCommandLine(c.arguments);
+  const CommandLine line = ParseCommandLine(c.arguments, Today);
   ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(c.action)) << line.error;
   if (c.action == CommandLine::Action::kUsage) {
     EXPECT_EQ(line.error, c.error);
@@ -71,10 +76,28 @@ TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {
     return utf8;
   };
   const std::vector<std::string_view> arguments = {"--date", "12-15-87", "--saved", "caf\xe9.log"};
-  const CommandLine line = ParseCommandLine(arguments, from_latin1);
+  const CommandLine line = ParseCommandLine(arguments, Today, from_latin1);
   ASSERT_EQ(static_cast<int>(line.action), static_cast<int>(CommandLine::Action::kRun))
       << line.error;
   EXPECT_EQ(line.options.saved, "café.log");
+}
+
+// The clock is read only where a date is checked against it, so that a
+// --date run reads no time zone.
+TEST(ParseCommandLineTest, AsksForTodayOnlyForAnOnOrBeforeDate) {
+  int asked = 0;
+  const auto today = [&asked] {
+    ++asked;
+    return Today();
+  };
+  const std::vector<std::string_view> by_date = {"--date", "12-15-87", "--saved", "x"};
+  EXPECT_EQ(static_cast<int>(ParseCommandLine(by_date, today).action),
+            static_cast<int>(CommandLine::Action::kRun));
+  EXPECT_EQ(asked, 0);
+  const std::vector<std::string_view> on_or_before = {"--on-or-before", "12-15-87", "--saved", "x"};
+  EXPECT_EQ(static_cast<int>(ParseCommandLine(on_or_before, today).action),
+            static_cast<int>(CommandLine::Action::kRun));
+  EXPECT_EQ(asked, 1);
 }
 
 using Action = CommandLine::Action;
@@ -265,10 +288,63 @@ INSTANTIATE_TEST_SUITE_P(
                   Action::kUsage,
                   {},
                   "--on-or-before: \"01-32-87\" is not a date MM-DD-YY"},
-        ParseCase{"YearNotExaminedForDate",
-                  {"--date", "01-05-xy", "--saved", "x"},
+        ParseCase{"YearOfDigitsForDate",
+                  {"--date", "12-15-xx", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--date: \"12-15-xx\" does not end in a two-digit year"},
+        ParseCase{"MonthOutOfRange",
+                  {"--date", "13-01-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--date: \"13-01-87\" is not a date MM-DD-YY"},
+        ParseCase{"DayTheMonthLacks",
+                  {"--date", "02-31-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--date: \"02-31-87\" is no day: February 1987 has 28 days"},
+        ParseCase{"NoLeapDay",
+                  {"--on-or-before", "02-29-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--on-or-before: \"02-29-87\" is no day: February 1987 has 28 days"},
+        ParseCase{"LeapDay",
+                  {"--on-or-before", "02-29-88", "--saved", "x"},
                   Action::kRun,
-                  Run("01-05-xy", "x")},
+                  Run("02-29-88", "x", true)},
+        ParseCase{"AprilHasThirty",
+                  {"--date", "04-31-87", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--date: \"04-31-87\" is no day: April 1987 has 30 days"},
+        ParseCase{"DayReadAsTheDateCheckReadsIt",
+                  {"--date", "02- 9-87", "--saved", "x"},
+                  Action::kRun,
+                  Run("02- 9-87", "x")},
+        ParseCase{"OnOrBeforeToday",
+                  {"--on-or-before", "01-03-27", "--saved", "x"},
+                  Action::kRun,
+                  Run("01-03-27", "x", true)},
+        ParseCase{"OnOrBeforeTomorrow",
+                  {"--on-or-before", "01-04-27", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--on-or-before: \"01-04-27\" is January 4, 2027, after today (January 3, "
+                  "2027): two-digit years 00-68 are 2000-2068; check the year"},
+        ParseCase{"OnOrBeforeAMistypedYear",
+                  {"--on-or-before", "11-30-62", "--saved", "x"},
+                  Action::kUsage,
+                  {},
+                  "--on-or-before: \"11-30-62\" is November 30, 2062, after today (January 3, "
+                  "2027): two-digit years 00-68 are 2000-2068; check the year"},
+        ParseCase{"OnOrBeforeLastCentury",
+                  {"--on-or-before", "12-31-99", "--saved", "x"},
+                  Action::kRun,
+                  Run("12-31-99", "x", true)},
+        ParseCase{"ADateAfterTodayIsOnlyNotFound",
+                  {"--date", "11-30-62", "--saved", "x"},
+                  Action::kRun,
+                  Run("11-30-62", "x")},
         ParseCase{"YearOfDigitsForOnOrBefore",
                   {"--on-or-before", "01-05-xy", "--saved", "x"},
                   Action::kUsage,
@@ -600,7 +676,7 @@ TEST(CommandLineTextTest, EveryOptionOfTheHelpIsAccepted) {
     if (takes_value) {
       arguments.push_back(name == "--saved" ? "x" : name == "--wait" ? "5" : "12-15-87");
     }
-    const CommandLine line = ParseCommandLine(arguments);
+    const CommandLine line = ParseCommandLine(arguments, Today);
     EXPECT_NE(static_cast<int>(line.action), static_cast<int>(Action::kUsage))
         << tag << ": " << line.error;
   }

@@ -451,9 +451,10 @@ TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
 }
 
 // Who may own the outputs: root gives the new callers the old one's
-// owner, group and mode, the saved file its group and mode; a run without
-// privilege gives them the group only where it is one of its own, and
-// then drops the group's permissions.
+// owner, group and mode, and the saved file too where it lies beside
+// callers (elsewhere, on another drive, it stays root's, with callers'
+// group and mode); a run without privilege gives them the group only where
+// it is one of its own, and then drops the group's permissions.
 struct OwnershipCase {
   const char* what;
   RunIdentity who;
@@ -461,6 +462,7 @@ struct OwnershipCase {
   FileFacts callers;  // owner, group, mode
   FileFacts saved;
   FileFacts fresh;
+  std::string saved_name = "saved.log";  // "a:saved.log": drive A:, the folder "archive"
 };
 
 void PrintTo(const OwnershipCase& c, std::ostream* out) {
@@ -475,12 +477,23 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   disk_.AddFile("callers", Join(ReplaceLog()));
   disk_.SetFileOwner("callers", c.callers.owner, c.callers.group, c.callers.mode);
   disk_.SetFileOwner(".", c.callers.owner, c.callers.group, 0755);  // the logger's folder
+  disk_.AddDirectory("archive");
   disk_.SetIdentity(c.who);
   processes_.SetIdentity(c.who);
-  const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
+  UnattendedOptions options = Options("11-30-87", false, c.replace);
+  options.saved = c.saved_name;
+  DriveDirectories directories;
+  directories[1] = "archive";  // A:
+  Drives drives(faulty_, directories);
+  StderrProgress progress(stderr, false, options.saved, [] { return 0; });
+  const UnattendedResult result =
+      RunUnattended(options, drives, processes_, progress, std::chrono::milliseconds(0));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
-  for (auto [name, want] : {std::pair{"saved.log", c.saved},
-                            std::pair{c.replace ? "callers" : "callers.new", c.fresh}}) {
+  const std::string saved_path =
+      c.saved_name.starts_with("a:") ? "archive/" + c.saved_name.substr(2) : c.saved_name;
+  for (auto [name, want] :
+       {std::pair{saved_path, c.saved},
+        std::pair{std::string(c.replace ? "callers" : "callers.new"), c.fresh}}) {
     const std::optional<FileFacts> facts = disk_.FactsOf(name);
     ASSERT_TRUE(facts.has_value()) << name;
     EXPECT_EQ(facts->owner, want.owner) << name;
@@ -502,20 +515,34 @@ INSTANTIATE_TEST_SUITE_P(Runs, OwnershipTest,
                                                          {0, 0, {}, true},
                                                          true,
                                                          Owned(65534, 65534, 0640),
-                                                         Owned(0, 65534, 0640),
+                                                         Owned(65534, 65534, 0640),
                                                          Owned(65534, 65534, 0640)},
                                            OwnershipCase{"RootSplitsAPrivateLog",
                                                          {0, 0, {}, true},
                                                          false,
                                                          Owned(65534, 65534, 0600),
-                                                         Owned(0, 65534, 0600),
+                                                         Owned(65534, 65534, 0600),
                                                          Owned(65534, 65534, 0600)},
+                                           OwnershipCase{"RootSavesOnAnotherDrive",
+                                                         {0, 0, {}, true},
+                                                         true,
+                                                         Owned(65534, 65534, 0640),
+                                                         Owned(0, 65534, 0640),
+                                                         Owned(65534, 65534, 0640),
+                                                         "a:saved.log"},
                                            OwnershipCase{"TheOwnerReplacesItsLog",
                                                          {1000, 1000, {}, false},
                                                          true,
                                                          Owned(1000, 1000, 0664),
                                                          Owned(1000, 1000, 0664),
                                                          Owned(1000, 1000, 0664)},
+                                           OwnershipCase{"TheOwnerSavesOnAnotherDrive",
+                                                         {1000, 1000, {}, false},
+                                                         false,
+                                                         Owned(1000, 1000, 0664),
+                                                         Owned(1000, 1000, 0664),
+                                                         Owned(1000, 1000, 0664),
+                                                         "a:saved.log"},
                                            OwnershipCase{"AReaderOfAnotherGroup",
                                                          {2000, 2000, {}, false},
                                                          false,

@@ -220,6 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "logsnip: --on-or-before: \"01-05-xy\" does not end in a two-digit year\n",
                    {"callers"}},
+        StatusCase{"DayTheMonthLacks",
+                   {"--date", "02-31-87", "--saved", "saved.log"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: --date: \"02-31-87\" is no day: February 1987 has 28 days\n",
+                   {"callers"}},
         StatusCase{"BadName",
                    {"--date", "11-30-87", "--saved", "LPT1:"},
                    {},
@@ -324,6 +331,23 @@ INSTANTIATE_TEST_SUITE_P(
             "logsnip: no-such-folder: Disk not Ready (error 71): No such file or directory\n",
             {"callers"}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// The run takes today from the machine's clock: 12-31-68, the last day
+// that a two-digit year names, is after today until that day.
+TEST(CommandLineTest, AnOnOrBeforeDateAfterTodayIsRefused) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(SmallLog())));
+  const RedirectedRunResult result =
+      RunIn(dir, {"--on-or-before", "12-31-68", "--saved", "saved.log"});
+  EXPECT_EQ(result.status, ExitStatus::Exited(2));
+  EXPECT_EQ(result.output, "");
+  static const std::regex kRefusal(
+      "logsnip: --on-or-before: \"12-31-68\" is December 31, 2068, after today "
+      "\\([A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}\\): two-digit years 00-68 are 2000-2068; check "
+      "the year\n");
+  EXPECT_TRUE(std::regex_match(result.error, kRefusal)) << result.error;
+  EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
+}
 
 // The failures that a new user meets first: after the error table's text
 // and number, what the system said about the path it refused, and a hint

@@ -133,8 +133,9 @@ TEST_F(RootTest, ReplaceKeepsTheLoggersOwnerGroupAndModeAndTheLoggerAppendsOn) {
   EXPECT_EQ(callers.st_uid, kNobody);
   EXPECT_EQ(callers.st_gid, kNogroup);
   EXPECT_EQ(callers.st_mode & 07777, 0640U);
+  // The saved file beside it is the logger's too.
   const struct stat saved = StatOf(dir.PathOf("saved.log"));
-  EXPECT_EQ(saved.st_uid, 0U);
+  EXPECT_EQ(saved.st_uid, kNobody);
   EXPECT_EQ(saved.st_gid, kNogroup);
   EXPECT_EQ(saved.st_mode & 07777, 0640U);
 
@@ -147,6 +148,34 @@ TEST_F(RootTest, ReplaceKeepsTheLoggersOwnerGroupAndModeAndTheLoggerAppendsOn) {
   const RedirectedRunResult appended = RunRedirected(logger);
   EXPECT_EQ(appended.status, ExitStatus::Exited(0)) << appended.error;
   EXPECT_EQ(dir.ReadFile("callers").size(), NewPart().size() + 64);
+}
+
+// A saved file in another drive's folder is not the logger's: it keeps the
+// run's owner, with callers' group and mode; callers.new beside callers is
+// the logger's.
+TEST_F(RootTest, ASavedFileOnAnotherDriveKeepsTheRunsOwner) {
+  TempDir dir;
+  TempDir archive;
+  ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNogroup), 0);
+  dir.WriteFile("callers", Text(Join(Log())));
+  ASSERT_EQ(chown(dir.PathOf("callers").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0640), 0);
+
+  RedirectedRunOptions options;
+  options.arguments = {"--date", "12-01-87", "--saved", "a:saved.log"};
+  options.working_directory = dir.Path();
+  options.environment = {{"LOGSNIP_DRIVE_A", archive.Path().string()}};
+  const RedirectedRunResult result = RunRedirected(options);
+  ASSERT_EQ(result.status, ExitStatus::Exited(0)) << result.error;
+  const struct stat saved = StatOf(archive.PathOf("saved.log"));
+  EXPECT_EQ(saved.st_uid, 0U);
+  EXPECT_EQ(saved.st_gid, kNogroup);
+  EXPECT_EQ(saved.st_mode & 07777, 0640U);
+  EXPECT_EQ(archive.ReadFile("saved.log"), SavedPart());
+  const struct stat fresh = StatOf(dir.PathOf("callers.new"));
+  EXPECT_EQ(fresh.st_uid, kNobody);
+  EXPECT_EQ(fresh.st_gid, kNogroup);
+  EXPECT_EQ(fresh.st_mode & 07777, 0640U);
 }
 
 TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingIsMade) {

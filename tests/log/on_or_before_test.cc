@@ -26,6 +26,22 @@ TEST(FullYearTest, FollowsThePosixRule) {
   for (const auto& [two_digits, full] : years) EXPECT_EQ(FullYear(two_digits), full) << two_digits;
 }
 
+TEST(DaysInMonthTest, CountsTheDaysOfTheGregorianCalendar) {
+  struct Month {
+    int year;
+    int month;
+    int days;
+  };
+  const std::vector<Month> months = {
+      {1987, 1, 31}, {1987, 2, 28}, {1988, 2, 29},  {1900, 2, 28}, {2000, 2, 29},
+      {2068, 2, 29}, {1987, 4, 30}, {1987, 6, 30},  {1987, 9, 30}, {1987, 11, 30},
+      {1987, 7, 31}, {1987, 8, 31}, {1987, 12, 31},
+  };
+  for (const Month& m : months) {
+    EXPECT_EQ(DaysInMonth(m.year, m.month), m.days) << m.year << "-" << m.month;
+  }
+}
+
 TEST(DateOfKeyTest, ReadsOnlyValidDays) {
   const std::vector<std::pair<std::string, std::optional<CalendarDate>>> dates = {
       {"12-15-87", CalendarDate{1987, 12, 15}},
