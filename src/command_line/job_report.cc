@@ -30,25 +30,26 @@ std::string ShownSafely(const LogRecord& record) {
   return text + "\"";
 }
 
-std::string TallyLine(std::string_view name, const CopyTally& tally) {
-  return std::string(name) + ": " + std::to_string(tally.kept) + " records kept, " +
-         std::to_string(tally.dropped_filler) + " filler and " +
+std::string TallyLine(std::string_view name, const CopyTally& tally, bool there) {
+  return std::string(name) + (there ? ": there already, " : ": ") + std::to_string(tally.kept) +
+         " records kept, " + std::to_string(tally.dropped_filler) + " filler and " +
          std::to_string(tally.dropped_triple_zero) + " triple-zero records dropped, " +
          std::to_string(WrittenLength(tally.kept)) + " bytes\n";
 }
 
 }  // namespace
 
-std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes) {
-  return std::string(name) + ": " + std::to_string(records) + " records, " + std::to_string(bytes) +
-         " bytes\n";
+std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes, bool there) {
+  return std::string(name) + (there ? ": there already, " : ": ") + std::to_string(records) +
+         " records, " + std::to_string(bytes) + " bytes\n";
 }
 
 std::string DryRunReport(const DryRun& dry_run) {
   return FileLine(kCallersName, dry_run.record_count, dry_run.callers_bytes) + "cut record " +
          std::to_string(dry_run.cut_record) + ": " + ShownSafely(dry_run.cut) + "\n" +
-         TallyLine(dry_run.saved_name, dry_run.saved_tally) +
-         TallyLine(kNewCallersName, dry_run.new_tally) + "dry run: nothing created\n";
+         TallyLine(dry_run.saved_name, dry_run.saved_tally, dry_run.saved_there) +
+         TallyLine(kNewCallersName, dry_run.new_tally, dry_run.new_there) +
+         "dry run: nothing created\n";
 }
 
 std::string FailureMessage(std::string_view what, std::string_view message) {
@@ -76,10 +77,24 @@ std::string FailureText(ErrorNumber number, const SystemFailure& system, std::st
   return text;
 }
 
-std::string NotReplacedMessage(std::string_view why, std::string_view saved_name) {
-  return FailureMessage(kCallersName, "not replaced: " + std::string(why) + "; " +
-                                          ShownName(saved_name) + " and " +
-                                          std::string(kNewCallersName) + " are kept");
+std::string NothingToCutNote(std::string_view date, std::string_view dates,
+                             std::string_view saved_there) {
+  std::string note = "nothing to cut: no record dated on or before " + ShownName(date) +
+                     std::string(dates) + "; nothing was created";
+  if (!saved_there.empty()) {
+    note += ", and " + ShownName(saved_there) + " is there already from an earlier run";
+  }
+  return FailureMessage(kCallersName, note);
+}
+
+std::string NotReplacedMessage(std::string_view why, std::string_view saved_name,
+                               std::string_view new_log_name) {
+  std::string kept = ShownName(saved_name) + " and " + std::string(kNewCallersName) + " are kept";
+  if (new_log_name != kNewCallersName) {
+    kept = ShownName(saved_name) + " is kept, and the new log as " + ShownName(new_log_name) +
+           ", since a file has the name " + std::string(kNewCallersName);
+  }
+  return FailureMessage(kCallersName, "not replaced: " + std::string(why) + "; " + kept);
 }
 
 std::string ReplaceRefusedMessage(std::string_view why) {

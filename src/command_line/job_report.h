@@ -20,12 +20,16 @@ namespace logsnip {
 // The names, paths and links' targets that a message repeats are shown as
 // ShownName shows them.
 
-// "NAME: N records, B bytes": a file that the job wrote.
-std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes);
+// "NAME: N records, B bytes": a file that the job wrote; with `there`,
+// "NAME: there already, N records, B bytes": a file that an earlier run
+// left, byte for byte what this one would write, which it did not write.
+std::string FileLine(std::string_view name, std::int64_t records, std::uint64_t bytes,
+                     bool there = false);
 
 // What a dry run decided: the CALLERS file (`record_count` records of
 // `callers_bytes` bytes), the cut record and its 64 bytes shown safely, and
-// what each output would hold.
+// what each output would hold, and whether an earlier run left it there
+// already, byte for byte.
 struct DryRun {
   std::int64_t record_count;
   std::uint64_t callers_bytes;
@@ -34,6 +38,8 @@ struct DryRun {
   std::string_view saved_name;
   const CopyTally& saved_tally;
   const CopyTally& new_tally;
+  bool saved_there = false;
+  bool new_there = false;
 };
 std::string DryRunReport(const DryRun& dry_run);
 
@@ -49,8 +55,17 @@ std::string ErrorText(ErrorNumber number);
 // `number`; with neither reason nor hint the message is ErrorText alone.
 std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
                         std::string_view hint);
-// The CALLERS file stays as it is, for `why`; both outputs are kept.
-std::string NotReplacedMessage(std::string_view why, std::string_view saved_name);
+// The note of an --on-or-before job that found no record on or before
+// `date`, so made nothing: `dates` as DaySpanText gives the log's, and
+// `saved_there` the saved name where a file has it already (an earlier
+// run's), else empty.
+std::string NothingToCutNote(std::string_view date, std::string_view dates,
+                             std::string_view saved_there);
+// The CALLERS file stays as it is, for `why`; the saved file is kept, and
+// the new log under `new_log_name`: callers.new, or, where a file has that
+// name, the job's own name, which the message gives.
+std::string NotReplacedMessage(std::string_view why, std::string_view saved_name,
+                               std::string_view new_log_name);
 // --replace refused before anything was created, for `why`.
 std::string ReplaceRefusedMessage(std::string_view why);
 // Why --replace refuses a callers that is a symbolic link to `target`;

@@ -272,6 +272,13 @@ class UnattendedJob {
     return folder_->Find(std::string(kCallersName), true).value_or(std::string(kCallersName));
   }
   void StartJournal();
+  // The nonce of the job's own names, drawn once.
+  void DrawNonce();
+  // The new log of a replace refused before its first exchange, kept as
+  // callers.new where no file has that name in any letter case, else
+  // under the job's own name of round 1; `new_log_name_` says which.
+  // Raises the disk's error.
+  void KeepRefusedNewLog();
 
   const UnattendedOptions& options_;
   Drives& drives_;
@@ -288,8 +295,10 @@ class UnattendedJob {
   OutputName fresh_name_;
   RunIdentity who_;
   FileFacts callers_facts_;
-  std::uint64_t nonce_ = 0;  // the journal's
-  std::string notes_;        // what the run saw and did besides its job, for standard error
+  std::uint64_t nonce_ = 0;  // the journal's, and the round files' names
+  // The new log's name once published: callers.new but for a replace.
+  std::string new_log_name_{kNewCallersName};
+  std::string notes_;  // what the run saw and did besides its job, for standard error
   std::chrono::steady_clock::time_point deadline_;  // of --wait, for every wait of the run
   bool earlier_changed_callers_ = false;            // a replace of an earlier run was finished
   bool another_run_working_ = false;                // a dry run found the folder's lock held
@@ -509,7 +518,8 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
 
 // The search for the cut record, from the last record back to the first,
 // reading the log backward a piece at a time (a file that shrank meanwhile
-// reads as zeros past its new end); then "callers.new" must be absent, or
+// reads as zeros past its new end); none for --on-or-before ends the job
+// with a note. Then, but for a replace, "callers.new" must be absent, or
 // left by a run that died.
 std::optional<UnattendedResult> UnattendedJob::FindCut() {
   WorkingOn(kCallersName, FailureStatus);
@@ -525,11 +535,25 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   }
   if (cut == 0) {
     progress_.SearchFoundNothing();
+    const std::string dates = DaySpanText(LogDaySpan(*log_));
+    if (options_.on_or_before) {
+      // Nothing yet to archive (a month without calls), or the job was
+      // done by an earlier run: a success that makes nothing.
+      UnattendedResult result;
+      result.report = NothingToCutNote(options_.date, dates,
+                                       saved_name_.exists ? options_.saved : std::string());
+      return result;
+    }
     return Failure(ExitStatus::kDateNotFound, kCallersName,
-                   (options_.on_or_before ? "no record dated on or before " : "no record dated ") +
-                       ShownName(options_.date) + DaySpanText(LogDaySpan(*log_)));
+                   "no record dated " + ShownName(options_.date) + dates);
   }
   split.cut_record = cut;
+  // A replace neither needs nor makes callers.new: only a replace refused
+  // before its first exchange keeps the new log there, where it is free.
+  if (options_.replace) {
+    fresh_name_ = OutputName{std::string(kNewCallersName)};
+    return std::nullopt;
+  }
   WorkingOn(kNewCallersName, NameStatus);
   fresh_name_ = ProbeOutput(*folder_, ParseNameField(kNewCallersName));
   return std::nullopt;
@@ -629,7 +653,8 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   UnattendedResult result;
   const LogRecord cut = log_->Record(split.cut_record);
   result.report = DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
-                                options_.saved, split.saved_tally, split.new_tally});
+                                options_.saved, split.saved_tally, split.new_tally,
+                                saved_name_.exists, fresh_name_.exists});
   return result;
 }
 
@@ -654,6 +679,9 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
   if (replace) {
     WorkingOn(kNewCallersName, FailureStatus);
     fresh_->NameForRename(RoundFileName(nonce_, 1));
+    new_log_name_ = RoundFileName(nonce_, 1);
+  } else if (options_.replace) {
+    KeepRefusedNewLog();
   } else if (!fresh_name_.exists) {
     WorkingOn(kNewCallersName, NameStatus);
     fresh_->Publish();
@@ -671,11 +699,7 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
 // before any other name changes.
 void UnattendedJob::StartJournal() {
   SplitSoFar& split = *split_;
-  if (getrandom(&nonce_, sizeof nonce_, 0) != static_cast<ssize_t>(sizeof nonce_)) {
-    nonce_ =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        static_cast<std::uint64_t>(getpid());
-  }
+  DrawNonce();
   JournalJob job;
   job.date = options_.date;
   job.on_or_before = options_.on_or_before;
@@ -690,6 +714,35 @@ void UnattendedJob::StartJournal() {
   job.fresh = MarkOf(disk_, fresh_->handle(), folder_->ExamineOpen(fresh_->handle()),
                      fresh_->file().length());
   journal_.emplace(*folder_, EncodeJournalStart(nonce_, job));
+}
+
+void UnattendedJob::DrawNonce() {
+  if (nonce_ != 0) return;
+  if (getrandom(&nonce_, sizeof nonce_, 0) != static_cast<ssize_t>(sizeof nonce_)) {
+    nonce_ =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(getpid());
+  }
+}
+
+void UnattendedJob::KeepRefusedNewLog() {
+  WorkingOn(kNewCallersName, NameStatus);
+  if (!folder_->Find(std::string(kNewCallersName), true)) {
+    try {
+      fresh_->Publish();
+      new_log_name_ = kNewCallersName;
+      return;
+    } catch (const ProgramError& error) {
+      // Another entry than a file (a folder), or a file just made.
+      if (error.number() != ErrorNumber::kFileAlreadyExists) throw;
+    }
+  }
+  DrawNonce();
+  const std::string name = RoundFileName(nonce_, 1);
+  WorkingOn(name, FailureStatus);
+  // In the rounds the new log has this name already.
+  if (new_log_name_ != name) fresh_->NameForRename(name);
+  new_log_name_ = name;
 }
 
 // The replace (ReplaceRounds): the new log takes callers' place in an
@@ -720,11 +773,9 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
     return split.callers.length();
   });
   if (end.refusal) {
-    // Callers is as it was: the new log is callers.new, as a split
-    // without --replace leaves it, and the journal goes.
+    // Callers is as it was: the new log is kept, and the journal goes.
     refusal_ = end.refusal;
-    WorkingOn(kNewCallersName, NameStatus);
-    fresh_->Publish();
+    KeepRefusedNewLog();
     WorkingOn(kJournalName, FailureStatus);
     journal_->Remove();
     return std::nullopt;
@@ -740,24 +791,26 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   return std::nullopt;
 }
 
-// A line for each file made; both stay.
+// A line for each output, made or found there already; both stay.
 UnattendedResult UnattendedJob::Report() {
   saved_->Keep();
   fresh_->Keep();
   UnattendedResult result;
   result.callers_replaced = replaced_;
-  result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length());
+  result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length(),
+                           saved_name_.exists);
   if (replaced_) {
     result.report += FileLine(kCallersName, RecordsIn(replaced_bytes_), replaced_bytes_);
   } else {
-    result.report += FileLine(kNewCallersName, split_->new_tally.kept, fresh_->file().length());
+    result.report += FileLine(new_log_name_, split_->new_tally.kept, fresh_->file().length(),
+                              fresh_name_.exists);
   }
   if (!problem_after_replace_.empty()) {
     result.status = ExitStatus::kReplacedButFailed;
     result.message = ReplacedButFailedMessage(problem_after_replace_, kept_in_);
   } else if (refusal_) {
     result.status = ExitStatus::kFailure;
-    result.message = NotReplacedMessage(*refusal_, options_.saved);
+    result.message = NotReplacedMessage(*refusal_, options_.saved, new_log_name_);
   }
   return result;
 }

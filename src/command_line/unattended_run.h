@@ -15,8 +15,9 @@ namespace logsnip {
 // How the command-line job ended.
 struct UnattendedResult {
   ExitStatus status = ExitStatus::kDone;
-  std::string report;             // for standard output: a line per file written
-                                  // (or, for a dry run, what would be)
+  std::string report;             // for standard output: a line per output, written
+                                  // or there already (for a dry run, what would be),
+                                  // or the note of a job with nothing to do
   std::string message;            // for standard error: "logsnip: <what>: <message>"
                                   // lines, empty when there is nothing to tell
   bool callers_replaced = false;  // the new callers took the old one's place
@@ -25,19 +26,23 @@ struct UnattendedResult {
 // The split of the command-line form, with the rules of the interactive
 // run: the saved name's checks (the name rules, the new CALLERS file's
 // name, an existing file in any letter case), the CALLERS file, the search
-// for the final date (or the last day on or before it), "callers.new",
-// then both copies. Each output is written under a temporary name beside
-// its final one (created exclusively) in as few writes as it can, synced,
-// and published without replacing anything, then its folder is synced;
-// on any failure or signal every temporary file (and an output already
-// published by this run) is removed. With `replace`, callers.new then
-// takes the place of callers, after the records appended to callers
-// meanwhile have been caught up, once no other process that `processes`
-// knows of has callers open, or may have; a writer that opened callers just before
-// the rename is given `settle_time`, and what it wrote to the old file is
-// appended to the new one. `options` are as ParseCommandLine accepts them.
-// Failures come back in the result; a signal reported by `progress` throws
-// TerminationRequested once the temporary files are gone.
+// for the final date (or the last day on or before it, where none is a
+// success that makes nothing, with a note), "callers.new" (but for a
+// replace, which neither needs nor makes it), then both copies. Each
+// output is written under a temporary name beside its final one (created
+// exclusively) in as few writes as it can, synced, and published without
+// replacing anything, then its folder is synced; on any failure or signal
+// every temporary file (and an output already published by this run) is
+// removed. With `replace`, the new log then takes the place of callers,
+// after the records appended to callers meanwhile have been caught up,
+// once no other process that `processes` knows of has callers open, or
+// may have; a writer that opened callers just before the rename is given
+// `settle_time`, and what it wrote to the old file is appended to the new
+// one. A replace refused before it changed callers keeps the new log as
+// callers.new where that name is free, else under the job's own name,
+// which the message gives. `options` are as ParseCommandLine accepts
+// them. Failures come back in the result; a signal reported by `progress`
+// throws TerminationRequested once the temporary files are gone.
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
                                Processes& processes, StderrProgress& progress,
                                std::chrono::milliseconds settle_time);

@@ -430,6 +430,26 @@ TEST(EarlierJobsTest, TheRollBackLeavesASavedFileOfTwoLinksAlone) {
   EXPECT_EQ(disk.FactsOf("saved.log")->links, 2U);
 }
 
+// A replace that a plain split's callers.new did not stop, stopped before
+// its exchange: the roll-back removes what the journal made and leaves
+// that callers.new, which is no file of the journal's, as it is.
+TEST(EarlierJobsTest, TheRollBackLeavesACallersNewOfAPlainSplitAlone) {
+  const Bytes plain_new_log = OutputFile({Log()[1], Log()[2], Log()[3]});
+  for (const Stop& stop : {kJournalAndSavedNamed, kExchangeJournaled}) {
+    SCOPED_TRACE(stop.what);
+    MemDisk disk(StoppedRun(EarlierJob(), stop,
+                            [&](MemDisk& fresh) { fresh.AddFile("callers.new", plain_new_log); }));
+    const UnattendedResult result = RunOver(disk, EarlierJob());
+    ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
+    EXPECT_EQ(result.message,
+              "logsnip: undid the unfinished replace of an earlier run (--date 11-30-87 --saved "
+              "saved.log), which never changed callers\n");
+    EXPECT_EQ(ListingOf(disk), (Listing{{"callers", NewCallers({})},
+                                        {"callers.new", plain_new_log},
+                                        {"saved.log", kSaved}}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Two runs at once.
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line/job_report.h"
@@ -75,8 +76,10 @@ struct OnOrBeforeCase {
   std::vector<std::string> log;
   std::string date;
   int cut;  // 1-based; 0: no candidate
-  // With no candidate: what the message adds about the log's dates.
+  // With no candidate: what the note adds about the log's dates.
   std::string dates = "";
+  // A saved file that an earlier run made, there before the run.
+  std::optional<Bytes> saved_before = std::nullopt;
 };
 
 void PrintTo(const OnOrBeforeCase& c, std::ostream* out) {
@@ -86,17 +89,35 @@ void PrintTo(const OnOrBeforeCase& c, std::ostream* out) {
 class OnOrBeforeTest : public UnattendedRunTest,
                        public ::testing::WithParamInterface<OnOrBeforeCase> {};
 
+// No candidate is no failure: there is nothing to archive yet (a month
+// without calls), or an earlier run archived it; the job says so on
+// standard output, makes nothing and succeeds, with --replace and in a
+// dry run too.
 TEST_P(OnOrBeforeTest, CutsAtTheHighestRecordOnOrBeforeTheDate) {
   const OnOrBeforeCase& c = GetParam();
   disk_.AddFile("callers", Join(c.log));
-  const UnattendedResult result = Run(Options(c.date, true));
+  if (c.saved_before) disk_.AddFile("saved.log", *c.saved_before);
   if (c.cut == 0) {
-    EXPECT_EQ(result.status, ExitStatus::kDateNotFound);
-    EXPECT_EQ(result.message,
-              "logsnip: callers: no record dated on or before " + c.date + c.dates + "\n");
-    EXPECT_EQ(disk_.FileNames("."), std::vector<std::string>{"callers"});
+    const std::vector<std::string> names = disk_.FileNames(".");
+    for (const auto& [replace, dry_run] : {std::pair{false, false}, std::pair{true, false},
+                                           std::pair{false, true}, std::pair{true, true}}) {
+      SCOPED_TRACE(std::string(replace ? "--replace" : "a split") + (dry_run ? ", dry run" : ""));
+      UnattendedOptions options = Options(c.date, true, replace);
+      options.dry_run = dry_run;
+      const UnattendedResult result = Run(options);
+      EXPECT_EQ(result.status, ExitStatus::kDone);
+      EXPECT_EQ(result.report,
+                "logsnip: callers: nothing to cut: no record dated on or before " + c.date +
+                    c.dates + "; nothing was created" +
+                    (c.saved_before ? ", and saved.log is there already from an earlier run" : "") +
+                    "\n");
+      EXPECT_EQ(result.message, "");
+      EXPECT_EQ(disk_.FileNames("."), names);
+      EXPECT_EQ(disk_.FileBytes("callers"), Join(c.log));
+    }
     return;
   }
+  const UnattendedResult result = Run(Options(c.date, true));
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   const auto cut = static_cast<std::ptrdiff_t>(c.cut);
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({c.log.begin(), c.log.begin() + cut}));
@@ -158,7 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {Record("garbage"), BlankFiller(), Call("99-99-99")},
                        "12-31-99",
                        0,
-                       "; the log has no call with a whole date"}),
+                       "; the log has no call with a whole date"},
+        OnOrBeforeCase{"AnEmptyLog", {}, "11-30-87", 0, "; the log has no call with a whole date"},
+        // The same job again, once it did its work: callers holds only
+        // what came after the date, and the saved file is there.
+        OnOrBeforeCase{"TheJobAgainOnceItSucceeded",
+                       {Call("12-01-87", "C"), Activity()},
+                       "11-30-87",
+                       0,
+                       "; the log's dates run from 12-01-87 to 12-01-87",
+                       OutputFile({Call("11-29-87", "A"), Call("11-30-87", "B")})}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // ---------------------------------------------------------------------------
@@ -312,11 +342,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // How callers changes while the outputs are written, and the refusal it
-// gets.
+// gets. The new log is kept as callers.new, or, where a file has that
+// name (an earlier plain split's), under the job's own name of round 1.
 struct RefusalCase {
   const char* what;
   void (*change)(MemDisk& disk);
   std::string reason;
+  std::string taken_new_name = "";  // a file there before the run, if any
+  // When callers changes: just before this call.
+  DiskCall call = DiskCall::kCreateUnnamed;
+  int nth = 2;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -329,42 +364,72 @@ class ReplaceRefusalTest : public UnattendedRunTest,
 TEST_P(ReplaceRefusalTest, LeavesCallersAloneAndKeepsBothOutputs) {
   const std::vector<std::string> log = ReplaceLog();
   disk_.AddFile("callers", Join(log));
-  faulty_.BeforeCall(DiskCall::kCreateUnnamed, 2, [&] { GetParam().change(disk_); });
+  faulty_.BeforeCall(GetParam().call, GetParam().nth, [&] { GetParam().change(disk_); });
   const std::optional<Bytes> callers_then = [&] {
     MemDisk copy;
     copy.AddFile("callers", Join(log));
     GetParam().change(copy);
     return copy.FileBytes("callers");
   }();
+  const std::string& taken = GetParam().taken_new_name;
+  const std::string taken_bytes = "a plain split's new log";
+  if (!taken.empty()) disk_.AddFile(taken, taken_bytes);
   const UnattendedResult result = Run(Options("11-30-87", false, true));
+  const std::string new_log = taken.empty() ? "callers.new" : RoundName(disk_, 1);
+  ASSERT_NE(new_log, "");
   EXPECT_EQ(result.status, ExitStatus::kFailure);
-  EXPECT_EQ(result.message, "logsnip: callers: not replaced: " + GetParam().reason +
-                                "; saved.log and callers.new are kept\n");
-  EXPECT_EQ(result.report, "saved.log: 2 records, 128 bytes\ncallers.new: 2 records, 128 bytes\n");
+  EXPECT_EQ(result.message,
+            "logsnip: callers: not replaced: " + GetParam().reason + "; " +
+                (taken.empty() ? "saved.log and callers.new are kept"
+                               : "saved.log is kept, and the new log as " + new_log +
+                                     ", since a file has the name callers.new") +
+                "\n");
+  EXPECT_EQ(result.report,
+            "saved.log: 2 records, 128 bytes\n" + new_log + ": 2 records, 128 bytes\n");
   EXPECT_EQ(disk_.FileBytes("callers"), callers_then);
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({log[0], log[1]}));
-  EXPECT_EQ(disk_.FileBytes("callers.new"), OutputFile({log[2], log[3]}));
-  std::vector<std::string> names = {"callers.new", "saved.log"};
-  if (callers_then) names.insert(names.begin(), "callers");
+  EXPECT_EQ(disk_.FileBytes(new_log), OutputFile({log[2], log[3]}));
+  if (!taken.empty()) {
+    EXPECT_EQ(disk_.FileBytes(taken), Bytes(taken_bytes.begin(), taken_bytes.end()));
+  }
+  // No journal stays.
+  std::vector<std::string> names = {new_log, "saved.log"};
+  if (!taken.empty()) names.push_back(taken);
+  if (callers_then) names.emplace_back("callers");
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(disk_.FileNames("."), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ReplaceRefusalTest,
-    ::testing::Values(RefusalCase{"Shrank", [](MemDisk& disk) { disk.ShrinkFile("callers", 128); },
-                                  "it shrank while logsnip ran"},
-                      RefusalCase{
-                          "Swapped",
-                          [](MemDisk& disk) { disk.AddFile("callers", Join({Call("01-01-88")})); },
-                          "another file took its name while logsnip ran"},
-                      RefusalCase{"Removed", [](MemDisk& disk) { disk.RemoveFile("callers"); },
-                                  "another file took its name while logsnip ran"},
-                      RefusalCase{"PartOfARecordAppended",
-                                  [](MemDisk& disk) {
-                                    const Bytes part(30, 'x');
-                                    disk.AppendToFile("callers", part);
-                                  },
-                                  "it grew by a part of a record while logsnip ran"}),
+    ::testing::Values(
+        RefusalCase{"Shrank", [](MemDisk& disk) { disk.ShrinkFile("callers", 128); },
+                    "it shrank while logsnip ran"},
+        RefusalCase{"Swapped",
+                    [](MemDisk& disk) { disk.AddFile("callers", Join({Call("01-01-88")})); },
+                    "another file took its name while logsnip ran"},
+        RefusalCase{"Removed", [](MemDisk& disk) { disk.RemoveFile("callers"); },
+                    "another file took its name while logsnip ran"},
+        RefusalCase{"PartOfARecordAppended",
+                    [](MemDisk& disk) {
+                      const Bytes part(30, 'x');
+                      disk.AppendToFile("callers", part);
+                    },
+                    "it grew by a part of a record while logsnip ran"},
+        RefusalCase{"ShrankWithCallersNewTaken",
+                    [](MemDisk& disk) { disk.ShrinkFile("callers", 128); },
+                    "it shrank while logsnip ran", "callers.new"},
+        RefusalCase{"SwappedWithCallersNewTakenInAnotherLetterCase",
+                    [](MemDisk& disk) { disk.AddFile("callers", Join({Call("01-01-88")})); },
+                    "another file took its name while logsnip ran", "CALLERS.NEW"},
+        // Under the lease of the exchange, once the journal and the
+        // new log's own name are there.
+        RefusalCase{"ShrankJustBeforeTheExchange",
+                    [](MemDisk& disk) { disk.ShrinkFile("callers", 128); },
+                    "it shrank while logsnip ran", "", DiskCall::kTakeWriteLease, 2},
+        RefusalCase{"ShrankJustBeforeTheExchangeWithCallersNewTaken",
+                    [](MemDisk& disk) { disk.ShrinkFile("callers", 128); },
+                    "it shrank while logsnip ran", "callers.new", DiskCall::kTakeWriteLease, 2}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // What --replace needs before it creates anything, and the refusal when
@@ -924,13 +989,18 @@ TEST_F(UnattendedRunTest, LateRecordsThatARunBeganToAddAreAddedOnce) {
 
 // Outputs of exactly their names that a run which died left count as made
 // when they are byte for byte what this run makes: the run goes on from
-// there. Any other file of that name is a file that exists.
+// there, and its report (a dry run's too) says which outputs were there
+// already rather than written. Any other file of that name is a file that
+// exists. A replace never looks at callers.new, which it leaves as it is.
 struct RerunCase {
   const char* what;
   bool replace;
   std::map<std::string, Bytes> left;
   ExitStatus status;
   std::vector<std::string> files;
+  std::string report = "";  // when done
+  // When done: the tally lines of a dry run in the same state.
+  std::string dry_tallies = "";
 };
 
 void PrintTo(const RerunCase& c, std::ostream* out) {
@@ -943,6 +1013,14 @@ TEST_P(RerunTest, GoesOnFromOutputsThatARunLeft) {
   const RerunCase& c = GetParam();
   disk_.AddFile("callers", Join(ReplaceLog()));
   for (const auto& [name, bytes] : c.left) disk_.AddFile(name, bytes);
+  if (c.status == ExitStatus::kDone) {
+    UnattendedOptions options = Options("11-30-87", false, c.replace);
+    options.dry_run = true;
+    const UnattendedResult dry = Run(options);
+    ASSERT_EQ(dry.status, ExitStatus::kDone) << dry.message;
+    EXPECT_NE(dry.report.find(c.dry_tallies + "dry run: nothing created\n"), std::string::npos)
+        << dry.report;
+  }
   const UnattendedResult result = Run(Options("11-30-87", false, c.replace));
   EXPECT_EQ(result.status, c.status) << result.message;
   EXPECT_EQ(disk_.FileNames("."), c.files);
@@ -952,26 +1030,66 @@ TEST_P(RerunTest, GoesOnFromOutputsThatARunLeft) {
               "move it away, or give --saved another name\n");
     return;
   }
+  EXPECT_EQ(result.report, c.report);
+  EXPECT_EQ(result.message, "");
   EXPECT_EQ(disk_.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
   EXPECT_EQ(disk_.FileBytes(c.replace ? "callers" : "callers.new"),
             OutputFile({ReplaceLog()[2], ReplaceLog()[3]}));
+  if (c.replace && c.left.contains("callers.new")) {
+    EXPECT_EQ(disk_.FileBytes("callers.new"), c.left.at("callers.new"));
+  }
 }
 
 const Bytes kSavedMade = OutputFile({ReplaceLog()[0], ReplaceLog()[1]});
 const Bytes kNewMade = OutputFile({ReplaceLog()[2], ReplaceLog()[3]});
+const std::string kSavedWritten = "saved.log: 2 records, 128 bytes\n";
+const std::string kSavedThere = "saved.log: there already, 2 records, 128 bytes\n";
+const std::string kNewWritten = "callers.new: 2 records, 128 bytes\n";
+const std::string kNewThere = "callers.new: there already, 2 records, 128 bytes\n";
+const std::string kCallersWritten = "callers: 2 records, 128 bytes\n";
+const std::string kSavedTally =
+    "saved.log: 2 records kept, 0 filler and 0 triple-zero records dropped, 128 bytes\n";
+const std::string kSavedThereTally =
+    "saved.log: there already, 2 records kept, 0 filler and 0 triple-zero records dropped, 128 "
+    "bytes\n";
+const std::string kNewTally =
+    "callers.new: 2 records kept, 0 filler and 0 triple-zero records dropped, 128 bytes\n";
+const std::string kNewThereTally =
+    "callers.new: there already, 2 records kept, 0 filler and 0 triple-zero records dropped, 128 "
+    "bytes\n";
 
 INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                          ::testing::Values(RerunCase{"TheSavedFile",
                                                      false,
                                                      {{"saved.log", kSavedMade}},
                                                      ExitStatus::kDone,
-                                                     {"callers", "callers.new", "saved.log"}},
+                                                     {"callers", "callers.new", "saved.log"},
+                                                     kSavedThere + kNewWritten,
+                                                     kSavedThereTally + kNewTally},
                                            RerunCase{"BothOutputs",
                                                      false,
                                                      {{"saved.log", kSavedMade},
                                                       {"callers.new", kNewMade}},
                                                      ExitStatus::kDone,
-                                                     {"callers", "callers.new", "saved.log"}},
+                                                     {"callers", "callers.new", "saved.log"},
+                                                     kSavedThere + kNewThere,
+                                                     kSavedThereTally + kNewThereTally},
+                                           // A plain split's callers.new stops no
+                                           // replace, of the same bytes or others.
+                                           RerunCase{"APlainSplitsNewLogBeforeAReplace",
+                                                     true,
+                                                     {{"callers.new", kNewMade}},
+                                                     ExitStatus::kDone,
+                                                     {"callers", "callers.new", "saved.log"},
+                                                     kSavedWritten + kCallersWritten,
+                                                     kSavedTally + kNewTally},
+                                           RerunCase{"AnOtherNewLogBeforeAReplace",
+                                                     true,
+                                                     {{"callers.new", Bytes(128, 'x')}},
+                                                     ExitStatus::kDone,
+                                                     {"callers", "callers.new", "saved.log"},
+                                                     kSavedWritten + kCallersWritten,
+                                                     kSavedTally + kNewTally},
                                            // With --replace only a journal says what
                                            // an earlier run made.
                                            RerunCase{"TheSavedFileBeforeTheReplace",

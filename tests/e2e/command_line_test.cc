@@ -177,14 +177,41 @@ INSTANTIATE_TEST_SUITE_P(
                    "logsnip: callers: no record dated 01-01-99; the log's dates run from "
                    "11-29-87 to 12-01-87\n",
                    {"callers"}},
+        // Nothing to archive yet is no failure: a note on standard output.
         StatusCase{"NoRecordOnOrBefore",
                    {"--on-or-before", "01-01-70", "--saved", "saved.log"},
                    {},
-                   1,
+                   0,
+                   "logsnip: callers: nothing to cut: no record dated on or before 01-01-70; the "
+                   "log's dates run from 11-29-87 to 12-01-87; nothing was created\n",
                    "",
-                   "logsnip: callers: no record dated on or before 01-01-70; the log's dates "
-                   "run from 11-29-87 to 12-01-87\n",
                    {"callers"}},
+        StatusCase{"QuietNoRecordOnOrBefore",
+                   {"-q", "--on-or-before", "01-01-70", "--saved", "saved.log", "--replace"},
+                   {},
+                   0,
+                   "",
+                   "",
+                   {"callers"}},
+        StatusCase{"NoRecordOnOrBeforeOnceArchived",
+                   {"--on-or-before", "11-28-87", "--saved", "saved.log", "--replace"},
+                   {{"saved.log", "an earlier month"}},
+                   0,
+                   "logsnip: callers: nothing to cut: no record dated on or before 11-28-87; the "
+                   "log's dates run from 11-29-87 to 12-01-87; nothing was created, and saved.log "
+                   "is there already from an earlier run\n",
+                   "",
+                   {"callers", "saved.log"}},
+        // A split run again once it succeeded writes nothing, and says so.
+        StatusCase{"DoneAgain",
+                   {"--date", "11-30-87", "--saved", "saved.log"},
+                   {{"saved.log", Text(OutputFile({SmallLog()[0], SmallLog()[2]}))},
+                    {"callers.new", Text(OutputFile({SmallLog()[3], SmallLog()[4]}))}},
+                   0,
+                   "saved.log: there already, 2 records, 128 bytes\ncallers.new: there already, 2 "
+                   "records, 128 bytes\n",
+                   "",
+                   {"callers", "callers.new", "saved.log"}},
         StatusCase{"UnknownOption",
                    {"--date", "11-30-87", "--saved", "saved.log", "--force"},
                    {},
@@ -651,6 +678,42 @@ TEST(CommandLineTest, ALogOfAnySizeIsSplit) {
                                " records, " + std::to_string(fresh_bytes.size()) + " bytes\n");
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"callers", "callers.new", "saved.log"}));
+}
+
+// The monthly job after a plain split: the split's callers.new stops no
+// replace, which leaves it as it is, and the same job run again has
+// nothing to do, succeeds and says so; with -q it says nothing.
+TEST(CommandLineTest, AReplaceAfterAPlainSplitAndTheSameReplaceAgainSucceed) {
+  TempDir dir;
+  dir.WriteFile("callers", Text(Join(SmallLog())));
+  const std::vector<std::string> job = {"--on-or-before", "11-30-87", "--saved", "nov87.log",
+                                        "--replace"};
+  const RedirectedRunResult split = RunIn(dir, {"--date", "11-29-87", "--saved", "early.log"});
+  ASSERT_EQ(split.status, ExitStatus::Exited(0)) << split.error;
+  const std::string plain_new_log = dir.ReadFile("callers.new");
+
+  const RedirectedRunResult replace = RunIn(dir, job);
+  EXPECT_EQ(replace.status, ExitStatus::Exited(0)) << replace.error;
+  EXPECT_EQ(replace.output, "nov87.log: 2 records, 128 bytes\ncallers: 2 records, 128 bytes\n");
+  EXPECT_EQ(replace.error, "");
+  EXPECT_EQ(dir.ReadFile("callers.new"), plain_new_log);
+  EXPECT_EQ(dir.ReadFile("callers"), Text(OutputFile({SmallLog()[3], SmallLog()[4]})));
+
+  const RedirectedRunResult again = RunIn(dir, job);
+  EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
+  EXPECT_EQ(again.output,
+            "logsnip: callers: nothing to cut: no record dated on or before 11-30-87; the log's "
+            "dates run from 12-01-87 to 12-01-87; nothing was created, and nov87.log is there "
+            "already from an earlier run\n");
+  EXPECT_EQ(again.error, "");
+  std::vector<std::string> quiet_job = job;
+  quiet_job.insert(quiet_job.begin(), "-q");
+  const RedirectedRunResult quiet = RunIn(dir, quiet_job);
+  EXPECT_EQ(quiet.status, ExitStatus::Exited(0)) << quiet.error;
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(quiet.error, "");
+  EXPECT_EQ(dir.FileNames(),
+            (std::vector<std::string>{"callers", "callers.new", "early.log", "nov87.log"}));
 }
 
 TEST(CommandLineTest, DryRunTellsWhatWouldHappenAndCreatesNothing) {
