@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/callers_opening.h"
 
+#include "command_line/job_report.h"
+#include "command_line/user_names.h"
 #include "errors/error_number.h"
 #include "log/path_folder.h"
 
@@ -12,6 +14,16 @@ void RaiseIfFailed(ErrorNumber error) {
 }
 
 }  // namespace
+
+std::optional<std::string> CallersOpening::Refusal(const std::string& folder_text) const {
+  if (link) {
+    return LinkNotFollowedReason(link->target, link->target_folder, UserText(folder_owner));
+  }
+  if (foreign_owner) {
+    return ForeignCallersReason(UserText(*foreign_owner), folder_text, UserText(folder_owner));
+  }
+  return std::nullopt;
+}
 
 CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
                              bool never_follow, const std::string& folder_text) {

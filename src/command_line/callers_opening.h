@@ -30,6 +30,10 @@ struct CallersOpening {
   std::optional<Link> link;
   // Callers belongs to this user, not to the folder's owner.
   std::optional<std::uint32_t> foreign_owner;
+
+  // Why callers is not read, for a message about callers in the folder
+  // named `folder_text`, or nothing when it is open. Does not fail.
+  std::optional<std::string> Refusal(const std::string& folder_text) const;
 };
 
 // Opens callers, the entry `name` of `folder`, for reading by `run_user`

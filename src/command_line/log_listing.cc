@@ -103,15 +103,8 @@ ListingResult Listing::List() {
     throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
   // As the split reads it (OpenCallersIn).
   const CallersOpening opening = OpenCallersIn(folder, *name, who.user, false, FolderText());
-  if (opening.link) {
-    return Failure(ExitStatus::kFailure, kCallersName,
-                   LinkNotFollowedReason(opening.link->target, opening.link->target_folder,
-                                         UserText(opening.folder_owner)));
-  }
-  if (opening.foreign_owner) {
-    return Failure(ExitStatus::kFailure, kCallersName,
-                   ForeignCallersReason(UserText(*opening.foreign_owner), FolderText(),
-                                        UserText(opening.folder_owner)));
+  if (std::optional<std::string> why = opening.Refusal(FolderText())) {
+    return Failure(ExitStatus::kFailure, kCallersName, *why);
   }
   const OpenFile callers(disk_, opening.handle);
   ListingResult result;

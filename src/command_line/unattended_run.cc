@@ -468,15 +468,8 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
   if (opening.link && options_.replace) {
     return ReplaceRefused(SymbolicLinkReason(opening.link->target, opening.link->target_folder));
   }
-  if (opening.link) {
-    return Failure(ExitStatus::kFailure, kCallersName,
-                   LinkNotFollowedReason(opening.link->target, opening.link->target_folder,
-                                         UserText(opening.folder_owner)));
-  }
-  if (opening.foreign_owner) {
-    return Failure(ExitStatus::kFailure, kCallersName,
-                   ForeignCallersReason(UserText(*opening.foreign_owner), FolderText(),
-                                        UserText(opening.folder_owner)));
+  if (std::optional<std::string> why = opening.Refusal(FolderText())) {
+    return Failure(ExitStatus::kFailure, kCallersName, *why);
   }
   RecordFile callers = RecordFile::Adopt(disk_, opening.handle, false);
   callers_facts_ = opening.facts;
