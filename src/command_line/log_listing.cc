@@ -8,7 +8,6 @@
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
-#include "command_line/user_names.h"
 #include "errors/error_number.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"

@@ -30,7 +30,6 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
-#include "command_line/user_names.h"
 #include "errors/error_number.h"
 #include "errors/step_runner.h"
 #include "log/callers_names.h"
