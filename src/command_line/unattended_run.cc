@@ -316,7 +316,7 @@ class UnattendedJob {
   std::optional<ReplaceRounds> rounds_;
   std::optional<std::string> refusal_;  // why callers is not replaced
   bool replaced_ = false;
-  std::uint64_t replaced_bytes_ = 0;  // what the replace put in callers
+  std::uint64_t late_bytes_ = 0;  // late records the replace moved into callers
   std::string problem_after_replace_;
   std::string kept_in_;  // with a problem after the replace: what keeps late records
 };
@@ -775,7 +775,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   replaced_ = true;
   saved_->Keep();
   fresh_->Keep();
-  replaced_bytes_ = end.callers_bytes;
+  late_bytes_ = end.late_bytes;
   if (end.problem) {
     problem_after_replace_ = *end.problem;
     kept_in_ = end.kept_in;
@@ -792,7 +792,9 @@ UnattendedResult UnattendedJob::Report() {
   result.report = FileLine(options_.saved, split_->saved_tally.kept, saved_->file().length(),
                            saved_name_.exists);
   if (replaced_) {
-    result.report += FileLine(kCallersName, RecordsIn(replaced_bytes_), replaced_bytes_);
+    // As a split counts callers.new, and the late records moved after it.
+    result.report += FileLine(kCallersName, split_->new_tally.kept + RecordsIn(late_bytes_),
+                              fresh_->file().length() + late_bytes_);
   } else {
     result.report += FileLine(new_log_name_, split_->new_tally.kept, fresh_->file().length(),
                               fresh_name_.exists);

@@ -231,7 +231,7 @@ TEST(EarlierJobsTest, AReplaceOfOtherOptionsFinishesTheEarlierJobFirst) {
     }
     EXPECT_EQ(result.report,
               FileLine("dec87.log", static_cast<int>(cut.size()), OutputFile(cut).size()) +
-                  FileLine("callers", 2, 128));
+                  FileLine("callers", 1, 128));
     EXPECT_EQ(ListingOf(disk), (Listing{{"callers", OutputFile({later})},
                                         {"dec87.log", OutputFile(cut)},
                                         {"saved.log", kSaved}}));

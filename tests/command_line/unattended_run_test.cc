@@ -923,11 +923,11 @@ TEST_F(UnattendedRunTest, AnOldCallersThatIsCallersStillOnlyLosesItsName) {
     EXPECT_EQ(result.message, kRolledBack);
     std::vector<std::string> fresh = {ReplaceLog()[2], ReplaceLog()[3]};
     if (c.logger) fresh.push_back(kLate1);
-    // Callers' line counts the records of its whole blocks.
+    // Callers' line counts its records as a split counts callers.new's,
+    // and the bytes of its whole blocks.
     EXPECT_EQ(result.report,
               "saved.log: 2 records, 128 bytes\n" +
-                  FileLine("callers", static_cast<int>(OutputFile(fresh).size() / 64),
-                           OutputFile(fresh).size()));
+                  FileLine("callers", static_cast<int>(fresh.size()), OutputFile(fresh).size()));
     EXPECT_EQ(disk.FileBytes("saved.log"), OutputFile({ReplaceLog()[0], ReplaceLog()[1]}));
     EXPECT_EQ(disk.FileBytes("callers"), OutputFile(fresh));
     EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
