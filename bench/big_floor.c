@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     fputs("logsnip_big_floor: date not found\n", stderr);
     return 1;
   }
-  struct Output saved = {open(argv[2], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666),
-                         saved_buffer, 0, 0};
+  struct Output saved = {open(argv[2], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), saved_buffer,
+                         0, 0};
   if (saved.fd < 0) Fail(argv[2]);
   struct Output fresh = {open("callers.new", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666),
                          new_buffer, 0, 0};
