@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "errors/step_runner.h"
 #include "log/date_check.h"
-#include "log/date_search.h"
+#include "interactive/search_steps.h"
 #include "log/record_file.h"
 
 namespace logsnip {
