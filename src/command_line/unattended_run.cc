@@ -260,10 +260,9 @@ class UnattendedJob {
   // is about callers, one to write about `what`.
   void CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range, CopyTally& tally) {
     bool stopped = false;
-    RaiseIfFailed(
-        LogCopy(progress_, *log_, range, tally, output.file(), &stopped, [this, what](bool writing) {
-          WorkingOn(writing ? what : kCallersName, FailureStatus);
-        }));
+    RaiseIfFailed(LogCopy(
+        progress_, *log_, range, tally, output.file(), &stopped,
+        [this, what](bool writing) { WorkingOn(writing ? what : kCallersName, FailureStatus); }));
   }
   bool SameAsLeftOutput(TemporaryOutput& output);
   // The folders of the job, each once.

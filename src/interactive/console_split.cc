@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "interactive/console_progress.h"
 #include "errors/program_error.h"
+#include "interactive/console_progress.h"
 #include "interactive/split_steps.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "errors/step_runner.h"
-#include "log/drives.h"
 #include "interactive/split_steps.h"
+#include "log/drives.h"
 #include "log/log_split.h"
 #include "log/open_files.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "errors/program_error.h"
 #include "errors/run_end.h"
 #include "interactive/console_search.h"
-#include "errors/program_error.h"
 #include "interactive/console_split.h"
 #include "interactive/final_date_entry.h"
 #include "interactive/saved_name_entry.h"

@@ -5,8 +5,8 @@ namespace logsnip {
 
 ErrorNumber RecordFileSource::ReadRecord(std::int64_t number, LogRecord* record) {
   // A number beyond what an int holds lies past any record number.
-  const int in_file = number > kMaxRecordNumber + std::int64_t{1} ? kMaxRecordNumber + 1
-                                                                  : static_cast<int>(number);
+  const int in_file =
+      number > kMaxRecordNumber + std::int64_t{1} ? kMaxRecordNumber + 1 : static_cast<int>(number);
   if (ErrorNumber error = file_.Read(in_file); error != ErrorNumber::kNone) return error;
   *record = file_.buffer();
   return ErrorNumber::kNone;

@@ -307,8 +307,7 @@ ErrorNumber RecordFile::WriteRecords(int first,
   return ErrorNumber::kNone;
 }
 
-ErrorNumber RecordFile::AppendRecords(std::int64_t written,
-                                      std::span<const std::uint8_t> records) {
+ErrorNumber RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_t> records) {
   if (!open_) return ErrorNumber::kIllegalFunctionCall;
   if (!writable_) return ErrorNumber::kDiskWriteProtect;
   if (written < 0 || length_ != WrittenLength(written) || !gathered_.empty() ||
