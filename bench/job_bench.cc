@@ -23,11 +23,15 @@
 #include "log/open_files.h"
 #include "log/record_file.h"
 #include "support/callers_log.h"
+#include "support/core_values.h"
 #include "support/mem_disk.h"
 #include "support/null_terminal.h"
 
 namespace logsnip {
 namespace {
+
+using testing::FieldOf;
+using testing::OpenedForReading;
 
 constexpr std::string_view kSavedName = "saved.log";
 
@@ -74,8 +78,8 @@ void SearchToTheMiddle(benchmark::State& state) {
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
-  RecordFile callers = RecordFile::OpenForReading(disk, "callers");
-  const FinalDate final_date = CheckFinalDate(steps, log.final_date).value();
+  RecordFile callers = OpenedForReading(disk, "callers");
+  const FinalDate final_date = CheckFinalDate(log.final_date).value();
   for (auto _ : state) {
     const SearchResult result =
         SearchForDate(console, steps, callers, callers.RecordCount(), final_date);
@@ -97,13 +101,13 @@ void SplitAtTheMiddle(benchmark::State& state) {
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
-  const NameField saved_name = ParseNameField(kSavedName);
+  const NameField saved_name = FieldOf(kSavedName);
   for (auto _ : state) {
     OpenFiles files;
-    files.Put(OpenFiles::kCallers, RecordFile::OpenForReading(disk, "callers"));
+    RaiseIfFailed(files.Put(OpenFiles::kCallers, OpenedForReading(disk, "callers")));
     SplitLog(console, steps, drives, files,
              {.saved_name = saved_name, .record_count = log.records, .cut_record = log.cut_record});
-    files.CloseAll();
+    RaiseIfFailed(files.CloseAll());
     state.PauseTiming();
     RemoveOutputs(disk);
     state.ResumeTiming();

@@ -12,9 +12,13 @@
 
 #include "log/posix_disk.h"
 #include "log/record_file.h"
+#include "support/core_values.h"
 
 namespace logsnip {
 namespace {
+
+using testing::CreatedNew;
+using testing::OpenedForReading;
 
 // A temporary directory that removes itself.
 class TempDir {
@@ -43,9 +47,12 @@ void ReadAllRecordsBackwards(benchmark::State& state) {
   }
   PosixDisk disk;
   for (auto _ : state) {
-    RecordFile file = RecordFile::OpenForReading(disk, path);
+    RecordFile file = OpenedForReading(disk, path);
     std::uint64_t sum = 0;
-    for (int number = file.RecordCount(); number >= 1; --number) sum += file.Read(number)[0];
+    for (int number = file.RecordCount(); number >= 1; --number) {
+      RaiseIfFailed(file.Read(number));
+      sum += file.buffer()[0];
+    }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kMaxRecordNumber);
@@ -61,10 +68,10 @@ void WriteAllRecordsToANewFile(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(path);
     state.ResumeTiming();
-    RecordFile file = RecordFile::CreateNew(disk, path);
+    RecordFile file = CreatedNew(disk, path);
     file.buffer().fill('x');
-    for (int number = 1; number <= kMaxRecordNumber; ++number) file.Write(number);
-    file.Close();
+    for (int number = 1; number <= kMaxRecordNumber; ++number) RaiseIfFailed(file.Write(number));
+    RaiseIfFailed(file.Close());
   }
   state.SetItemsProcessed(state.iterations() * kMaxRecordNumber);
   state.SetBytesProcessed(state.iterations() * kMaxRecordNumber * kRecordLength);

@@ -70,14 +70,11 @@ bool IsSubsequence(std::string_view field, std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   logsnip::NameField field;
-  try {
-    field = logsnip::ParseNameField(text);
-  } catch (const logsnip::ProgramError& error) {
-    Check(error.number() == logsnip::ErrorNumber::kBadFileName);
+  if (const logsnip::ErrorNumber error = logsnip::ParseNameField(text, &field);
+      error != logsnip::ErrorNumber::kNone) {
+    Check(error == logsnip::ErrorNumber::kBadFileName);
     Check(HasReasonToBeBad(text));
     return 0;
-  } catch (...) {
-    std::abort();
   }
 
   Check(field.drive >= 0 && field.drive <= 25);
@@ -92,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(name.size() <= 12);
   const std::string_view base(field.base.data(), field.base.size());
   if (name.find(':') == std::string::npos && !IsBlank(base)) {
-    const logsnip::NameField again = logsnip::ParseNameField(name);
+    logsnip::NameField again;
+    Check(logsnip::ParseNameField(name, &again) == logsnip::ErrorNumber::kNone);
     Check(again.drive == 0 && again.base == field.base && again.extension == field.extension);
   }
   return 0;

@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::isinf(real)) shown = std::copysign(std::numeric_limits<float>::max(), real);
   const std::string_view number = CheckFrame(text, shown < 0.0F);
   CheckForm(number);
-  const double read_back = logsnip::NumericValue(number);
+  const logsnip::NumericResult read = logsnip::NumericValue(number);
+  Check(read.failure == logsnip::ErrorNumber::kNone);
+  const double read_back = read.value;
   const double expected = std::fabs(static_cast<double>(shown));
   if (expected == 0.0) {
     Check(read_back == 0.0);

@@ -29,16 +29,13 @@ void Check(bool condition) {
 
 // The value of `text`, or nullopt for Overflow; any other failure aborts.
 std::optional<double> ValueOrOverflow(std::string_view text) {
-  try {
-    const double value = logsnip::NumericValue(text);
-    Check(std::isfinite(value));
-    return value;
-  } catch (const logsnip::ProgramError& error) {
-    Check(error.number() == logsnip::ErrorNumber::kOverflow);
+  const logsnip::NumericResult number = logsnip::NumericValue(text);
+  if (number.failure != logsnip::ErrorNumber::kNone) {
+    Check(number.failure == logsnip::ErrorNumber::kOverflow);
     return std::nullopt;
-  } catch (...) {
-    std::abort();
   }
+  Check(std::isfinite(number.value));
+  return number.value;
 }
 
 bool IsSkipped(char c) {
@@ -90,12 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at + 2 <= size; at += 2) {
     Check(ValueOrOverflow(text.substr(at, 2)).has_value());
   }
-  try {
-    for (const logsnip::DateRule& rule : logsnip::DateRules()) {
-      if (!rule.passes(text)) break;
-    }
-  } catch (...) {
-    std::abort();
+  for (logsnip::DateRule rule : logsnip::DateRules()) {
+    const logsnip::RuleVerdict verdict = rule(text);
+    Check(verdict.failure == logsnip::ErrorNumber::kNone);
+    if (!verdict.passed) break;
   }
   return 0;
 }

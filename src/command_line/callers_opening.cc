@@ -3,18 +3,10 @@
 
 #include "command_line/job_report.h"
 #include "command_line/user_names.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/path_folder.h"
 
 namespace logsnip {
-namespace {
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
-
-}  // namespace
-
 std::optional<std::string> CallersOpening::Refusal(const std::string& folder_text) const {
   if (link) {
     return LinkNotFollowedReason(link->target, link->target_folder, UserText(folder_owner));

@@ -12,7 +12,7 @@
 
 #include "command_line/job_report.h"
 #include "command_line/name_text.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/date_check.h"
 #include "log/name_field.h"
 #include "log/on_or_before.h"
@@ -326,7 +326,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                                                         "\" is no character of the code page of "
                                                         "names (see FILE NAMES in logsnip(1))");
     }
-    const std::string made = NameAsMade(*text, ParseNameField(*text));
+    NameField field;
+    RaiseIfFailed(ParseNameField(*text, &field));
+    const std::string made = NameAsMade(*text, field);
     if (made != options.saved) {
       // Only the points and blanks at its end dropped, or the name cut.
       const std::string_view kept =

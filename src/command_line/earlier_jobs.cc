@@ -11,7 +11,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_plan.h"
 #include "command_line/replace_rounds.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/log_record.h"
 
@@ -22,10 +22,6 @@ namespace {
 constexpr std::uint64_t kLongestJournal = 1 << 20;
 // Names tried for a journal moved aside.
 constexpr int kMostAsideNames = 100;
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 NameFacts NameFactsOf(Folder& folder, const std::string& name) {
   NameFacts facts;

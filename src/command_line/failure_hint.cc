@@ -19,11 +19,10 @@ bool IsFolder(Disk& disk, const std::string& path) {
 // Whether `name` designates a folder where a file was looked for or was
 // to be made. False for a name that an ordinary file has.
 bool NamesFolder(Drives& drives, std::string_view name) {
-  try {
-    return IsFolder(drives.disk(), drives.PathForNew(ParseNameField(name)));
-  } catch (const ProgramError&) {
-    return false;
-  }
+  NameField field;
+  std::string path;
+  return ParseNameField(name, &field) == ErrorNumber::kNone &&
+         drives.PathForNew(field, &path) == ErrorNumber::kNone && IsFolder(drives.disk(), path);
 }
 
 // Why `name` of the current folder, where an ordinary file was looked
@@ -51,17 +50,11 @@ std::string NotAFileReason(Disk& disk, const std::string& name) {
 // The variable behind the drive of `name`, "" for the current drive.
 std::string DriveHint(Drives& drives, std::string_view name) {
   NameField field;
-  try {
-    field = ParseNameField(name);
-  } catch (const ProgramError&) {
-    return "";
-  }
+  if (ParseNameField(name, &field) != ErrorNumber::kNone) return "";
   if (field.drive == 0) return "";
   const std::string variable = DriveVariable(field.drive);
   const std::string drive = std::string(1, static_cast<char>('A' + field.drive - 1)) + ":";
-  try {
-    drives.Directory(field);
-  } catch (const ProgramError&) {
+  if (std::string dir; drives.Directory(field, &dir) != ErrorNumber::kNone) {
     return "set " + variable + " to the folder of drive " + drive;
   }
   return variable + " names the folder of drive " + drive;

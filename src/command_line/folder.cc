@@ -3,18 +3,10 @@
 
 #include <utility>
 
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/letter_case.h"
 
 namespace logsnip {
-namespace {
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
-
-}  // namespace
-
 void RaiseWithCause(Disk& disk, ErrorNumber number) {
   throw FailureWithCause(number, disk.LastFailure());
 }

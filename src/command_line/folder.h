@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/disk.h"
 
 namespace logsnip {

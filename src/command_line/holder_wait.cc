@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 
 namespace logsnip {
 namespace {

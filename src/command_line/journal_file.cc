@@ -8,7 +8,7 @@
 
 #include "command_line/leftover_names.h"
 #include "command_line/replace_journal.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 
 namespace logsnip {
 namespace {
@@ -16,10 +16,6 @@ namespace {
 // Temporary names tried before giving up, where no unnamed file can be
 // made.
 constexpr int kMostTemporaryNames = 100;
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

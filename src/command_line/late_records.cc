@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/keep_rule.h"
 #include "log/log_copy.h"
 #include "log/log_reader.h"
@@ -31,7 +31,7 @@ std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, Spli
       return "another file took its name while logsnip ran";
     }
     const std::uint64_t old_length = callers.length();
-    callers.RefreshLength();
+    RaiseIfFailed(callers.RefreshLength());
     const std::uint64_t length = callers.length();
     if (length == old_length) return std::nullopt;
     if (length < old_length) return "it shrank while logsnip ran";
@@ -42,7 +42,9 @@ std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, Spli
     const std::int64_t count = RecordsIn(length);
     LogReader log(callers.disk(), split.callers_handle, length);
     std::int64_t first = old_count + 1;
-    if (old_count >= 1 && JudgedByNext(log.Record(old_count))) {
+    LogRecord last;
+    if (old_count >= 1) RaiseIfFailed(log.Record(old_count, &last));
+    if (old_count >= 1 && JudgedByNext(last)) {
       // Dropped before for want of a record after it; judged again below,
       // and counted then.
       first = old_count;
@@ -50,11 +52,13 @@ std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, Spli
     }
     if (first <= split.cut_record) {
       LogRange again{Copy::kSaved, first, first, split.saved_tally.kept + 1};
-      LogCopy(progress, log, again, split.saved_tally, saved, told(saved));
+      bool stopped = false;
+      RaiseIfFailed(LogCopy(progress, log, again, split.saved_tally, saved, &stopped, told(saved)));
       ++first;
     }
     LogRange more{Copy::kNewCallers, first, count, split.new_tally.kept + 1};
-    LogCopy(progress, log, more, split.new_tally, fresh, told(fresh));
+    bool stopped = false;
+    RaiseIfFailed(LogCopy(progress, log, more, split.new_tally, fresh, &stopped, told(fresh)));
     split.record_count = count;
   }
   return "it kept growing while logsnip ran";

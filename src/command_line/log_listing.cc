@@ -8,17 +8,13 @@
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
 #include "log/path_folder.h"
 
 namespace logsnip {
 namespace {
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 ListingResult Failure(ExitStatus status, std::string_view what, std::string_view message) {
   ListingResult result;
@@ -93,7 +89,9 @@ class Listing {
 
 ListingResult Listing::List() {
   working_on_ = FolderText();
-  Folder folder(disk_, drives_.Directory(ParseNameField(kCallersName)));
+  std::string directory;
+  RaiseIfFailed(drives_.Directory(CallersField(), &directory));
+  Folder folder(disk_, directory);
   RunIdentity who;
   RaiseIfFailed(processes_.WhoRuns(&who));
   working_on_ = kCallersName;
@@ -116,11 +114,13 @@ bool Listing::ListRecords(FileHandle callers) {
   RaiseIfFailed(disk_.Size(callers, &size));
   LogReader log(disk_, callers, size);
   LogDates dates;
+  LogRecord record;
   constexpr auto kRecordsAPiece = static_cast<std::int64_t>(kLogPiece / kRecordLength);
   for (std::int64_t number = 1, count = log.RecordCount(); number <= count; ++number) {
     if (number % kRecordsAPiece == 1) check_signals_();
     // A last record cut short counts as a record, completed with zeros.
-    const std::optional<DayRun> ended = dates.Add(log.Record(number));
+    RaiseIfFailed(log.Record(number, &record));
+    const std::optional<DayRun> ended = dates.Add(record);
     if (ended && !Write(DayRunLine(*ended))) return false;
   }
   if (const std::optional<DayRun> last = dates.Finish(); last && !Write(DayRunLine(*last))) {

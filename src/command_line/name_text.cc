@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "codepage/cp437.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/drives.h"
 
 namespace logsnip {
@@ -103,7 +103,9 @@ NameField SavedNameField(std::string_view utf8) {
   std::string lacking;
   const std::optional<std::string> text = NameInCodePage(utf8, &lacking);
   if (!text) Raise(ErrorNumber::kBadFileName);
-  return ParseNameField(*text);
+  NameField field;
+  RaiseIfFailed(ParseNameField(*text, &field));
+  return field;
 }
 
 std::string NameAsMade(std::string_view text, const NameField& field) {

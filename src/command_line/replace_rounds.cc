@@ -14,7 +14,7 @@
 #include "command_line/job_report.h"
 #include "command_line/leftover_names.h"
 #include "command_line/name_text.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -29,10 +29,6 @@ constexpr int kMostRounds = 64;
 constexpr int kMostTemporaryNames = 100;
 // Bytes copied or checked at a time.
 constexpr std::size_t kChunk = 1 << 20;
-
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 std::uint64_t SizeOf(Disk& disk, FileHandle handle) {
   std::uint64_t size = 0;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "command_line/leftover_names.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 
 namespace logsnip {
 namespace {
@@ -34,7 +34,7 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     // From here the handle is the record file's, which closes it, also
     // when it fails.
     closed = true;
-    file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
+    RaiseIfFailed(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered));
     if (ErrorNumber error =
             disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
         error != ErrorNumber::kNone) {

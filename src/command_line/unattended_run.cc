@@ -30,8 +30,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
-#include "errors/error_number.h"
-#include "errors/step_runner.h"
+#include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/date_check.h"
 #include "log/date_match.h"
@@ -83,10 +82,6 @@ UnattendedResult ReplaceRefused(std::string_view why) {
   return result;
 }
 
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
-
 // Whether `who` may give a file that owner, or that group.
 bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
   return who.privileged || who.user == owner;
@@ -122,14 +117,37 @@ Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, Output
 // The test of the cut record that the options ask for. The options are as
 // ParseCommandLine gives them: the date passed the date check and, for
 // --on-or-before, ends in a two-digit year.
-CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
+CutTest CutTestOf(const UnattendedOptions& options) {
   if (options.on_or_before) {
     const CalendarDate last_day = FinalDateDay(options.date).value();
     return [last_day](const LogRecord& record) { return RecordOnOrBefore(record, last_day); };
   }
-  return [&steps, final_date = CheckFinalDate(steps, options.date).value()](
-             const LogRecord& record) { return RecordHasFinalDate(steps, record, final_date); };
+  return [final_date = CheckFinalDate(options.date).value()](const LogRecord& record) {
+    return RecordHasFinalDate(record, final_date);
+  };
 }
+
+// The folder of the field's drive (Drives::Directory); raises its failure.
+std::string DirectoryOf(const Drives& drives, const NameField& field) {
+  std::string directory;
+  RaiseIfFailed(drives.Directory(field, &directory));
+  return directory;
+}
+
+// The search's observer: the progress and the signals at each record; a
+// failed read ends the search.
+class SearchProgress final : public SearchObserver {
+ public:
+  explicit SearchProgress(StderrProgress& progress) : progress_(progress) {}
+  SearchStep AtRecord(std::int64_t number, ErrorNumber failure) override {
+    progress_.SearchRead(number);
+    progress_.CheckSignals();
+    return failure == ErrorNumber::kNone ? SearchStep::kGoOn : SearchStep::kFail;
+  }
+
+ private:
+  StderrProgress& progress_;
+};
 
 // An output's name in its folder, as the checks before any writing find
 // it.
@@ -241,9 +259,10 @@ class UnattendedJob {
   // One copy into `output`, named `what` in messages: a failure to read
   // is about callers, one to write about `what`.
   void CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range, CopyTally& tally) {
-    LogCopy(progress_, *log_, range, tally, output.file(), [this, what](bool writing) {
-      WorkingOn(writing ? what : kCallersName, FailureStatus);
-    });
+    bool stopped = false;
+    RaiseIfFailed(LogCopy(
+        progress_, *log_, range, tally, output.file(), &stopped,
+        [this, what](bool writing) { WorkingOn(writing ? what : kCallersName, FailureStatus); }));
   }
   bool SameAsLeftOutput(TemporaryOutput& output);
   // The folders of the job, each once.
@@ -285,7 +304,6 @@ class UnattendedJob {
   Processes& processes_;
   StderrProgress& progress_;
   std::chrono::milliseconds settle_time_;
-  StepRunner steps_ = StepRunner::Unhandled();
   std::string working_on_;
   StatusRule status_of_ = FailureStatus;
 
@@ -347,13 +365,16 @@ std::vector<Folder*> UnattendedJob::Folders() {
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
   WorkingOn(options_.saved, NameStatus);
   saved_field_ = SavedNameField(options_.saved);
-  if (NamesNewCallersFile(drives_, saved_field_)) {
+  bool names = false;
+  RaiseIfFailed(NamesNewCallersFile(drives_, saved_field_, &names));
+  if (names) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  if (NamesCallersFile(drives_, saved_field_)) {
+  RaiseIfFailed(NamesCallersFile(drives_, saved_field_, &names));
+  if (names) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the CALLERS file");
   }
-  drives_.Directory(saved_field_);
+  DirectoryOf(drives_, saved_field_);
   if (!IsUsableHostName(Drives::HostNameOf(saved_field_))) Raise(ErrorNumber::kBadFileName);
   return std::nullopt;
 }
@@ -362,11 +383,11 @@ std::optional<UnattendedResult> UnattendedJob::CheckName() {
 // each opened once.
 std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   WorkingOn(FolderText(), FailureStatus);
-  folder_.emplace(disk_, drives_.Directory(ParseNameField(kCallersName)));
+  folder_.emplace(disk_, DirectoryOf(drives_, CallersField()));
   // The saved file's folder is reached through the saved name, which a
   // failure names.
   WorkingOn(options_.saved, NameStatus);
-  saved_folder_.emplace(disk_, drives_.Directory(saved_field_));
+  saved_folder_.emplace(disk_, DirectoryOf(drives_, saved_field_));
   if (saved_folder_->IsSameAs(*folder_)) saved_folder_.reset();
   saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
   return std::nullopt;
@@ -470,10 +491,11 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
   if (std::optional<std::string> why = opening.Refusal(FolderText())) {
     return Failure(ExitStatus::kFailure, kCallersName, *why);
   }
-  RecordFile callers = RecordFile::Adopt(disk_, opening.handle, false);
+  std::optional<RecordFile> callers;
+  RaiseIfFailed(RecordFile::Adopt(disk_, opening.handle, false, &callers));
   callers_facts_ = opening.facts;
-  const std::int64_t record_count = RecordsIn(callers.length());
-  split_.emplace(SplitSoFar{std::move(callers), opening.handle, name, record_count, 0, {}, {}});
+  const std::int64_t record_count = RecordsIn(callers->length());
+  split_.emplace(SplitSoFar{*std::move(callers), opening.handle, name, record_count, 0, {}, {}});
   return std::nullopt;
 }
 
@@ -516,18 +538,19 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
 std::optional<UnattendedResult> UnattendedJob::FindCut() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
-  const CutTest is_cut = CutTestOf(options_, steps_);
+  const CutTest is_cut = CutTestOf(options_);
   log_.emplace(disk_, split.callers_handle, split.callers.length());
   progress_.SearchStarted();
-  std::int64_t cut = 0;
-  for (std::int64_t index = split.record_count; index >= 1 && cut == 0; --index) {
-    progress_.SearchRead(index);
-    progress_.CheckSignals();
-    if (is_cut(log_->RecordBackward(index))) cut = index;
-  }
+  LogReaderSource source(*log_);
+  SearchProgress observer(progress_);
+  const CutSearch search = SearchForCut(source, split.record_count, is_cut, &observer);
+  RaiseIfFailed(search.failure);
+  const std::int64_t cut = search.cut_record;
   if (cut == 0) {
     progress_.SearchFoundNothing();
-    const std::string dates = DaySpanText(LogDaySpan(*log_));
+    std::optional<DaySpan> span;
+    RaiseIfFailed(LogDaySpan(*log_, &span));
+    const std::string dates = DaySpanText(span);
     if (options_.on_or_before) {
       // Nothing yet to archive (a month without calls), or the job was
       // done by an earlier run: a success that makes nothing.
@@ -547,7 +570,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
     return std::nullopt;
   }
   WorkingOn(kNewCallersName, NameStatus);
-  fresh_name_ = ProbeOutput(*folder_, ParseNameField(kNewCallersName));
+  fresh_name_ = ProbeOutput(*folder_, NewCallersField());
   return std::nullopt;
 }
 
@@ -570,9 +593,9 @@ std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   const bool catch_up = options_.replace && !options_.dry_run;
   const auto finish = [this](TemporaryOutput& output) {
     if (options_.dry_run) {
-      output.file().Flush();
+      RaiseIfFailed(output.file().Flush());
     } else {
-      output.file().Sync();
+      RaiseIfFailed(output.file().Sync());
     }
   };
   for (auto [output, range, tally, what] :
@@ -628,9 +651,10 @@ bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
                                                 OpenIntent::kReadNotFollowing, &handle);
   if (opened == ErrorNumber::kFileNotFound) return false;
   RaiseIfFailed(opened);
-  RecordFile left = RecordFile::Adopt(disk_, handle, false);
+  std::optional<RecordFile> left;
+  RaiseIfFailed(RecordFile::Adopt(disk_, handle, false, &left));
   const std::vector<std::uint8_t> made = output.Contents();
-  if (left.length() != made.size()) return false;
+  if (left->length() != made.size()) return false;
   std::vector<std::uint8_t> bytes(made.size());
   std::size_t count = 0;
   RaiseIfFailed(disk_.ReadAt(handle, 0, bytes, &count));
@@ -643,7 +667,8 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   UnattendedResult result;
-  const LogRecord cut = log_->Record(split.cut_record);
+  LogRecord cut;
+  RaiseIfFailed(log_->Record(split.cut_record, &cut));
   result.report = DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
                                 options_.saved, split.saved_tally, split.new_tally,
                                 saved_name_.exists, fresh_name_.exists});
@@ -760,8 +785,8 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
                        RoundFileName(nonce_, 1), fresh_->file().length()};
   const RoundsEnd end = rounds_->Run(live, next, [this, &split](std::optional<std::string>* why) {
     *why = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
-    saved_->file().Sync();
-    fresh_->file().Sync();
+    RaiseIfFailed(saved_->file().Sync());
+    RaiseIfFailed(fresh_->file().Sync());
     return split.callers.length();
   });
   if (end.refusal) {

@@ -6,7 +6,7 @@
 
 #include "console/key.h"
 #include "console/number_text.h"
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 
 namespace logsnip {
 

@@ -24,8 +24,4 @@ std::string_view ErrorMessage(ErrorNumber number) {
   return "Unprintable error";
 }
 
-void Raise(ErrorNumber number) {
-  throw ProgramError(number);
-}
-
 }  // namespace logsnip

@@ -3,13 +3,12 @@
 #define LOGSNIP_ERRORS_ERROR_NUMBER_H_
 
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
 namespace logsnip {
 
 // The program's error numbers: whole numbers below 256 that name a failure.
-// kNone is no failure; it is only ever returned by the disk layer, never raised.
+// kNone is no failure: what a call that can fail returns when it did not.
 enum class ErrorNumber : std::uint8_t {
   kNone = 0,
   kIllegalFunctionCall = 5,
@@ -35,22 +34,6 @@ constexpr int ToInt(ErrorNumber number) {
 // The message text of an error number, or "Unprintable error" for a number
 // that has none.
 std::string_view ErrorMessage(ErrorNumber number);
-
-// A raised failure. Operations that fail throw it; only the error trap
-// catches it.
-class ProgramError : public std::exception {
- public:
-  explicit ProgramError(ErrorNumber number) : number_(number) {}
-  // The error number raised.
-  ErrorNumber number() const { return number_; }
-  const char* what() const noexcept override { return "logsnip program error"; }
-
- private:
-  ErrorNumber number_;
-};
-
-// Raises `number` to the error trap; never returns.
-[[noreturn]] void Raise(ErrorNumber number);
 
 }  // namespace logsnip
 

@@ -7,6 +7,7 @@
 #include "errors/continuation.h"
 #include "errors/error_number.h"
 #include "errors/line.h"
+#include "errors/program_error.h"
 
 namespace logsnip {
 
@@ -26,18 +27,10 @@ class FailureHandler {
 class StepRunner {
  public:
   explicit StepRunner(FailureHandler& handler) : handler_(&handler) {}
-  // A runner without a handler: each step runs as it is, and what it
-  // raises goes on to the caller untouched.
-  static StepRunner Unhandled() { return StepRunner(); }
-
   // Runs `step` as a step of `line`: kNextStep when it ends, else what the
   // handler answers to its failure.
   template <typename Step>
   Continuation Run(Line line, Step&& step) {
-    if (handler_ == nullptr) {
-      std::forward<Step>(step)();
-      return Continuation::kNextStep;
-    }
     try {
       std::forward<Step>(step)();
       return Continuation::kNextStep;
@@ -47,9 +40,7 @@ class StepRunner {
   }
 
  private:
-  StepRunner() = default;
-
-  FailureHandler* handler_ = nullptr;
+  FailureHandler* handler_;
 };
 
 }  // namespace logsnip

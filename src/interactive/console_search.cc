@@ -2,7 +2,7 @@
 #include "interactive/console_search.h"
 
 #include "interactive/console_progress.h"
-#include "log/date_match.h"
+#include "interactive/search_steps.h"
 
 namespace logsnip {
 
@@ -10,7 +10,7 @@ SearchResult SearchForDate(Console& console, StepRunner& steps, RecordFile& call
                            int record_count, const FinalDate& final_date) {
   ConsoleProgress progress(console);
   return FindCutRecord(progress, steps, callers, record_count, [&](const LogRecord& record) {
-    return RecordHasFinalDate(steps, record, final_date);
+    return TestRecordDate(steps, record, final_date);
   });
 }
 

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "errors/step_runner.h"
+#include "interactive/search_steps.h"
 #include "log/date_check.h"
-#include "log/date_search.h"
 #include "log/record_file.h"
 
 namespace logsnip {

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "errors/step_runner.h"
+#include "interactive/split_steps.h"
 #include "log/drives.h"
 #include "log/log_split.h"
 #include "log/open_files.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interactive/line_entry.h"
+#include "interactive/search_steps.h"
 
 namespace logsnip {
 
@@ -28,7 +29,7 @@ FinalDate EnterFinalDate(Console& console, StepRunner& steps) {
       typed = LineEntry(console, "Enter the final date for the saved CALLERS file: ");
     });
     // Lines 540 to 580: the date check.
-    if (std::optional<FinalDate> final_date = CheckFinalDate(steps, typed)) return *final_date;
+    if (std::optional<FinalDate> final_date = CheckTypedDate(steps, typed)) return *final_date;
   }
 }
 

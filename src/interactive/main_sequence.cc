@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "interactive/main_sequence.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "errors/program_error.h"
 #include "errors/run_end.h"
 #include "interactive/console_search.h"
 #include "interactive/console_split.h"
 #include "interactive/final_date_entry.h"
 #include "interactive/saved_name_entry.h"
 #include "log/callers_names.h"
-#include "log/date_search.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
 
@@ -77,13 +81,16 @@ void MainSequence::SearchAndSplit() {
   steps_.Run(Line::k200, [&] {
     screen.Clear();
     screen.Locate(24, 1);
-    files_.Put(OpenFiles::kCallers,
-               RecordFile::OpenForReading(drives_.disk(),
-                                          drives_.FindExisting(ParseNameField(kCallersName))));
+    std::string path;
+    RaiseIfFailed(drives_.FindExisting(CallersField(), &path));
+    std::optional<RecordFile> callers;
+    RaiseIfFailed(RecordFile::OpenForReading(drives_.disk(), path, &callers));
+    RaiseIfFailed(files_.Put(OpenFiles::kCallers, *std::move(callers)));
   });
-  RecordFile& callers = files_.Get(OpenFiles::kCallers);
-  const int record_count = callers.RecordCount();
-  const SearchResult search = SearchForDate(console_, steps_, callers, record_count, final_date);
+  RecordFile* const callers = files_.Get(OpenFiles::kCallers);
+  if (callers == nullptr) Raise(ErrorNumber::kBadFileNumber);  // the trap has ended the run
+  const int record_count = callers->RecordCount();
+  const SearchResult search = SearchForDate(console_, steps_, *callers, record_count, final_date);
   if (search.outcome != SearchResult::Outcome::kFound) return;
   SplitLog(console_, steps_, drives_, files_, {saved_name_.field, record_count, search.cut_record});
 }
@@ -91,8 +98,8 @@ void MainSequence::SearchAndSplit() {
 void MainSequence::CloseAllFiles() {
   // Success on the screen means the outputs are on the disk.
   steps_.Run(Line::k480, [&] {
-    files_.MakeDurable(drives_.disk());
-    files_.CloseAll();
+    RaiseIfFailed(files_.MakeDurable(drives_.disk()));
+    RaiseIfFailed(files_.CloseAll());
   });
 }
 

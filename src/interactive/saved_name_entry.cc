@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "interactive/saved_name_entry.h"
 
+#include "errors/program_error.h"
 #include "interactive/line_entry.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
@@ -18,10 +19,10 @@ void EnterSavedName(Console& console, StepRunner& steps, Drives& drives, SavedNa
       name.text = LineEntry(console, "Enter name of the saved CALLERS file: ");
     });
   } while (steps.Run(Line::k610, [&] {
-    name.field = ParseNameField(name.text);
-    name.names_new_callers_file = NamesNewCallersFile(drives, name.field);
+    RaiseIfFailed(ParseNameField(name.text, &name.field));
+    RaiseIfFailed(NamesNewCallersFile(drives, name.field, &name.names_new_callers_file));
     if (name.names_new_callers_file) Raise(ErrorNumber::kFileAlreadyExists);
-    RenameProbe(drives, name.field);
+    RaiseIfFailed(RenameProbe(drives, name.field));
   }) == Continuation::kAskForNameAgain);
   // Line 620: return.
 }

@@ -59,7 +59,7 @@ void TrapHandler::CatchAll() {
     screen.Print("  Line number =");
     screen.PrintNumber(static_cast<float>(ToInt(trap_.line())));
     screen.LineEnd();
-    files_.CloseAll();
+    RaiseIfFailed(files_.CloseAll());
   });
   throw ProgramEnded{};
 }

@@ -7,23 +7,38 @@ namespace logsnip {
 
 namespace {
 
-// Whether `field` names the file `name` of the current directory.
-bool NamesFileOfCurrentDirectory(Drives& drives, const NameField& field, std::string_view name) {
-  const NameField own = ParseNameField(name);
+NameField FieldOf(std::string_view name) {
+  NameField field;
+  static_cast<void>(ParseNameField(name, &field));  // a name that the rules accept
+  return field;
+}
+
+// Whether `field` names the file `own` of the current directory.
+ErrorNumber NamesFileOfCurrentDirectory(Drives& drives, const NameField& field,
+                                        const NameField& own, bool* names) {
+  *names = false;
+  if (!EqualIgnoringCase(DesignatedName(field), DesignatedName(own))) return ErrorNumber::kNone;
   // A drive may name the current directory under another path ("./", its
   // absolute path, a link), so the directories are compared on the disk.
-  return EqualIgnoringCase(DesignatedName(field), DesignatedName(own)) &&
-         drives.SameDirectory(field, own);
+  return drives.SameDirectory(field, own, names);
 }
 
 }  // namespace
 
-bool NamesNewCallersFile(Drives& drives, const NameField& field) {
-  return NamesFileOfCurrentDirectory(drives, field, kNewCallersName);
+NameField CallersField() {
+  return FieldOf(kCallersName);
 }
 
-bool NamesCallersFile(Drives& drives, const NameField& field) {
-  return NamesFileOfCurrentDirectory(drives, field, kCallersName);
+NameField NewCallersField() {
+  return FieldOf(kNewCallersName);
+}
+
+ErrorNumber NamesNewCallersFile(Drives& drives, const NameField& field, bool* names) {
+  return NamesFileOfCurrentDirectory(drives, field, NewCallersField(), names);
+}
+
+ErrorNumber NamesCallersFile(Drives& drives, const NameField& field, bool* names) {
+  return NamesFileOfCurrentDirectory(drives, field, CallersField(), names);
 }
 
 }  // namespace logsnip

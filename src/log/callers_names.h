@@ -14,15 +14,20 @@ inline constexpr std::string_view kCallersName = "callers";
 // The new CALLERS file that takes the records after the cut.
 inline constexpr std::string_view kNewCallersName = "callers.new";
 
-// True when `field` names the new CALLERS file in the current directory,
-// in any letter case and through any drive whose directory is the current
-// one. Raises, for the new CALLERS file's name on a drive that is not
-// ready, kDiskNotReady or the disk's error.
-bool NamesNewCallersFile(Drives& drives, const NameField& field);
-// True when `field` names the CALLERS file itself in the current
-// directory, in any letter case and through any drive whose directory is
-// the current one. Raises as NamesNewCallersFile does.
-bool NamesCallersFile(Drives& drives, const NameField& field);
+// The name fields of the two names above (names that the name rules
+// accept). Never fail.
+NameField CallersField();
+NameField NewCallersField();
+
+// Puts into `*names` whether `field` names the new CALLERS file in the
+// current directory, in any letter case and through any drive whose
+// directory is the current one. Returns, for the new CALLERS file's name
+// on a drive that is not ready, kDiskNotReady or the disk's error.
+[[nodiscard]] ErrorNumber NamesNewCallersFile(Drives& drives, const NameField& field, bool* names);
+// Puts into `*names` whether `field` names the CALLERS file itself in the
+// current directory, in any letter case and through any drive whose
+// directory is the current one. Returns as NamesNewCallersFile does.
+[[nodiscard]] ErrorNumber NamesCallersFile(Drives& drives, const NameField& field, bool* names);
 
 }  // namespace logsnip
 

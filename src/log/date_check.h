@@ -7,34 +7,38 @@
 #include <string>
 #include <string_view>
 
-#include "errors/line.h"
-#include "errors/step_runner.h"
+#include "errors/error_number.h"
 #include "log/date_key.h"
 
 namespace logsnip {
 
-// One test of the date check and the line it runs under.
-struct DateRule {
-  Line line;
-  bool (*passes)(std::string_view typed);
+// What one test of the date check made of a text: whether it passed, or
+// the failure of reading a numeric value (which fails the test too).
+struct RuleVerdict {
+  bool passed = false;
+  ErrorNumber failure = ErrorNumber::kNone;
+  friend bool operator==(const RuleVerdict&, const RuleVerdict&) = default;
 };
 
-// The date check's tests in order, one a line from 540 to 580: 8
-// characters; the first "-" at position 3; the first "-" from position 4 on
-// at position 6; characters 1-2 reading as a month 1 to 12 and characters
-// 4-5 as a day 1 to 31 by their numeric value. Characters 7-8 are not
-// examined. The check stops at the first test that fails.
+// One test of the date check.
+using DateRule = RuleVerdict (*)(std::string_view typed);
+
+// The date check's tests in order (the interactive form runs each as a
+// step, lines 540 to 580): 8 characters; the first "-" at position 3; the
+// first "-" from position 4 on at position 6; characters 1-2 reading as a
+// month 1 to 12 and characters 4-5 as a day 1 to 31 by their numeric
+// value. Characters 7-8 are not examined. The check stops at the first
+// test that fails.
 std::span<const DateRule> DateRules();
 
 class FinalDate;
 
-// The date check of a typed (or given) text, each test a step of its line
-// under `steps`: the final date when every test passes, nothing when one
-// fails or its step was abandoned.
-std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed);
+// The date check of a typed (or given) text, all its tests at once: the
+// final date when every test passes, nothing when one fails. Does not
+// fail otherwise.
+std::optional<FinalDate> CheckFinalDate(std::string_view typed);
 
-// All of the date check at once, for a date that is given rather than
-// typed: every test passes. Does not fail.
+// Whether every test of the date check passes. Does not fail.
 bool IsValidFinalDate(std::string_view typed);
 
 // A text that passed the date check, as typed, and its date key (DateKey),
@@ -45,7 +49,7 @@ class FinalDate {
   const DateKeyText& key() const { return key_; }
 
  private:
-  friend std::optional<FinalDate> CheckFinalDate(StepRunner& steps, std::string_view typed);
+  friend std::optional<FinalDate> CheckFinalDate(std::string_view typed);
   explicit FinalDate(std::string_view text);
 
   std::string text_;

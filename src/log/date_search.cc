@@ -3,23 +3,27 @@
 
 namespace logsnip {
 
-SearchResult FindCutRecord(SplitProgress& progress, StepRunner& steps, RecordFile& callers,
-                           int record_count, const CutTest& is_cut) {
-  steps.Run(Line::k210, [&] { progress.SearchStarted(); });
-  // Line 220: the index runs from the last record down to 1.
-  for (int index = record_count; index >= 1; --index) {
-    steps.Run(Line::k230, [&] {
-      callers.Read(index);
-      progress.SearchRead(index);
-    });
-    bool abandoned = false;
-    steps.Run(Line::k240, [&] { abandoned = progress.StopRequested(); });
-    if (abandoned) return {SearchResult::Outcome::kAbandoned};
-    // Line 250: the test; a match goes on to the split.
-    if (is_cut(callers.buffer())) return {SearchResult::Outcome::kFound, index};
+ErrorNumber RecordFileSource::ReadRecord(std::int64_t number, LogRecord* record) {
+  // A number beyond what an int holds lies past any record number.
+  const int in_file =
+      number > kMaxRecordNumber + std::int64_t{1} ? kMaxRecordNumber + 1 : static_cast<int>(number);
+  if (ErrorNumber error = file_.Read(in_file); error != ErrorNumber::kNone) return error;
+  *record = file_.buffer();
+  return ErrorNumber::kNone;
+}
+
+CutSearch SearchForCut(RecordSource& source, std::int64_t record_count, const CutTest& is_cut,
+                       SearchObserver* observer) {
+  LogRecord record{};
+  for (std::int64_t index = record_count; index >= 1; --index) {
+    const ErrorNumber failure = source.ReadRecord(index, &record);
+    SearchStep step = failure == ErrorNumber::kNone ? SearchStep::kGoOn : SearchStep::kFail;
+    if (observer != nullptr) step = observer->AtRecord(index, failure);
+    if (step == SearchStep::kStop) return {CutSearch::Outcome::kStopped};
+    if (step == SearchStep::kFail) return {CutSearch::Outcome::kFailed, 0, failure, index};
+    if (is_cut(record)) return {CutSearch::Outcome::kFound, index};
   }
-  steps.Run(Line::k260, [&] { progress.SearchFoundNothing(); });
-  return {SearchResult::Outcome::kNotFound};
+  return {CutSearch::Outcome::kNotFound};
 }
 
 }  // namespace logsnip

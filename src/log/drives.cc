@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "codepage/cp437.h"
-#include "errors/error_number.h"
 
 namespace logsnip {
 
@@ -55,47 +54,55 @@ DriveDirectories Drives::DirectoriesFromEnvironment() {
   return directories;
 }
 
-std::string Drives::Directory(const NameField& field) const {
-  if (field.drive < 0 || field.drive >= kDriveCount) Raise(ErrorNumber::kBadFileName);
-  const std::string& dir = directories_[static_cast<std::size_t>(field.drive)];
-  if (!dir.empty()) return dir;
-  if (field.drive == 0) return ".";
-  Raise(ErrorNumber::kDiskNotReady);
+ErrorNumber Drives::Directory(const NameField& field, std::string* dir) const {
+  if (field.drive < 0 || field.drive >= kDriveCount) return ErrorNumber::kBadFileName;
+  const std::string& set = directories_[static_cast<std::size_t>(field.drive)];
+  if (!set.empty()) {
+    *dir = set;
+  } else if (field.drive == 0) {
+    *dir = ".";
+  } else {
+    return ErrorNumber::kDiskNotReady;
+  }
+  return ErrorNumber::kNone;
 }
 
-std::string Drives::FindExisting(const NameField& field) {
-  std::string dir = Directory(field);
+ErrorNumber Drives::FindExisting(const NameField& field, std::string* path) {
+  std::string dir;
+  if (ErrorNumber error = Directory(field, &dir); error != ErrorNumber::kNone) return error;
   std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) Raise(ErrorNumber::kFileNotFound);
+  if (!IsUsableHostName(name)) return ErrorNumber::kFileNotFound;
   std::string found;
   if (ErrorNumber error = disk_.Find(dir, name, &found); error != ErrorNumber::kNone) {
-    Raise(error);
+    return error;
   }
-  return JoinPath(dir, found);
+  *path = JoinPath(dir, found);
+  return ErrorNumber::kNone;
 }
 
-bool Drives::SameDirectory(const NameField& a, const NameField& b) {
-  bool same = false;
-  if (ErrorNumber error = disk_.SameDirectory(Directory(a), Directory(b), &same);
-      error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  return same;
+ErrorNumber Drives::SameDirectory(const NameField& a, const NameField& b, bool* same) {
+  std::string dir_a;
+  std::string dir_b;
+  if (ErrorNumber error = Directory(a, &dir_a); error != ErrorNumber::kNone) return error;
+  if (ErrorNumber error = Directory(b, &dir_b); error != ErrorNumber::kNone) return error;
+  return disk_.SameDirectory(dir_a, dir_b, same);
 }
 
 std::string Drives::HostNameOf(const NameField& field) {
   return HostName(DesignatedName(field));
 }
 
-std::string Drives::PathForNew(const NameField& field) {
-  std::string dir = Directory(field);
+ErrorNumber Drives::PathForNew(const NameField& field, std::string* path) {
+  std::string dir;
+  if (ErrorNumber error = Directory(field, &dir); error != ErrorNumber::kNone) return error;
   std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) Raise(ErrorNumber::kBadFileName);
+  if (!IsUsableHostName(name)) return ErrorNumber::kBadFileName;
   std::string found;
   ErrorNumber error = disk_.Find(dir, name, &found);
-  if (error == ErrorNumber::kNone) Raise(ErrorNumber::kFileAlreadyExists);
-  if (error != ErrorNumber::kFileNotFound) Raise(error);
-  return JoinPath(dir, name);
+  if (error == ErrorNumber::kNone) return ErrorNumber::kFileAlreadyExists;
+  if (error != ErrorNumber::kFileNotFound) return error;
+  *path = JoinPath(dir, name);
+  return ErrorNumber::kNone;
 }
 
 }  // namespace logsnip

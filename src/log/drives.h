@@ -33,28 +33,29 @@ class Drives {
 
   Disk& disk() { return disk_; }
 
-  // The directory of the field's drive; raises kDiskNotReady for a drive
-  // that has none.
-  std::string Directory(const NameField& field) const;
-  // The path of the ordinary file that the field designates, found without
-  // regard to letter case (an exact match wins). Raises kFileNotFound when
-  // there is none or the name is no file name on the host (empty, "/" in
-  // it, "." or ".."), and the disk's error when the drive cannot be read.
-  std::string FindExisting(const NameField& field);
-  // Whether the directories of the two fields' drives are one directory,
-  // however their paths are spelt. Raises kDiskNotReady for a drive that
-  // has no directory or whose directory is missing, and the disk's error
-  // when one cannot be examined.
-  bool SameDirectory(const NameField& a, const NameField& b);
+  // Puts the directory of the field's drive into `*dir`; returns
+  // kDiskNotReady for a drive that has none (kBadFileName for no drive).
+  [[nodiscard]] ErrorNumber Directory(const NameField& field, std::string* dir) const;
+  // Puts the path of the ordinary file that the field designates, found
+  // without regard to letter case (an exact match wins), into `*path`.
+  // Returns kFileNotFound when there is none or the name is no file name
+  // on the host (empty, "/" in it, "." or ".."), and the disk's error when
+  // the drive cannot be read.
+  [[nodiscard]] ErrorNumber FindExisting(const NameField& field, std::string* path);
+  // Puts whether the directories of the two fields' drives are one
+  // directory, however their paths are spelt, into `*same`. Returns
+  // kDiskNotReady for a drive that has no directory or whose directory is
+  // missing, and the disk's error when one cannot be examined.
+  [[nodiscard]] ErrorNumber SameDirectory(const NameField& a, const NameField& b, bool* same);
   // The name that the field's file has in its drive's directory: the
   // designated name as a host name (possibly empty, or no usable name).
   static std::string HostNameOf(const NameField& field);
-  // The path at which a new file for the field is to be created. Raises
-  // kBadFileName for a name the host cannot hold in the drive's directory
-  // (empty, "/" in it, "." or ".."), kFileAlreadyExists when a file of that
-  // name exists in any letter case, kDiskNotReady for a drive without
-  // a directory.
-  std::string PathForNew(const NameField& field);
+  // Puts the path at which a new file for the field is to be created into
+  // `*path`. Returns kBadFileName for a name the host cannot hold in the
+  // drive's directory (empty, "/" in it, "." or ".."), kFileAlreadyExists
+  // when a file of that name exists in any letter case, kDiskNotReady for
+  // a drive without a directory, and the disk's error.
+  [[nodiscard]] ErrorNumber PathForNew(const NameField& field, std::string* path);
 
  private:
   Disk& disk_;

@@ -7,27 +7,39 @@
 
 namespace logsnip {
 
-bool LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
-             RecordFile& target, const std::function<void(bool writing)>& writing) {
+ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
+                    RecordFile& target, bool* stopped,
+                    const std::function<void(bool writing)>& writing) {
+  *stopped = false;
   std::vector<std::uint8_t> gathered;
   gathered.reserve(kOutputPiece);
   std::int64_t written = range.next_output - 1;
   const auto write = [&] {
-    if (gathered.empty()) return;
+    if (gathered.empty()) return ErrorNumber::kNone;
     if (writing) writing(true);
-    target.AppendRecords(written, gathered);
+    if (ErrorNumber error = target.AppendRecords(written, gathered); error != ErrorNumber::kNone) {
+      return error;
+    }
     if (writing) writing(false);
     written += static_cast<std::int64_t>(gathered.size() / LogRecord{}.size());
     gathered.clear();
+    return ErrorNumber::kNone;
   };
+  LogRecord record;
+  LogRecord next;
   for (; range.first <= range.last; ++range.first) {
     const std::int64_t index = range.first;
     progress.CopyRead(range.copy, range.next_output);
-    if (progress.StopRequested()) return false;
-    const LogRecord record = log.Record(index);
+    if (progress.StopRequested()) {
+      *stopped = true;
+      return ErrorNumber::kNone;
+    }
+    if (ErrorNumber error = log.Record(index, &record); error != ErrorNumber::kNone) return error;
     bool keep = false;
     if (JudgedByNext(record)) {
-      const LogRecord next = log.Record(index + 1);
+      if (ErrorNumber error = log.Record(index + 1, &next); error != ErrorNumber::kNone) {
+        return error;
+      }
       keep = Kept(record, &next);
       if (!keep) ++tally.dropped_triple_zero;
     } else {
@@ -37,11 +49,12 @@ bool LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally
     if (!keep) continue;
     ++tally.kept;
     ++range.next_output;
-    if (gathered.size() == kOutputPiece) write();
+    if (gathered.size() == kOutputPiece) {
+      if (ErrorNumber error = write(); error != ErrorNumber::kNone) return error;
+    }
     gathered.insert(gathered.end(), record.begin(), record.end());
   }
-  write();
-  return true;
+  return write();
 }
 
 }  // namespace logsnip

@@ -31,13 +31,15 @@ struct LogRange {
 // (Kept, the record after each in `log`, by number, as its next record);
 // the kept ones are appended to `target`, which holds the
 // `range.next_output - 1` records kept before, in writes of up to
-// kOutputPiece bytes. Counts into `tally` and advances `range`. Returns
-// false when `progress` asked to stop, what was gathered unwritten.
+// kOutputPiece bytes. Counts into `tally` and advances `range`. Sets
+// `*stopped` when `progress` asked to stop, what was gathered unwritten.
 // `writing`, when given, is told true before each write and false after
-// it, so that a failure can be laid to the right file. Raises what
-// reading `log` or writing `target` raises.
-bool LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
-             RecordFile& target, const std::function<void(bool writing)>& writing = {});
+// it that succeeds, so that a failure can be laid to the right file.
+// Returns the failure of reading `log` or of writing `target`, which ends
+// the copy at once.
+[[nodiscard]] ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range,
+                                  CopyTally& tally, RecordFile& target, bool* stopped,
+                                  const std::function<void(bool writing)>& writing = {});
 
 }  // namespace logsnip
 

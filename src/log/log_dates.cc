@@ -67,12 +67,15 @@ std::optional<DaySpan> LogDates::span() const {
   return DaySpan{*first_, last_};
 }
 
-std::optional<DaySpan> LogDaySpan(LogReader& log) {
+ErrorNumber LogDaySpan(LogReader& log, std::optional<DaySpan>* span) {
   LogDates dates;
+  LogRecord record;
   for (std::int64_t number = 1, count = log.RecordCount(); number <= count; ++number) {
-    dates.Add(log.Record(number));
+    if (ErrorNumber error = log.Record(number, &record); error != ErrorNumber::kNone) return error;
+    dates.Add(record);
   }
-  return dates.span();
+  *span = dates.span();
+  return ErrorNumber::kNone;
 }
 
 }  // namespace logsnip

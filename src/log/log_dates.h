@@ -68,8 +68,9 @@ class LogDates {
 };
 
 // The days of the first and the last call of `log` (LogDates::span),
-// nothing when it has no call with a CallDay. Raises the disk's error.
-std::optional<DaySpan> LogDaySpan(LogReader& log);
+// into `*span`, nothing when it has no call with a CallDay. Returns the
+// disk's error.
+[[nodiscard]] ErrorNumber LogDaySpan(LogReader& log, std::optional<DaySpan>* span);
 
 }  // namespace logsnip
 

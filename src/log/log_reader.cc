@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "errors/error_number.h"
-
 namespace logsnip {
 namespace {
 
@@ -20,21 +18,27 @@ std::int64_t RecordsIn(std::uint64_t length) {
 LogReader::LogReader(Disk& disk, FileHandle handle, std::uint64_t length)
     : disk_(&disk), handle_(handle), length_(length) {}
 
-LogRecord LogReader::RecordAt(std::int64_t number, bool forward) {
-  LogRecord record{};
-  if (number < 1) return record;
-  const std::uint64_t start = static_cast<std::uint64_t>(number - 1) * kRecordBytes;
-  if (start >= length_) return record;
+ErrorNumber LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* record) {
+  const std::uint64_t start =
+      number < 1 ? length_ : static_cast<std::uint64_t>(number - 1) * kRecordBytes;
+  if (start >= length_) {
+    record->fill(0);
+    return ErrorNumber::kNone;
+  }
   const std::uint64_t end = std::min<std::uint64_t>(start + kRecordBytes, length_);
   if (start < piece_start_ || end > piece_start_ + piece_.size()) {
-    Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
+    if (ErrorNumber error = Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
+        error != ErrorNumber::kNone) {
+      return error;
+    }
   }
   const auto at = static_cast<std::size_t>(start - piece_start_);
-  std::copy_n(piece_.begin() + static_cast<std::ptrdiff_t>(at), end - start, record.begin());
-  return record;
+  if (end - start < kRecordBytes) record->fill(0);
+  std::copy_n(piece_.begin() + static_cast<std::ptrdiff_t>(at), end - start, record->begin());
+  return ErrorNumber::kNone;
 }
 
-void LogReader::Load(std::uint64_t start) {
+ErrorNumber LogReader::Load(std::uint64_t start) {
   const auto size = static_cast<std::size_t>(std::min(kLogPiece, length_ - start));
   piece_.resize(size);
   piece_start_ = start;
@@ -42,9 +46,10 @@ void LogReader::Load(std::uint64_t start) {
   if (ErrorNumber error = disk_->ReadAt(handle_, start, piece_, &read);
       error != ErrorNumber::kNone) {
     piece_.clear();
-    Raise(error);
+    return error;
   }
   std::fill(piece_.begin() + static_cast<std::ptrdiff_t>(read), piece_.end(), 0);
+  return ErrorNumber::kNone;
 }
 
 }  // namespace logsnip

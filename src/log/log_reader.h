@@ -29,19 +29,24 @@ class LogReader {
 
   // Whole records, a partial last one counting as one.
   std::int64_t RecordCount() const { return RecordsIn(length_); }
-  // Record `number` (from 1), for a reader going forward: a piece that
-  // does not hold it is followed by the one that begins with it. Raises
-  // the disk's error.
-  LogRecord Record(std::int64_t number) { return RecordAt(number, true); }
-  // Record `number`, for a reader going backward: a piece that does not
-  // hold it is followed by the one that ends with it. Raises the disk's
-  // error.
-  LogRecord RecordBackward(std::int64_t number) { return RecordAt(number, false); }
+  // Puts record `number` (from 1) into `*record`, for a reader going
+  // forward: a piece that does not hold it is followed by the one that
+  // begins with it. Returns the disk's error, `*record` untouched.
+  [[nodiscard]] ErrorNumber Record(std::int64_t number, LogRecord* record) {
+    return RecordAt(number, true, record);
+  }
+  // Puts record `number` into `*record`, for a reader going backward: a
+  // piece that does not hold it is followed by the one that ends with it.
+  // Returns the disk's error, `*record` untouched.
+  [[nodiscard]] ErrorNumber RecordBackward(std::int64_t number, LogRecord* record) {
+    return RecordAt(number, false, record);
+  }
 
  private:
-  LogRecord RecordAt(std::int64_t number, bool forward);
-  // Reads the piece of the log from `start`, zeros past the end.
-  void Load(std::uint64_t start);
+  ErrorNumber RecordAt(std::int64_t number, bool forward, LogRecord* record);
+  // Reads the piece of the log from `start`, zeros past the end; returns
+  // the disk's error.
+  ErrorNumber Load(std::uint64_t start);
 
   Disk* disk_;
   FileHandle handle_;

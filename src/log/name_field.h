@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors/error_number.h"
+
 namespace logsnip {
 
 // The drives a name may give: 0, the current drive, and 1 to 25 for the
@@ -27,8 +29,9 @@ struct NameField {
 };
 
 // Forms the name field of a typed text by the name rules (drive prefix,
-// then up to 11 positions). Raises kBadFileName for a bad name.
-NameField ParseNameField(std::string_view text);
+// then up to 11 positions) into `*field`. Returns kBadFileName for a bad
+// name, `*field` untouched.
+[[nodiscard]] ErrorNumber ParseNameField(std::string_view text, NameField* field);
 // The file name that a name field designates: the base name without its
 // trailing blanks, then "." and the extension without its trailing blanks
 // when the extension is not all blanks. Empty for a field of blanks only.

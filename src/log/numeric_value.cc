@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include "errors/error_number.h"
 #include "log/letter_case.h"
 
 namespace logsnip {
@@ -62,8 +61,9 @@ struct Number {
 };
 
 // After "&": a whole number of 16 bits in base 16 ("H") or 8 ("O" or
-// nothing), the numbers from 32768 on counting as negative.
-Number ReadBased(Reader& reader) {
+// nothing), the numbers from 32768 on counting as negative. Sets
+// `*overflow` for a number beyond 16 bits.
+Number ReadBased(Reader& reader, bool* overflow) {
   int base = 8;
   if (reader.Peek() == 'H') {
     base = 16;
@@ -75,7 +75,10 @@ Number ReadBased(Reader& reader) {
   for (int digit = BasedDigit(reader.Peek(), base); digit >= 0;
        digit = BasedDigit(reader.Peek(), base)) {
     value = value * base + digit;
-    if (value > kBasedLimit) Raise(ErrorNumber::kOverflow);
+    if (value > kBasedLimit) {
+      *overflow = true;
+      return {};
+    }
     reader.Next();
   }
   if (value >= kFirstNegative) value -= kBasedWrap;
@@ -128,10 +131,11 @@ int ReadExponent(Reader& reader) {
   return negative ? -exponent : exponent;
 }
 
-// digits x 10^power, correctly rounded to the nearest double.
-double ValueOf(const Number& number) {
+// digits x 10^power, correctly rounded to the nearest double; kOverflow
+// above the largest double.
+NumericResult ValueOf(const Number& number) {
   const std::size_t first = number.digits.find_first_not_of('0');
-  if (first == std::string::npos) return 0.0;
+  if (first == std::string::npos) return {};
   const std::string_view significant = std::string_view(number.digits).substr(first);
   const std::string text = std::string(significant) + 'e' + std::to_string(number.power);
   double value = 0.0;
@@ -140,25 +144,27 @@ double ValueOf(const Number& number) {
     // Below the smallest double the value is 0; above the largest it is an
     // overflow.
     const long magnitude = static_cast<long>(significant.size()) + number.power;
-    if (magnitude <= 0) return 0.0;
-    Raise(ErrorNumber::kOverflow);
+    if (magnitude <= 0) return {};
+    return {0.0, ErrorNumber::kOverflow};
   }
-  return number.negative ? -value : value;
+  return {number.negative ? -value : value};
 }
 
 }  // namespace
 
-double NumericValue(std::string_view text) {
+NumericResult NumericValue(std::string_view text) {
   Reader reader(text);
   Number number;
   if (reader.Peek() == '&') {
     reader.Next();
-    number = ReadBased(reader);
+    bool overflow = false;
+    number = ReadBased(reader, &overflow);
+    if (overflow) return {0.0, ErrorNumber::kOverflow};
   } else {
     number = ReadDecimal(reader);
   }
   number.power += ReadExponent(reader);
-  if (number.power > kMaxPower) Raise(ErrorNumber::kOverflow);
+  if (number.power > kMaxPower) return {0.0, ErrorNumber::kOverflow};
   return ValueOf(number);
 }
 

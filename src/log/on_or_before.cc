@@ -4,7 +4,6 @@
 #include <string>
 
 #include "log/date_key.h"
-#include "log/date_match.h"
 #include "log/log_date.h"
 #include "log/numeric_value.h"
 
@@ -52,9 +51,10 @@ std::optional<CalendarDate> FinalDateDay(std::string_view final_date) {
   if (!year) return std::nullopt;
   // The date check accepted characters 1-2 and 4-5 as a month from 1 to 12
   // and a day from 1 to 31 by their numeric value; a fraction counts whole.
-  const auto month = static_cast<int>(NumericValue(final_date.substr(0, 2)));
-  const auto day = static_cast<int>(NumericValue(final_date.substr(3, 2)));
-  return CalendarDate{FullYear(*year), month, day};
+  const NumericResult month = NumericValue(final_date.substr(0, 2));
+  const NumericResult day = NumericValue(final_date.substr(3, 2));
+  if (month.failure != ErrorNumber::kNone || day.failure != ErrorNumber::kNone) return std::nullopt;
+  return CalendarDate{FullYear(*year), static_cast<int>(month.value), static_cast<int>(day.value)};
 }
 
 bool RecordOnOrBefore(const LogRecord& record, const CalendarDate& last) {

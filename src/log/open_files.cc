@@ -6,67 +6,64 @@
 #include <utility>
 #include <vector>
 
-#include "errors/error_number.h"
-
 namespace logsnip {
 namespace {
 
+bool IsFileNumber(int number) {
+  return number >= 1 && number <= 3;
+}
+
 std::size_t Slot(int number) {
-  if (number < 1 || number > 3) Raise(ErrorNumber::kBadFileNumber);
   return static_cast<std::size_t>(number - 1);
 }
 
 }  // namespace
 
-RecordFile& OpenFiles::Put(int number, RecordFile file) {
+ErrorNumber OpenFiles::Put(int number, RecordFile file) {
+  if (!IsFileNumber(number)) return ErrorNumber::kBadFileNumber;
   std::optional<RecordFile>& slot = files_[Slot(number)];
-  if (slot) Raise(ErrorNumber::kFileAlreadyOpen);
+  if (slot) return ErrorNumber::kFileAlreadyOpen;
   slot.emplace(std::move(file));
-  return *slot;
+  return ErrorNumber::kNone;
 }
 
-RecordFile& OpenFiles::Get(int number) {
+RecordFile* OpenFiles::Get(int number) {
+  if (!IsFileNumber(number)) return nullptr;
   std::optional<RecordFile>& slot = files_[Slot(number)];
-  if (!slot) Raise(ErrorNumber::kBadFileNumber);
-  return *slot;
+  return slot ? &*slot : nullptr;
 }
 
-void OpenFiles::MakeDurable(Disk& disk) {
+ErrorNumber OpenFiles::MakeDurable(Disk& disk) {
   std::vector<std::string> directories;
   for (std::optional<RecordFile>& slot : files_) {
     if (!slot || !slot->writable() || !slot->is_open()) continue;
-    slot->Sync();
+    if (ErrorNumber error = slot->Sync(); error != ErrorNumber::kNone) return error;
     if (std::find(directories.begin(), directories.end(), slot->directory()) == directories.end()) {
       directories.push_back(slot->directory());
     }
   }
   for (const std::string& directory : directories) {
     if (ErrorNumber error = disk.SyncDirectory(directory); error != ErrorNumber::kNone) {
-      Raise(error);
+      return error;
     }
   }
+  return ErrorNumber::kNone;
 }
 
-void OpenFiles::CloseAll() {
+ErrorNumber OpenFiles::CloseAll() {
   ErrorNumber first_failure = ErrorNumber::kNone;
   for (std::optional<RecordFile>& slot : files_) {
     if (!slot) continue;
-    try {
-      slot->Close();
-    } catch (const ProgramError& error) {
-      if (first_failure == ErrorNumber::kNone) first_failure = error.number();
-    }
+    const ErrorNumber error = slot->Close();
+    if (first_failure == ErrorNumber::kNone) first_failure = error;
     slot.reset();
   }
-  if (first_failure != ErrorNumber::kNone) Raise(first_failure);
+  return first_failure;
 }
 
 void OpenFiles::CloseAllQuietly() noexcept {
-  try {
-    CloseAll();
-  } catch (const ProgramError&) {
-    // Already reported; the run ends all the same.
-  }
+  // Already reported; the run ends all the same.
+  static_cast<void>(CloseAll());
 }
 
 }  // namespace logsnip

@@ -18,20 +18,21 @@ class OpenFiles {
   static constexpr int kSaved = 2;
   static constexpr int kNewCallers = 3;
 
-  // Puts an opened file under `number` (1 to 3). Raises kBadFileNumber for
-  // another number and kFileAlreadyOpen when the number is taken.
-  RecordFile& Put(int number, RecordFile file);
-  // The open file under `number`; raises kBadFileNumber when none is open
-  // under it.
-  RecordFile& Get(int number);
+  // Puts an opened file under `number` (1 to 3). Returns kBadFileNumber
+  // for another number and kFileAlreadyOpen when the number is taken (the
+  // file is closed then, as it goes out of scope).
+  [[nodiscard]] ErrorNumber Put(int number, RecordFile file);
+  // The open file under `number`; null (kBadFileNumber, for the caller to
+  // report) when none is open under it.
+  RecordFile* Get(int number);
 
   // Makes the written files durable: each one's bytes, then each
-  // directory that holds one, once per directory, through `disk`. Raises the first
-  // failure at once; the files stay open for the close-all.
-  void MakeDurable(Disk& disk);
+  // directory that holds one, once per directory, through `disk`. Returns
+  // the first failure at once; the files stay open for the close-all.
+  [[nodiscard]] ErrorNumber MakeDurable(Disk& disk);
   // Closes every open file. Each counts as closed afterwards, even when
-  // closing it failed; the first failure is raised once all were tried.
-  void CloseAll();
+  // closing it failed; returns the first failure once all were tried.
+  [[nodiscard]] ErrorNumber CloseAll();
   // Closes every open file and ignores failures: the program end after a
   // failure has already been reported.
   void CloseAllQuietly() noexcept;

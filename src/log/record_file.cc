@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "errors/error_number.h"
 #include "log/path_folder.h"
 
 namespace logsnip {
@@ -53,38 +52,42 @@ std::uint64_t WrittenLength(std::int64_t records) {
   return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
 }
 
-RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
+ErrorNumber RecordFile::OpenForReading(Disk& disk, const std::string& path,
+                                       std::optional<RecordFile>* file) {
   FileHandle handle = -1;
   if (ErrorNumber error = disk.OpenForReading(path, &handle); error != ErrorNumber::kNone) {
-    Raise(error);
+    return error;
   }
   std::uint64_t length = 0;
   if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
     disk.Close(handle);
-    Raise(error);
+    return error;
   }
-  return RecordFile(disk, handle, length, false, {});
+  file->emplace(RecordFile(disk, handle, length, false, {}));
+  return ErrorNumber::kNone;
 }
 
-RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path, WriteMode mode) {
+ErrorNumber RecordFile::CreateNew(Disk& disk, const std::string& path,
+                                  std::optional<RecordFile>* file, WriteMode mode) {
   FileHandle handle = -1;
   if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
-    Raise(error);
+    return error;
   }
-  RecordFile file(disk, handle, 0, true, FolderOf(path));
-  file.mode_ = mode;
-  return file;
+  file->emplace(RecordFile(disk, handle, 0, true, FolderOf(path)));
+  (*file)->mode_ = mode;
+  return ErrorNumber::kNone;
 }
 
-RecordFile RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable, WriteMode mode) {
+ErrorNumber RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable,
+                              std::optional<RecordFile>* file, WriteMode mode) {
   std::uint64_t length = 0;
   if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
     disk.Close(handle);
-    Raise(error);
+    return error;
   }
-  RecordFile file(disk, handle, length, writable, {});
-  if (writable) file.mode_ = mode;
-  return file;
+  file->emplace(RecordFile(disk, handle, length, writable, {}));
+  if (writable) (*file)->mode_ = mode;
+  return ErrorNumber::kNone;
 }
 
 RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
@@ -143,27 +146,29 @@ int RecordFile::RecordCount() const {
   return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
-void RecordFile::CheckNumber(int number, bool writing) const {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
-  if (number == 0) Raise(ErrorNumber::kBadRecordNumber);
-  if (number < 0) Raise(ErrorNumber::kIllegalFunctionCall);
+ErrorNumber RecordFile::CheckNumber(int number, bool writing) const {
+  if (!open_) return ErrorNumber::kIllegalFunctionCall;
+  if (number == 0) return ErrorNumber::kBadRecordNumber;
+  if (number < 0) return ErrorNumber::kIllegalFunctionCall;
   if (number > kMaxRecordNumber && (writing || number <= RecordCount())) {
-    Raise(ErrorNumber::kOverflow);
+    return ErrorNumber::kOverflow;
   }
+  return ErrorNumber::kNone;
 }
 
-RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
+ErrorNumber RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
   const bool gathered = mode_ == WriteMode::kGathered && offset >= gathered_start_;
   if (writable_ && !gathered) {
-    HoldBlock(offset);
-    return last_block_;
+    if (ErrorNumber error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
+    *block = last_block_;
+    return ErrorNumber::kNone;
   }
-  Block block{};
-  if (offset >= length_) return block;
+  block->fill(0);
+  if (offset >= length_) return ErrorNumber::kNone;
   if (gathered) {
     auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(offset - gathered_start_);
-    std::copy_n(from, kBlockLength, block.begin());
-    return block;
+    std::copy_n(from, kBlockLength, block->begin());
+    return ErrorNumber::kNone;
   }
   std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
   bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
@@ -177,17 +182,17 @@ RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
     ErrorNumber error = disk_->ReadAt(handle_, start, cache_, &count);
     if (error != ErrorNumber::kNone) {
       cache_.clear();
-      Raise(error);
+      return error;
     }
     // A file that has shrunk meanwhile reads as zeros past its new end.
   }
   auto from = cache_.begin() + static_cast<std::ptrdiff_t>(offset - cache_offset_);
-  std::copy_n(from, static_cast<std::size_t>(in_file), block.begin());
-  return block;
+  std::copy_n(from, static_cast<std::size_t>(in_file), block->begin());
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::HoldBlock(std::uint64_t offset) {
-  if (last_block_known_ && last_block_offset_ == offset) return;
+ErrorNumber RecordFile::HoldBlock(std::uint64_t offset) {
+  if (last_block_known_ && last_block_offset_ == offset) return ErrorNumber::kNone;
   last_block_known_ = false;
   // Zeros past the end of the file, or past a shorter end it has shrunk to
   // (each half on its own: two short fills are quicker than one long one).
@@ -198,14 +203,15 @@ void RecordFile::HoldBlock(std::uint64_t offset) {
     std::size_t count = 0;
     const ErrorNumber error = disk_->ReadAt(
         handle_, offset, std::span(last_block_).first(static_cast<std::size_t>(in_file)), &count);
-    if (error != ErrorNumber::kNone) Raise(error);
+    if (error != ErrorNumber::kNone) return error;
   }
   last_block_offset_ = offset;
   last_block_known_ = true;
+  return ErrorNumber::kNone;
 }
 
-const LogRecord& RecordFile::Read(int number) {
-  CheckNumber(number, false);
+ErrorNumber RecordFile::Read(int number) {
+  if (ErrorNumber error = CheckNumber(number, false); error != ErrorNumber::kNone) return error;
   // A whole record in the read window is copied straight from it.
   const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
   if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
@@ -214,21 +220,24 @@ const LogRecord& RecordFile::Read(int number) {
     // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
     std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
     PrefetchAround(cache_, index);
-    return buffer_;
+    return ErrorNumber::kNone;
   }
-  Block block = LoadBlock(BlockOffset(number));
+  Block block;
+  if (ErrorNumber error = LoadBlock(BlockOffset(number), &block); error != ErrorNumber::kNone) {
+    return error;
+  }
   auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
   std::copy_n(half, kRecordLength, buffer_.begin());
-  return buffer_;
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::Write(int number) {
-  CheckNumber(number, true);
-  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
+ErrorNumber RecordFile::Write(int number) {
+  if (ErrorNumber error = CheckNumber(number, true); error != ErrorNumber::kNone) return error;
+  if (!writable_) return ErrorNumber::kDiskWriteProtect;
   std::uint64_t offset = BlockOffset(number);
   if (mode_ == WriteMode::kGathered) {
     if (offset < gathered_start_) {
-      Flush();
+      if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) return error;
     } else {
       // Into the gathered blocks: a new block starts as zeros.
       const auto at = static_cast<std::size_t>(offset - gathered_start_);
@@ -236,12 +245,12 @@ void RecordFile::Write(int number) {
       std::copy(buffer_.begin(), buffer_.end(),
                 gathered_.begin() + static_cast<std::ptrdiff_t>(at + HalfOffset(number)));
       length_ = std::max(length_, WrittenLength(number));
-      return;
+      return ErrorNumber::kNone;
     }
   }
   // The record goes into the block as the file holds it (zeros for a new
   // one), in place; its half's old bytes are kept until the write is done.
-  HoldBlock(offset);
+  if (ErrorNumber error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
   std::uint8_t* const half = last_block_.data() + HalfOffset(number);
   LogRecord before;
   std::memcpy(before.data(), half, kRecordLength);
@@ -257,26 +266,30 @@ void RecordFile::Write(int number) {
     last_block_known_ = false;
     disk_->Truncate(handle_, length_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    return error;
   }
   length_ = std::max(length_, WrittenLength(number));
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::WriteRecords(int first, std::span<const std::span<const std::uint8_t>> pieces) {
+ErrorNumber RecordFile::WriteRecords(int first,
+                                     std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t bytes = 0;
   for (std::span<const std::uint8_t> piece : pieces) bytes += piece.size();
-  CheckNumber(first, true);
-  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
-  if (bytes % kRecordLength != 0) Raise(ErrorNumber::kIllegalFunctionCall);
+  if (ErrorNumber error = CheckNumber(first, true); error != ErrorNumber::kNone) return error;
+  if (!writable_) return ErrorNumber::kDiskWriteProtect;
+  if (bytes % kRecordLength != 0) return ErrorNumber::kIllegalFunctionCall;
   const std::size_t records = bytes / kRecordLength;
-  if (records > static_cast<std::size_t>(kMaxRecordNumber)) Raise(ErrorNumber::kOverflow);
+  if (records > static_cast<std::size_t>(kMaxRecordNumber)) return ErrorNumber::kOverflow;
   const int last = first + static_cast<int>(records) - 1;
-  if (records > 0) CheckNumber(last, true);
+  if (records > 0) {
+    if (ErrorNumber error = CheckNumber(last, true); error != ErrorNumber::kNone) return error;
+  }
   const std::uint64_t offset = BlockOffset(first);
   if (HalfOffset(first) != 0 || offset != length_ || !gathered_.empty()) {
-    Raise(ErrorNumber::kIllegalFunctionCall);
+    return ErrorNumber::kIllegalFunctionCall;
   }
-  if (records == 0) return;
+  if (records == 0) return ErrorNumber::kNone;
   std::vector<std::span<const std::uint8_t>> all(pieces.begin(), pieces.end());
   static constexpr LogRecord kZeroHalf{};
   if (records % 2 == 1) all.emplace_back(kZeroHalf);
@@ -287,20 +300,21 @@ void RecordFile::WriteRecords(int first, std::span<const std::span<const std::ui
     // too, the write's error is the one told.
     disk_->Truncate(handle_, length_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    return error;
   }
   length_ = WrittenLength(last);
   gathered_start_ = length_;
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_t> records) {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
-  if (!writable_) Raise(ErrorNumber::kDiskWriteProtect);
+ErrorNumber RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_t> records) {
+  if (!open_) return ErrorNumber::kIllegalFunctionCall;
+  if (!writable_) return ErrorNumber::kDiskWriteProtect;
   if (written < 0 || length_ != WrittenLength(written) || !gathered_.empty() ||
       records.size() % kHalf != 0) {
-    Raise(ErrorNumber::kIllegalFunctionCall);
+    return ErrorNumber::kIllegalFunctionCall;
   }
-  if (records.empty()) return;
+  if (records.empty()) return ErrorNumber::kNone;
   const auto count = static_cast<std::int64_t>(records.size() / kHalf);
   const std::uint64_t offset = static_cast<std::uint64_t>(written) * kHalf;
   static constexpr LogRecord kZeroHalf{};
@@ -316,15 +330,16 @@ void RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_
     disk_->Truncate(handle_, length_);
     if (offset < length_) disk_->WriteAt(handle_, offset, kZeroHalf);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    return error;
   }
   length_ = WrittenLength(written + count);
   gathered_start_ = length_;
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::Flush() {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
-  if (gathered_.empty()) return;
+ErrorNumber RecordFile::Flush() {
+  if (!open_) return ErrorNumber::kIllegalFunctionCall;
+  if (gathered_.empty()) return ErrorNumber::kNone;
   if (ErrorNumber error = disk_->WriteAt(handle_, gathered_start_, gathered_);
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again; should that fail
@@ -334,43 +349,43 @@ void RecordFile::Flush() {
     length_ = gathered_start_;
     disk_->Truncate(handle_, gathered_start_);
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    return error;
   }
   gathered_start_ += gathered_.size();
   gathered_.clear();
   ForgetCache();
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::RefreshLength() {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
+ErrorNumber RecordFile::RefreshLength() {
+  if (!open_) return ErrorNumber::kIllegalFunctionCall;
   std::uint64_t length = 0;
   if (ErrorNumber error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
-    Raise(error);
+    return error;
   }
   length_ = length;
   ForgetCache();
+  return ErrorNumber::kNone;
 }
 
-void RecordFile::Sync() {
-  if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
-  if (!writable_) return;
-  Flush();
-  if (ErrorNumber error = disk_->Sync(handle_); error != ErrorNumber::kNone) Raise(error);
+ErrorNumber RecordFile::Sync() {
+  if (!open_) return ErrorNumber::kIllegalFunctionCall;
+  if (!writable_) return ErrorNumber::kNone;
+  if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) return error;
+  return disk_->Sync(handle_);
 }
 
-void RecordFile::Close() {
-  if (!open_) return;
+ErrorNumber RecordFile::Close() {
+  if (!open_) return ErrorNumber::kNone;
   if (!gathered_.empty()) {
-    try {
-      Flush();
-    } catch (const ProgramError&) {
+    if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) {
       CloseQuietly();
-      throw;
+      return error;
     }
   }
   open_ = false;
   ForgetCache();
-  if (ErrorNumber error = disk_->Close(handle_); error != ErrorNumber::kNone) Raise(error);
+  return disk_->Close(handle_);
 }
 
 void RecordFile::ForgetCache() noexcept {

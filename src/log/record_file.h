@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,18 +38,23 @@ enum class WriteMode : std::uint8_t {
 class RecordFile {
  public:
   // Opens an existing file for reading only (it is never created or
-  // written). Raises the disk's error: kFileNotFound when it is absent.
-  static RecordFile OpenForReading(Disk& disk, const std::string& path);
-  // Creates a new empty file for writing. Raises kFileAlreadyExists when
-  // something of that name exists (it stays untouched), or the disk's error.
-  static RecordFile CreateNew(Disk& disk, const std::string& path,
-                              WriteMode mode = WriteMode::kEachRecord);
-  // Takes over `handle`, a file that the caller opened on `disk`: for
-  // reading only, or, when `writable`, a new empty file for writing. The
-  // handle is the file's from here on. Raises the disk's error of finding
-  // its length, the handle closed.
-  static RecordFile Adopt(Disk& disk, FileHandle handle, bool writable,
-                          WriteMode mode = WriteMode::kEachRecord);
+  // written) into `*file`. Returns the disk's error, `*file` untouched:
+  // kFileNotFound when it is absent.
+  [[nodiscard]] static ErrorNumber OpenForReading(Disk& disk, const std::string& path,
+                                                  std::optional<RecordFile>* file);
+  // Creates a new empty file for writing into `*file`. Returns
+  // kFileAlreadyExists when something of that name exists (it stays
+  // untouched), or the disk's error, `*file` untouched.
+  [[nodiscard]] static ErrorNumber CreateNew(Disk& disk, const std::string& path,
+                                             std::optional<RecordFile>* file,
+                                             WriteMode mode = WriteMode::kEachRecord);
+  // Takes over `handle`, a file that the caller opened on `disk`, into
+  // `*file`: for reading only, or, when `writable`, a new empty file for
+  // writing. The handle is the file's from here on. Returns the disk's
+  // error of finding its length, the handle closed and `*file` untouched.
+  [[nodiscard]] static ErrorNumber Adopt(Disk& disk, FileHandle handle, bool writable,
+                                         std::optional<RecordFile>* file,
+                                         WriteMode mode = WriteMode::kEachRecord);
 
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
@@ -62,54 +68,57 @@ class RecordFile {
   // partial last record counts as one record.
   int RecordCount() const;
 
-  // Reads record `number` into the buffer. Raises kBadRecordNumber for 0,
+  // Reads record `number` into the buffer. Returns kBadRecordNumber for 0,
   // kIllegalFunctionCall for a negative number, and kOverflow for a number
-  // above 32767 that lies inside the file; a record past the end reads as
-  // 64 zero bytes, whatever its number. A disk error is raised with the
-  // file left open. Reading or writing a closed file raises
-  // kIllegalFunctionCall.
-  const LogRecord& Read(int number);
+  // above 32767 that lies inside the file, the buffer untouched; a record
+  // past the end reads as 64 zero bytes, whatever its number. A disk error
+  // is returned with the file left open and the buffer untouched. Reading
+  // or writing a closed file returns kIllegalFunctionCall. Every function
+  // below returns its failure, kNone on success.
+  [[nodiscard]] ErrorNumber Read(int number);
   // Writes the buffer as record `number`, growing the file to the end of
   // the record's block, so that the file's length stays a multiple of 128.
   // Same number checks as Read, kOverflow for any number above 32767. A
   // failed write puts the file back as it was before the write (a torn
   // block is rewritten with its old bytes, a new one cut off); then a
-  // full disk closes the file and raises kDiskFull, and any other disk
-  // error is raised with the file left open. Writing a file opened for
-  // reading raises kDiskWriteProtect and touches nothing.
+  // full disk closes the file and returns kDiskFull, and any other disk
+  // error is returned with the file left open. Writing a file opened for
+  // reading returns kDiskWriteProtect and touches nothing.
   // A file created with WriteMode::kGathered writes nothing here: its
   // blocks wait in memory for Flush.
-  void Write(int number);
+  [[nodiscard]] ErrorNumber Write(int number);
   // Writes the records that `pieces` hold, 64 bytes each and many to a
   // piece, as records `first` on, in one write from where they lie (the
   // disk's WriteGatheredAt), for a file created for writing whose blocks end
   // where record `first` begins: `first` is odd, nothing waits gathered
   // before it. An odd count ends in a zero half, as Write leaves it. Same
   // number checks as Write, for each record; pieces of a part of a record,
-  // or a `first` that does not begin the file's next block, raise
+  // or a `first` that does not begin the file's next block, return
   // kIllegalFunctionCall. A failed write cuts the file back to the blocks
-  // before (so it holds whole blocks only) and raises the disk's error, a
+  // before (so it holds whole blocks only) and returns the disk's error, a
   // full disk closing the file first.
-  void WriteRecords(int first, std::span<const std::span<const std::uint8_t>> pieces);
+  [[nodiscard]] ErrorNumber WriteRecords(int first,
+                                         std::span<const std::span<const std::uint8_t>> pieces);
   // Writes `records`, whole 64-byte records, after the `written` records
   // that a file created for writing holds, in one write from where they
   // lie, with no limit on record numbers: the command-line form's outputs
   // of any size. An odd count in all ends in a zero half, as Write leaves
   // it. A length other than WrittenLength(written), blocks gathered, or a
-  // part of a record raise kIllegalFunctionCall; a file opened for reading
-  // raises kDiskWriteProtect. A failed write cuts the file back to its
-  // `written` records and raises the disk's error, a full disk closing the
+  // part of a record return kIllegalFunctionCall; a file opened for reading
+  // returns kDiskWriteProtect. A failed write cuts the file back to its
+  // `written` records and returns the disk's error, a full disk closing the
   // file first.
-  void AppendRecords(std::int64_t written, std::span<const std::uint8_t> records);
+  [[nodiscard]] ErrorNumber AppendRecords(std::int64_t written,
+                                          std::span<const std::uint8_t> records);
   // Writes the gathered blocks in one write. A failed write cuts the file
   // back to the blocks flushed before (so it holds whole blocks only) and
-  // raises the disk's error, a full disk closing the file first. Nothing
+  // returns the disk's error, a full disk closing the file first. Nothing
   // to do for a file that gathers nothing.
-  void Flush();
+  [[nodiscard]] ErrorNumber Flush();
   // Takes the file's length from the disk again, for a file opened for
   // reading that may have grown: the records past the old end become
-  // readable. Raises the disk's error.
-  void RefreshLength();
+  // readable. Returns the disk's error.
+  [[nodiscard]] ErrorNumber RefreshLength();
 
   // The record buffer: what the last read filled, what the next write sends.
   LogRecord& buffer() { return buffer_; }
@@ -124,27 +133,29 @@ class RecordFile {
   // empty for a file opened for reading.
   const std::string& directory() const { return directory_; }
   // Makes what was written durable (the disk's Sync), flushing first.
-  // Does nothing for a file opened for reading; raises the disk's error, the file staying
-  // open, and kIllegalFunctionCall on a closed file.
-  void Sync();
-  // Closes the file, flushing first; raises the disk's error, after which
+  // Does nothing for a file opened for reading; returns the disk's error,
+  // the file staying open, and kIllegalFunctionCall on a closed file.
+  [[nodiscard]] ErrorNumber Sync();
+  // Closes the file, flushing first; returns the disk's error, after which
   // the file counts as closed all the same. Closing a closed file does
   // nothing.
-  void Close();
+  [[nodiscard]] ErrorNumber Close();
 
  private:
   using Block = std::array<std::uint8_t, kBlockLength>;
 
   RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
              std::string directory);
-  // Raises the error of a record number that no read or write may use.
-  void CheckNumber(int number, bool writing) const;
-  // The 128 bytes at `offset` as the file holds them, zeros past its end.
-  Block LoadBlock(std::uint64_t offset);
+  // The error of a record number that no read or write may use, kNone
+  // for one they may.
+  ErrorNumber CheckNumber(int number, bool writing) const;
+  // Puts the 128 bytes at `offset` as the file holds them, zeros past its
+  // end, into `*block`; returns the disk's error.
+  ErrorNumber LoadBlock(std::uint64_t offset, Block* block);
   // Makes the last block of a file created for writing the one at `offset`,
   // as the file holds it (reading it when it is not the last one); not for
-  // the gathered blocks.
-  void HoldBlock(std::uint64_t offset);
+  // the gathered blocks. Returns the disk's error.
+  ErrorNumber HoldBlock(std::uint64_t offset);
   // Closes without raising; the file counts as closed.
   void CloseQuietly() noexcept;
   // Forgets the bytes kept of the file: the next look reads the disk.

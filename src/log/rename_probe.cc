@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "log/rename_probe.h"
 
-#include "errors/error_number.h"
+#include <string>
 
 namespace logsnip {
 
-void RenameProbe(Drives& drives, const NameField& field) {
+ErrorNumber RenameProbe(Drives& drives, const NameField& field) {
   // Old and new names are the same: the old one must exist, and then the
   // new one always does.
-  drives.FindExisting(field);
-  Raise(ErrorNumber::kFileAlreadyExists);
+  std::string path;
+  if (ErrorNumber error = drives.FindExisting(field, &path); error != ErrorNumber::kNone) {
+    return error;
+  }
+  return ErrorNumber::kFileAlreadyExists;
 }
 
 }  // namespace logsnip

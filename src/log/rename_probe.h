@@ -2,17 +2,18 @@
 #ifndef LOGSNIP_LOG_RENAME_PROBE_H_
 #define LOGSNIP_LOG_RENAME_PROBE_H_
 
+#include "errors/error_number.h"
 #include "log/drives.h"
 #include "log/name_field.h"
 
 namespace logsnip {
 
 // Tells whether a file of this name field exists by renaming it to its own
-// name, which never renames anything: always raises. kFileNotFound when no
-// ordinary file has the name field (in any letter case), kFileAlreadyExists
-// when one has; a drive that is not ready or cannot be read raises its own
-// number instead. Opens nothing.
-[[noreturn]] void RenameProbe(Drives& drives, const NameField& field);
+// name, which never renames anything: always returns a failure.
+// kFileNotFound when no ordinary file has the name field (in any letter
+// case), kFileAlreadyExists when one has; a drive that is not ready or
+// cannot be read gives its own number instead. Opens nothing.
+[[nodiscard]] ErrorNumber RenameProbe(Drives& drives, const NameField& field);
 
 }  // namespace logsnip
 

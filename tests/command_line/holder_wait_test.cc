@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "errors/program_error.h"
 #include "support/fake_processes.h"
 #include "support/mem_disk.h"
 

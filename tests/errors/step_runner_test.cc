@@ -29,14 +29,32 @@ TEST(StepRunnerTest, AFailingStepGoesToTheHandlerUnderItsLine) {
             (std::vector<std::pair<Line, ErrorNumber>>{{Line::k310, ErrorNumber::kDiskFull}}));
 }
 
-TEST(StepRunnerTest, WithoutAHandlerAFailureGoesOnToTheCallerUntouched) {
-  StepRunner steps = StepRunner::Unhandled();
-  EXPECT_EQ(steps.Run(Line::k320, [] {}), Continuation::kNextStep);
-  try {
-    steps.Run(Line::k310, [] { Raise(ErrorNumber::kDiskMediaError); });
-    ADD_FAILURE() << "the failure did not reach the caller";
-  } catch (const ProgramError& error) {
-    EXPECT_EQ(error.number(), ErrorNumber::kDiskMediaError);
+TEST(StepRunnerTest, AReturnedFailureRaisedInAStepGoesToTheHandlerAndNoneGoesOn) {
+  struct Case {
+    ErrorNumber returned;
+    Continuation continuation;
+    bool went_on;  // the step went on past RaiseIfFailed
+  };
+  const Case cases[] = {
+      {ErrorNumber::kNone, Continuation::kNextStep, true},
+      {ErrorNumber::kDiskMediaError, Continuation::kAskForNameAgain, false},
+      {ErrorNumber::kOverflow, Continuation::kAskForNameAgain, false},
+  };
+  for (const Case& c : cases) {
+    KeepingHandler handler;
+    StepRunner steps(handler);
+    bool went_on = false;
+    EXPECT_EQ(steps.Run(Line::k230,
+                        [&] {
+                          RaiseIfFailed(c.returned);
+                          went_on = true;
+                        }),
+              c.continuation);
+    EXPECT_EQ(went_on, c.went_on);
+    EXPECT_EQ(handler.taken.size(), c.went_on ? 0U : 1U);
+    if (!c.went_on) {
+      EXPECT_EQ(handler.taken.front(), std::make_pair(Line::k230, c.returned));
+    }
   }
 }
 

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "errors/error_number.h"
+#include "support/core_values.h"
 #include "support/error_of.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
+
+using testing::FieldOf;
+using testing::NamesNewCallers;
 
 using testing::ErrorOf;
 
@@ -42,7 +46,7 @@ TEST_F(NamesNewCallersFileTest, KnowsTheNameInAnyCaseThroughAnyDriveOfTheCurrent
       {"callers.ne", false},   {"a:callers", false},     {"callersx.new", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NamesNewCallersFile(drives_, ParseNameField(c.text)), c.names_it) << c.text;
+    EXPECT_EQ(NamesNewCallers(drives_, FieldOf(c.text)), c.names_it) << c.text;
   }
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
 }
@@ -56,8 +60,7 @@ TEST_F(NamesNewCallersFileTest, RaisesForABadNameOrADriveThatIsNotReady) {
        {Case{"AB:callers.new", ErrorNumber::kBadFileName}, Case{".new", ErrorNumber::kBadFileName},
         Case{"d:callers.new", ErrorNumber::kDiskNotReady},
         Case{"e:callers.new", ErrorNumber::kDiskNotReady}}) {
-    EXPECT_EQ(ErrorOf([&] { NamesNewCallersFile(drives_, ParseNameField(c.text)); }), c.error)
-        << c.text;
+    EXPECT_EQ(ErrorOf([&] { NamesNewCallers(drives_, FieldOf(c.text)); }), c.error) << c.text;
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 // The date check as the final date entry runs it: the rules in order, each
 // one only when those before it passed.
 bool PassesTheDateCheck(std::string_view typed) {
-  for (const DateRule& rule : DateRules()) {
-    if (!rule.passes(typed)) return false;
+  for (DateRule rule : DateRules()) {
+    if (!rule(typed).passed) return false;
   }
   return true;
 }
@@ -50,13 +50,12 @@ TEST(DateCheckTest, RefusesWrongLengthsAndHyphenPositions) {
 // clang-format on
 
 TEST(CheckFinalDateTest, YieldsTheTextAsTypedWithItsDateKeyOrNothing) {
-  StepRunner steps = StepRunner::Unhandled();
-  const std::optional<FinalDate> date = CheckFinalDate(steps, " 1-05-87");
+  const std::optional<FinalDate> date = CheckFinalDate(" 1-05-87");
   ASSERT_TRUE(date.has_value());
   EXPECT_EQ(date->text(), " 1-05-87");
   EXPECT_EQ(date->key(), "87 1-05");
   for (std::string_view refused : {"13-01-87", "1-05-87", "01/05/87", ""}) {
-    EXPECT_FALSE(CheckFinalDate(steps, refused).has_value()) << "\"" << refused << "\"";
+    EXPECT_FALSE(CheckFinalDate(refused).has_value()) << "\"" << refused << "\"";
     EXPECT_FALSE(IsValidFinalDate(refused)) << "\"" << refused << "\"";
   }
 }

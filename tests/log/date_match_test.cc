@@ -10,17 +10,8 @@
 namespace logsnip {
 namespace {
 
-class NoFailures : public FailureHandler {
- public:
-  Continuation TakeFailure(Line, ErrorNumber) override {
-    ADD_FAILURE() << "the date test raised";
-    return Continuation::kNextStep;
-  }
-};
-
 FinalDate Checked(std::string_view typed) {
-  StepRunner steps = StepRunner::Unhandled();
-  return CheckFinalDate(steps, typed).value();
+  return CheckFinalDate(typed).value();
 }
 
 LogRecord RecordOf(std::string_view text) {
@@ -63,9 +54,7 @@ struct MatchCase {
 class RecordHasFinalDateTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(RecordHasFinalDateTest, ComparesAllButTheSixthCharacter) {
-  NoFailures handler;
-  StepRunner steps(handler);
-  EXPECT_EQ(RecordHasFinalDate(steps, RecordOf(GetParam().record), Checked("01-15-87")),
+  EXPECT_EQ(RecordHasFinalDate(RecordOf(GetParam().record), Checked("01-15-87")),
             GetParam().matches)
       << GetParam().record;
 }
@@ -87,20 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SevenCharacterRecordDateTest, MatchesAFinalDateWithTheSameKey) {
   // Record date "01-15-8" has the key "-801-15"; a final date with the same
   // key is "01-15--8".
-  NoFailures handler;
-  StepRunner steps(handler);
-  EXPECT_TRUE(RecordHasFinalDate(steps, RecordOf(std::string(51, ' ') + "on at 01-15-8"),
-                                 Checked("01-15--8")));
+  EXPECT_TRUE(
+      RecordHasFinalDate(RecordOf(std::string(51, ' ') + "on at 01-15-8"), Checked("01-15--8")));
 }
 
 TEST(FiveCharacterRecordDateTest, MatchesTheFinalDateWhoseYearIsItsLastTwoCharacters) {
   // Record date "05-14" has the key "1405-14", as "05-14-14" has; no other
   // year matches it.
-  NoFailures handler;
-  StepRunner steps(handler);
   const LogRecord record = RecordOf(std::string(53, ' ') + "on at 05-14");
-  EXPECT_TRUE(RecordHasFinalDate(steps, record, Checked("05-14-14")));
-  EXPECT_FALSE(RecordHasFinalDate(steps, record, Checked("05-14-87")));
+  EXPECT_TRUE(RecordHasFinalDate(record, Checked("05-14-14")));
+  EXPECT_FALSE(RecordHasFinalDate(record, Checked("05-14-87")));
 }
 
 }  // namespace

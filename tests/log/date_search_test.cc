@@ -1,177 +1,150 @@
 // SPDX-License-Identifier: MIT
-// The search for the cut record over the in-memory disk: from the last
-// record to the first, each read reported and followed by its stop
-// question, the first record that passes the test being the cut record.
+// The one search for the cut: from the last record back to the first, the
+// first record that passes the test being the cut, over either record
+// source.
 #include "log/date_search.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "log/log_reader.h"
 #include "log/record_file.h"
 #include "support/callers_log.h"
-#include "support/failure_log.h"
+#include "support/core_values.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
-#include "support/recording_split_progress.h"
 
 namespace logsnip {
 namespace {
 
-using testing::FailureLog;
 using testing::Join;
+using testing::OpenedForReading;
 using testing::Record;
-using testing::RecordingSplitProgress;
-using testing::StepFailure;
-using Outcome = SearchResult::Outcome;
+using Outcome = CutSearch::Outcome;
 
-// The first word of a record (the records of these logs are named "A",
-// "B", ...).
 std::string NameOf(const LogRecord& record) {
   const auto end = std::find(record.begin(), record.end(), ' ');
   return {record.begin(), end};
 }
 
+// Writes down what the search showed it and stops where it is told.
+class RecordingObserver final : public SearchObserver {
+ public:
+  explicit RecordingObserver(std::int64_t stop_at) : stop_at_(stop_at) {}
+  SearchStep AtRecord(std::int64_t number, ErrorNumber failure) override {
+    seen.push_back({number, failure});
+    if (number == stop_at_) return SearchStep::kStop;
+    return failure == ErrorNumber::kNone ? SearchStep::kGoOn : SearchStep::kFail;
+  }
+  std::vector<std::pair<std::int64_t, ErrorNumber>> seen;
+
+ private:
+  std::int64_t stop_at_;
+};
+
 struct SearchCase {
   const char* what;
   std::vector<std::string> log;  // record names
-  int record_count;              // where the search starts
   std::set<std::string> cut;     // the names that pass the test
-  int stop_at;                   // the stop question answered yes; 0: none
-  Outcome outcome;
-  int cut_record;
-  std::vector<std::string> tested;  // the records tested, in order
-  std::vector<std::string> events;
+  int failing_read;              // the nth read of the disk fails; 0: none
+  std::int64_t stop_at;          // the observer stops at this record; 0: never
+  CutSearch result;
+  std::vector<std::string> tested;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out) {
-  *out << c.what;
-}
+class SearchForCutTest : public ::testing::TestWithParam<SearchCase> {};
 
-class FindCutRecordTest : public ::testing::TestWithParam<SearchCase> {};
-
-TEST_P(FindCutRecordTest, ScansFromTheLastRecordToTheFirst) {
+// Each case over both sources, with and without an observer, gives the
+// same outcome and tests the same records.
+TEST_P(SearchForCutTest, TakesTheFirstRecordFromTheEndThatPasses) {
   const SearchCase& c = GetParam();
   std::vector<std::string> records;
   for (const std::string& name : c.log) records.push_back(Record(name));
-  MemDisk disk;
-  disk.AddFile("callers", Join(records));
-  RecordFile callers = RecordFile::OpenForReading(disk, "callers");
-  RecordingSplitProgress progress;
-  progress.StopAt(c.stop_at);
-  FailureLog failures;
-  StepRunner steps(failures);
-  std::vector<std::string> tested;
-  const SearchResult result =
-      FindCutRecord(progress, steps, callers, c.record_count, [&](const LogRecord& record) {
-        tested.push_back(NameOf(record));
-        return c.cut.contains(NameOf(record));
-      });
-  EXPECT_EQ(result.outcome, c.outcome);
-  EXPECT_EQ(result.cut_record, c.cut_record);
-  EXPECT_EQ(tested, c.tested);
-  EXPECT_EQ(progress.events(), c.events);
-  EXPECT_TRUE(failures.failures().empty());
+  for (bool reader : {false, true}) {
+    for (bool observed : {false, true}) {
+      if (c.stop_at != 0 && !observed) continue;
+      MemDisk disk;
+      disk.AddFile("callers", Join(records));
+      FaultyDisk faulty(disk);
+      if (c.failing_read != 0) faulty.FailAt(DiskCall::kRead, c.failing_read, ErrorNumber::kDiskMediaError);
+      RecordFile callers = OpenedForReading(faulty, "callers");
+      FileHandle handle = -1;
+      ASSERT_EQ(faulty.OpenForReading("callers", &handle), ErrorNumber::kNone);
+      LogReader log(faulty, handle, callers.length());
+      RecordFileSource file_source(callers);
+      LogReaderSource reader_source(log);
+      RecordSource& source = reader ? static_cast<RecordSource&>(reader_source) : file_source;
+      RecordingObserver observer(c.stop_at);
+      std::vector<std::string> tested;
+      const CutSearch search =
+          SearchForCut(source, static_cast<std::int64_t>(c.log.size()),
+                       [&](const LogRecord& record) {
+                         tested.push_back(NameOf(record));
+                         return c.cut.contains(NameOf(record));
+                       },
+                       observed ? &observer : nullptr);
+      EXPECT_EQ(search, c.result) << c.what << (reader ? ", log reader" : ", record file");
+      EXPECT_EQ(tested, c.tested) << c.what;
+      if (observed) {
+        // Each record read is shown, from the end, before it is tested;
+        // the one it stopped or failed at is not tested.
+        const bool ended_early =
+            search.outcome == Outcome::kStopped || search.outcome == Outcome::kFailed;
+        ASSERT_EQ(observer.seen.size(), tested.size() + (ended_early ? 1 : 0)) << c.what;
+        for (std::size_t i = 0; i < observer.seen.size(); ++i) {
+          EXPECT_EQ(observer.seen[i].first, static_cast<std::int64_t>(c.log.size() - i));
+        }
+      }
+      ASSERT_EQ(faulty.Close(handle), ErrorNumber::kNone);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Logs, FindCutRecordTest,
-    ::testing::Values(SearchCase{"TheLastRecordIsTheCut",
-                                 {"A", "B", "C"},
-                                 3,
-                                 {"C"},
-                                 0,
-                                 Outcome::kFound,
-                                 3,
-                                 {"C"},
-                                 {"search", "read 3", "stop?"}},
-                      SearchCase{
-                          "TheCutIsTheLastOfSeveralThatPass",
-                          {"A", "B", "C", "D"},
-                          4,
-                          {"A", "B"},
-                          0,
-                          Outcome::kFound,
-                          2,
-                          {"D", "C", "B"},
-                          {"search", "read 4", "stop?", "read 3", "stop?", "read 2", "stop?"}},
-                      SearchCase{"Record1IsTheCut",
-                                 {"A", "B"},
-                                 2,
-                                 {"A"},
-                                 0,
-                                 Outcome::kFound,
-                                 1,
-                                 {"B", "A"},
-                                 {"search", "read 2", "stop?", "read 1", "stop?"}},
-                      SearchCase{"NoRecordPasses",
-                                 {"A", "B"},
-                                 2,
-                                 {},
-                                 0,
-                                 Outcome::kNotFound,
-                                 0,
-                                 {"B", "A"},
-                                 {"search", "read 2", "stop?", "read 1", "stop?", "nothing"}},
-                      SearchCase{"AnEmptyLogHasNoCut",
-                                 {},
-                                 0,
-                                 {"A"},
-                                 0,
-                                 Outcome::kNotFound,
-                                 0,
-                                 {},
-                                 {"search", "nothing"}},
-                      SearchCase{"TheSearchStartsAtTheRecordCountItIsGiven",
-                                 {"A", "B", "C", "D"},
-                                 2,
-                                 {"D"},
-                                 0,
-                                 Outcome::kNotFound,
-                                 0,
-                                 {"B", "A"},
-                                 {"search", "read 2", "stop?", "read 1", "stop?", "nothing"}},
-                      SearchCase{"AStopBeforeTheTestAbandonsTheSearch",
-                                 {"A", "B", "C"},
-                                 3,
-                                 {"B"},
-                                 2,
-                                 Outcome::kAbandoned,
-                                 0,
-                                 {"C"},
-                                 {"search", "read 3", "stop?", "read 2", "stop?"}},
-                      SearchCase{"AStopAtTheFirstRecordTestsNothing",
-                                 {"A"},
-                                 1,
-                                 {"A"},
-                                 1,
-                                 Outcome::kAbandoned,
-                                 0,
-                                 {},
-                                 {"search", "read 1", "stop?"}}),
-    [](const auto& param_info) { return std::string(param_info.param.what); });
+    Logs, SearchForCutTest,
+    ::testing::Values(
+        SearchCase{"the last record is the cut", {"A", "B", "C"}, {"C"}, 0, 0,
+                   {Outcome::kFound, 3}, {"C"}},
+        SearchCase{"the highest of two that pass", {"A", "B", "C", "D"}, {"B", "C"}, 0, 0,
+                   {Outcome::kFound, 3}, {"D", "C"}},
+        SearchCase{"the first record is the cut", {"A", "B", "C"}, {"A"}, 0, 0,
+                   {Outcome::kFound, 1}, {"C", "B", "A"}},
+        SearchCase{"none passes", {"A", "B"}, {}, 0, 0, {Outcome::kNotFound}, {"B", "A"}},
+        SearchCase{"an empty log", {}, {"A"}, 0, 0, {Outcome::kNotFound}, {}},
+        SearchCase{"stopped at the second record", {"A", "B", "C"}, {"A"}, 0, 2,
+                   {Outcome::kStopped}, {"C"}},
+        SearchCase{"the first read fails", {"A", "B", "C"}, {"A"}, 1, 0,
+                   {Outcome::kFailed, 0, ErrorNumber::kDiskMediaError, 3}, {}}),
+    [](const auto& param_info) {
+      std::string name = param_info.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
 
-TEST(FindCutRecordFailureTest, AFailedReadGoesToTheStepsUnderItsLineAndTheScanGoesOn) {
+// The interactive form's source keeps the rule of record numbers: a record
+// above 32767 inside the file fails with Overflow, where the log reader
+// reads it.
+TEST(SearchForCutTest, ARecordFileSourceRefusesARecordAbove32767) {
   MemDisk disk;
-  disk.AddFile("callers", Join({Record("A"), Record("B"), Record("C")}));
-  FaultyDisk faulty(disk);
-  faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
-  RecordFile callers = RecordFile::OpenForReading(faulty, "callers");
-  RecordingSplitProgress progress;
-  FailureLog failures;
-  StepRunner steps(failures);
-  const SearchResult result = FindCutRecord(progress, steps, callers, 3,
-                                            [](const LogRecord& r) { return NameOf(r) == "B"; });
-  EXPECT_EQ(failures.failures(),
-            (std::vector<StepFailure>{{Line::k230, ErrorNumber::kDiskMediaError}}));
-  // Record 3's step ended at the failed read, before it was reported.
-  EXPECT_EQ(progress.events(), (std::vector<std::string>{"search", "stop?", "read 2", "stop?"}));
-  EXPECT_EQ(result.outcome, Outcome::kFound);
-  EXPECT_EQ(result.cut_record, 2);
+  std::vector<std::string> records(kMaxRecordNumber + 1, Record("A"));
+  records.front() = Record("CUT");
+  disk.AddFile("callers", Join(records));
+  RecordFile callers = OpenedForReading(disk, "callers");
+  const auto is_cut = [](const LogRecord& record) { return NameOf(record) == "CUT"; };
+  RecordFileSource file_source(callers);
+  EXPECT_EQ(SearchForCut(file_source, callers.RecordCount(), is_cut),
+            (CutSearch{Outcome::kFailed, 0, ErrorNumber::kOverflow, kMaxRecordNumber + 1}));
+  FileHandle handle = -1;
+  ASSERT_EQ(disk.OpenForReading("callers", &handle), ErrorNumber::kNone);
+  LogReader log(disk, handle, callers.length());
+  LogReaderSource reader_source(log);
+  EXPECT_EQ(SearchForCut(reader_source, log.RecordCount(), is_cut), (CutSearch{Outcome::kFound, 1}));
+  ASSERT_EQ(disk.Close(handle), ErrorNumber::kNone);
 }
 
 }  // namespace

@@ -10,12 +10,19 @@
 
 #include "errors/error_number.h"
 #include "log/name_field.h"
+#include "support/core_values.h"
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
+
+using testing::DirectoryOf;
+using testing::FieldOf;
+using testing::FindExistingOf;
+using testing::PathForNewOf;
+using testing::SameDirectoryOf;
 
 using testing::ErrorOf;
 
@@ -36,17 +43,18 @@ class DrivesTest : public ::testing::Test {
 };
 
 TEST_F(DrivesTest, DriveZeroAndTheAtSignAreTheCurrentDirectory) {
-  EXPECT_EQ(drives().Directory(ParseNameField("callers")), ".");
-  EXPECT_EQ(drives().Directory(ParseNameField("@:callers")), ".");
-  EXPECT_EQ(drives().Directory(ParseNameField("a:callers")), "/drive/a");
+  EXPECT_EQ(DirectoryOf(drives(), FieldOf("callers")), ".");
+  EXPECT_EQ(DirectoryOf(drives(), FieldOf("@:callers")), ".");
+  EXPECT_EQ(DirectoryOf(drives(), FieldOf("a:callers")), "/drive/a");
 }
 
 TEST_F(DrivesTest, ADriveWithoutADirectoryIsNotReady) {
   for (const char* name : {"b:save", "B:save", "y:save", "b:"}) {
-    NameField field = ParseNameField(name);
-    EXPECT_EQ(ErrorOf([&] { drives().Directory(field); }), ErrorNumber::kDiskNotReady) << name;
-    EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kDiskNotReady) << name;
-    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kDiskNotReady) << name;
+    NameField field = FieldOf(name);
+    EXPECT_EQ(ErrorOf([&] { DirectoryOf(drives(), field); }), ErrorNumber::kDiskNotReady) << name;
+    EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), field); }), ErrorNumber::kDiskNotReady)
+        << name;
+    EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), field); }), ErrorNumber::kDiskNotReady) << name;
   }
 }
 
@@ -54,32 +62,31 @@ TEST_F(DrivesTest, ADriveWhoseDirectoryIsMissingIsNotReadyAtLookUp) {
   DriveDirectories directories;
   directories[5] = "/nowhere";
   Drives drives(disk_, directories);
-  EXPECT_EQ(ErrorOf([&] { drives.FindExisting(ParseNameField("e:x")); }),
-            ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { drives.PathForNew(ParseNameField("e:x")); }), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives, FieldOf("e:x")); }), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives, FieldOf("e:x")); }), ErrorNumber::kDiskNotReady);
 }
 
 TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
   disk_.AddFile("CALLERS", "x");
   disk_.AddFile("/drive/a/Save.Dat", "x");
   disk_.AddFile("/drive/c/log", "x");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "CALLERS");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("callers.")), "CALLERS");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("A:SAVE.DAT")), "/drive/a/Save.Dat");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("c:log")), "/drive/c/log");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers")), "CALLERS");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers.")), "CALLERS");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("A:SAVE.DAT")), "/drive/a/Save.Dat");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("c:log")), "/drive/c/log");
   disk_.AddFile("callers", "y");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "callers");
-  EXPECT_EQ(ErrorOf([&] { drives().FindExisting(ParseNameField("callers.new")); }),
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers")), "callers");
+  EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), FieldOf("callers.new")); }),
             ErrorNumber::kFileNotFound);
 }
 
 TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
   disk_.AddFile("sub/save", "x");  // "sub/save" must never reach the file "save" in "sub"
   for (const char* name : {"", "   ", "a:", "sub/save", "/etc", "a/"}) {
-    NameField field = ParseNameField(name);
-    EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kFileNotFound)
+    NameField field = FieldOf(name);
+    EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), field); }), ErrorNumber::kFileNotFound)
         << '"' << name << '"';
-    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kBadFileName)
+    EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), field); }), ErrorNumber::kBadFileName)
         << '"' << name << '"';
   }
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFiles).empty());
@@ -88,14 +95,14 @@ TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
 TEST_F(DrivesTest, ANewFileMayHaveNoNameOfAnyCaseInItsDirectory) {
   disk_.AddFile("callers", "x");
   disk_.AddDirectory("subdir");
-  EXPECT_EQ(ErrorOf([&] { drives().PathForNew(ParseNameField("CALLERS")); }),
+  EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), FieldOf("CALLERS")); }),
             ErrorNumber::kFileAlreadyExists);
-  EXPECT_EQ(drives().PathForNew(ParseNameField("callers.new")), "callers.new");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("a:save.dat")), "/drive/a/save.dat");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("c:save")), "/drive/c/save");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("ABCDEFGHIJ")), "ABCDEFGH.IJ");
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("callers.new")), "callers.new");
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("a:save.dat")), "/drive/a/save.dat");
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("c:save")), "/drive/c/save");
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("ABCDEFGHIJ")), "ABCDEFGH.IJ");
   // A directory is no file: creating over it fails there, with its own number.
-  EXPECT_EQ(drives().PathForNew(ParseNameField("subdir")), "subdir");
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("subdir")), "subdir");
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
 }
 
@@ -104,11 +111,11 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
       "M\xC3\xBC"
       "ller.\xC3\xA9t\xC3\xA9",
       "x");  // Müller.été
-  NameField field = ParseNameField("M\x81ller.\x82t\x82");
-  EXPECT_EQ(drives().FindExisting(field),
+  NameField field = FieldOf("M\x81ller.\x82t\x82");
+  EXPECT_EQ(FindExistingOf(drives(), field),
             "M\xC3\xBC"
             "ller.\xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("\xE1")), "\xC3\x9F");  // ß
+  EXPECT_EQ(PathForNewOf(drives(), FieldOf("\xE1")), "\xC3\x9F");  // ß
 }
 
 TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
@@ -122,8 +129,7 @@ TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
   };
   for (Case c : {Case{"x", "a:x", true}, Case{"@:x", "d:y", true}, Case{"a:x", "d:x", true},
                  Case{"b:x", "c:x", true}, Case{"x", "b:x", false}, Case{"a:x", "c:x", false}}) {
-    EXPECT_EQ(drives.SameDirectory(ParseNameField(c.a), ParseNameField(c.b)), c.same)
-        << c.a << " " << c.b;
+    EXPECT_EQ(SameDirectoryOf(drives, FieldOf(c.a), FieldOf(c.b)), c.same) << c.a << " " << c.b;
   }
 }
 
@@ -133,14 +139,14 @@ TEST_F(DrivesTest, SameDirectoryRaisesForADriveThatIsNotReadyOrADiskError) {
   directories[5] = "/nowhere";
   FaultyDisk faulty(disk_);
   Drives drives(faulty, directories);
-  const NameField here = ParseNameField("x");
-  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(here, ParseNameField("b:x")); }),
+  const NameField here = FieldOf("x");
+  EXPECT_EQ(ErrorOf([&] { SameDirectoryOf(drives, here, FieldOf("b:x")); }),
             ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(ParseNameField("e:x"), here); }),
+  EXPECT_EQ(ErrorOf([&] { SameDirectoryOf(drives, FieldOf("e:x"), here); }),
             ErrorNumber::kDiskNotReady);
   faulty.FailAt(DiskCall::kSameDirectory, faulty.CallCount(DiskCall::kSameDirectory) + 1,
                 ErrorNumber::kDiskMediaError);
-  EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(here, ParseNameField("a:x")); }),
+  EXPECT_EQ(ErrorOf([&] { SameDirectoryOf(drives, here, FieldOf("a:x")); }),
             ErrorNumber::kDiskMediaError);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/callers_log.h"
+#include "support/core_values.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
@@ -69,8 +70,9 @@ std::optional<DaySpan> SpanOf(const testing::Bytes& bytes) {
   FileHandle handle = -1;
   EXPECT_EQ(disk.OpenForReading("callers", &handle), ErrorNumber::kNone);
   LogReader log(disk, handle, bytes.size());
-  std::optional<DaySpan> span = LogDaySpan(log);
-  disk.Close(handle);
+  std::optional<DaySpan> span;
+  RaiseIfFailed(LogDaySpan(log, &span));
+  RaiseIfFailed(disk.Close(handle));
   return span;
 }
 

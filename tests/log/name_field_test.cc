@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "errors/error_number.h"
-#include "support/error_of.h"
+#include "support/core_values.h"
 
 namespace logsnip {
 namespace {
 
 // The error number that forming the field raises, kNone when it forms.
 ErrorNumber ErrorOf(const std::string& text) {
-  return testing::ErrorOf([&] { ParseNameField(text); });
+  return testing::ParseFailure(text);
 }
 
 TEST(NameFieldTest, TellingNamesFormTheirFields) {
@@ -52,7 +52,7 @@ TEST(NameFieldTest, TellingNamesFormTheirFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE("typed \"" + c.typed + "\"");
     ASSERT_EQ(ErrorOf(c.typed), ErrorNumber::kNone);
-    NameField field = ParseNameField(c.typed);
+    NameField field = testing::FieldOf(c.typed);
     EXPECT_EQ(field.drive, c.drive);
     EXPECT_EQ(DesignatedName(field), c.designated);
   }
@@ -69,20 +69,20 @@ TEST(NameFieldTest, BadNamesRaiseBadFileName) {
 }
 
 TEST(NameFieldTest, SpellingsOfOneNameFormOneField) {
-  const NameField callers = ParseNameField("callers");
+  const NameField callers = testing::FieldOf("callers");
   for (const std::string text :
        {"callers.", "callers   ", "callers    ", "@:callers", "callers.   "}) {
-    EXPECT_EQ(ParseNameField(text), callers) << "typed \"" << text << "\"";
+    EXPECT_EQ(testing::FieldOf(text), callers) << "typed \"" << text << "\"";
   }
-  EXPECT_NE(ParseNameField("CALLERS"), callers);  // the field keeps the letter case
-  EXPECT_NE(ParseNameField("a:callers"), callers);
+  EXPECT_NE(testing::FieldOf("CALLERS"), callers);  // the field keeps the letter case
+  EXPECT_NE(testing::FieldOf("a:callers"), callers);
 }
 
 TEST(NameFieldTest, TheFieldHoldsEightAndThreePositionsPaddedWithBlanks) {
-  NameField field = ParseNameField("AB.X");
+  NameField field = testing::FieldOf("AB.X");
   EXPECT_EQ(std::string(field.base.begin(), field.base.end()), "AB      ");
   EXPECT_EQ(std::string(field.extension.begin(), field.extension.end()), "X  ");
-  field = ParseNameField("ABCDEFGHIJ");
+  field = testing::FieldOf("ABCDEFGHIJ");
   EXPECT_EQ(std::string(field.base.begin(), field.base.end()), "ABCDEFGH");
   EXPECT_EQ(std::string(field.extension.begin(), field.extension.end()), "IJ ");
 }

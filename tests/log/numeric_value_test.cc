@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "errors/error_number.h"
+#include "support/core_values.h"
 
 namespace logsnip {
 namespace {
+
+using testing::ValueOf;
 
 struct ValueCase {
   std::string_view text;
@@ -18,13 +21,13 @@ struct ValueCase {
 
 void ExpectValues(std::initializer_list<ValueCase> cases) {
   for (const ValueCase& c : cases) {
-    EXPECT_EQ(NumericValue(c.text), c.value) << "text \"" << c.text << "\"";
+    EXPECT_EQ(ValueOf(c.text), c.value) << "text \"" << c.text << "\"";
   }
 }
 
 void ExpectOverflow(std::string_view text) {
   try {
-    const double value = NumericValue(text);
+    const double value = ValueOf(text);
     ADD_FAILURE() << "text \"" << text << "\" gave " << value << " instead of Overflow";
   } catch (const ProgramError& error) {
     EXPECT_EQ(error.number(), ErrorNumber::kOverflow) << "text \"" << text << "\"";

@@ -17,12 +17,17 @@
 
 #include "errors/error_number.h"
 #include "log/posix_disk.h"
+#include "support/core_values.h"
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
+
+using testing::CreatedNew;
+using testing::OpenedForReading;
+using testing::ReadOf;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -56,7 +61,7 @@ class RecordFileTest : public ::testing::Test {
  protected:
   RecordFile OpenCallers(std::size_t length) {
     disk_.AddFile("callers", Pattern(length));
-    return RecordFile::OpenForReading(disk_, "callers");
+    return OpenedForReading(disk_, "callers");
   }
   Bytes Written(const std::string& path) const { return disk_.FileBytes(path).value_or(Bytes{}); }
 
@@ -71,7 +76,7 @@ TEST_F(RecordFileTest, CountsAPartialLastRecordAsARecord) {
   for (Case c :
        {Case{0, 0}, Case{1, 1}, Case{64, 1}, Case{65, 2}, Case{650, 11}, Case{6400, 100}}) {
     disk_.AddFile("f", Pattern(c.length));
-    RecordFile file = RecordFile::OpenForReading(disk_, "f");
+    RecordFile file = OpenedForReading(disk_, "f");
     EXPECT_EQ(file.RecordCount(), c.count) << c.length << " bytes";
     EXPECT_EQ(file.length(), c.length);
   }
@@ -81,7 +86,7 @@ TEST_F(RecordFileTest, ReadsEachRecordFromItsHalfOfItsBlock) {
   RecordFile file = OpenCallers(6 * 64);
   const Bytes bytes = Pattern(6 * 64);
   for (int number : {4, 1, 6, 3, 2, 5, 4}) {
-    EXPECT_EQ(file.Read(number), RecordOf(bytes, number)) << "record " << number;
+    EXPECT_EQ(ReadOf(file, number), RecordOf(bytes, number)) << "record " << number;
     EXPECT_EQ(file.buffer(), RecordOf(bytes, number));
   }
 }
@@ -89,11 +94,11 @@ TEST_F(RecordFileTest, ReadsEachRecordFromItsHalfOfItsBlock) {
 TEST_F(RecordFileTest, ReadsAPartialLastRecordAsItsBytesThenZeros) {
   RecordFile file = OpenCallers(650);
   const Bytes bytes = Pattern(650);
-  LogRecord record = file.Read(11);
+  LogRecord record = ReadOf(file, 11);
   EXPECT_TRUE(std::equal(record.begin(), record.begin() + 10, bytes.begin() + 640));
   EXPECT_TRUE(
       std::all_of(record.begin() + 10, record.end(), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(file.Read(10), RecordOf(bytes, 10));
+  EXPECT_EQ(ReadOf(file, 10), RecordOf(bytes, 10));
 }
 
 TEST_F(RecordFileTest, ReadsPastTheEndAsZerosForOddAndEvenRecordCounts) {
@@ -101,12 +106,12 @@ TEST_F(RecordFileTest, ReadsPastTheEndAsZerosForOddAndEvenRecordCounts) {
     SCOPED_TRACE(std::to_string(records) + " records");
     const std::string name = "f" + std::to_string(records);
     disk_.AddFile(name, Pattern(static_cast<std::size_t>(records) * 64));
-    RecordFile file = RecordFile::OpenForReading(disk_, name);
-    EXPECT_EQ(file.Read(records),
+    RecordFile file = OpenedForReading(disk_, name);
+    EXPECT_EQ(ReadOf(file, records),
               RecordOf(Pattern(static_cast<std::size_t>(records) * 64), records));
-    EXPECT_EQ(file.Read(records + 1), LogRecord{});
-    EXPECT_EQ(file.Read(records + 2), LogRecord{});
-    EXPECT_EQ(file.Read(32767), LogRecord{});
+    EXPECT_EQ(ReadOf(file, records + 1), LogRecord{});
+    EXPECT_EQ(ReadOf(file, records + 2), LogRecord{});
+    EXPECT_EQ(ReadOf(file, 32767), LogRecord{});
     EXPECT_EQ(file.length(), static_cast<std::uint64_t>(records) * 64);
   }
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
@@ -134,11 +139,11 @@ TEST_P(ShrunkFileTest, ReadsAsZerosPastItsNewEnd) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-  RecordFile file = RecordFile::OpenForReading(disk_, path);
+  RecordFile file = OpenedForReading(disk_, path);
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);
   const Bytes left(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
   for (int number : {6, 1, 2, 3, 4, 5}) {
-    EXPECT_EQ(file.Read(number), RecordOf(left, number)) << "record " << number;
+    EXPECT_EQ(ReadOf(file, number), RecordOf(left, number)) << "record " << number;
   }
   // The length and the count stay what they were at the opening.
   EXPECT_EQ(file.length(), 6u * 64);
@@ -155,10 +160,10 @@ TEST_F(RecordFileTest, ReadsALongFileCorrectlyAcrossItsReadWindows) {
   RecordFile file = OpenCallers(length);
   const Bytes bytes = Pattern(length);
   for (int number = file.RecordCount(); number >= 1; --number) {
-    ASSERT_EQ(file.Read(number), RecordOf(bytes, number)) << "record " << number;
+    ASSERT_EQ(ReadOf(file, number), RecordOf(bytes, number)) << "record " << number;
   }
-  ASSERT_EQ(file.Read(1025), RecordOf(bytes, 1025));
-  ASSERT_EQ(file.Read(3001), RecordOf(bytes, 3001));
+  ASSERT_EQ(ReadOf(file, 1025), RecordOf(bytes, 1025));
+  ASSERT_EQ(ReadOf(file, 3001), RecordOf(bytes, 3001));
 }
 
 // Records 1 to `records` written in turn, each filled with its own byte:
@@ -176,16 +181,16 @@ class WholeBlocksTest : public RecordFileTest,
 
 TEST_P(WholeBlocksTest, WritingRecordsFromOneGivesWholeBlocks) {
   const WholeBlocksCase& c = GetParam();
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = CreatedNew(disk_, "out");
   for (int number = 1; number <= c.records; ++number) {
     file.buffer() = Filled(static_cast<std::uint8_t>(c.first_fill + number - 1));
-    file.Write(number);
+    RaiseIfFailed(file.Write(number));
     EXPECT_EQ(file.length(), static_cast<std::uint64_t>((number + 1) / 2 * 128))
         << "after record " << number;
   }
   EXPECT_EQ(file.length(), c.length);
   EXPECT_EQ(file.RecordCount(), static_cast<int>(c.length / 64));
-  file.Close();
+  RaiseIfFailed(file.Close());
   const Bytes written = Written("out");
   ASSERT_EQ(written.size(), c.length);
   for (int number = 1; number <= c.records; ++number) {
@@ -205,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, WholeBlocksTest,
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = CreatedNew(disk_, "out");
   for (int number = 1; number <= 5; ++number) {
     file.buffer() = Filled(static_cast<std::uint8_t>(number));
-    file.Write(number);
+    RaiseIfFailed(file.Write(number));
     std::vector<DiskCallRecord> writes = disk_.CallsOf(DiskCall::kWrite, "out");
     ASSERT_EQ(writes.size(), static_cast<std::size_t>(number));
     EXPECT_EQ(writes.back().offset, static_cast<std::uint64_t>((number - 1) / 2 * 128));
@@ -218,17 +223,17 @@ TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
 }
 
 TEST_F(RecordFileTest, WritingASecondHalfKeepsTheFirstAndZeroFillsIt) {
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = CreatedNew(disk_, "out");
   file.buffer() = Filled('b');
-  file.Write(2);
+  RaiseIfFailed(file.Write(2));
   EXPECT_EQ(RecordOf(Written("out"), 1), LogRecord{});
   file.buffer() = Filled('a');
-  file.Write(1);
+  RaiseIfFailed(file.Write(1));
   file.buffer() = Filled('c');
-  file.Write(2);
-  EXPECT_EQ(file.Read(1), Filled('a'));
-  EXPECT_EQ(file.Read(2), Filled('c'));
-  file.Close();
+  RaiseIfFailed(file.Write(2));
+  EXPECT_EQ(ReadOf(file, 1), Filled('a'));
+  EXPECT_EQ(ReadOf(file, 2), Filled('c'));
+  RaiseIfFailed(file.Close());
   EXPECT_EQ(RecordOf(Written("out"), 1), Filled('a'));
   EXPECT_EQ(RecordOf(Written("out"), 2), Filled('c'));
 }
@@ -236,9 +241,9 @@ TEST_F(RecordFileTest, WritingASecondHalfKeepsTheFirstAndZeroFillsIt) {
 TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
   disk_.AddFile("full", Bytes(32768u * 64, 'x'));
   disk_.AddFile("valid", Bytes(32767u * 64, 'x'));
-  RecordFile full = RecordFile::OpenForReading(disk_, "full");
-  RecordFile valid = RecordFile::OpenForReading(disk_, "valid");
-  RecordFile out = RecordFile::CreateNew(disk_, "out");
+  RecordFile full = OpenedForReading(disk_, "full");
+  RecordFile valid = OpenedForReading(disk_, "valid");
+  RecordFile out = CreatedNew(disk_, "out");
   disk_.ClearCalls();
   struct Case {
     std::string what;
@@ -246,19 +251,19 @@ TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
     ErrorNumber error;
   };
   const std::vector<Case> cases = {
-      {"read 0", [&] { valid.Read(0); }, ErrorNumber::kBadRecordNumber},
-      {"read -1", [&] { valid.Read(-1); }, ErrorNumber::kIllegalFunctionCall},
-      {"read -32768", [&] { valid.Read(-32768); }, ErrorNumber::kIllegalFunctionCall},
-      {"read 32768 of 32768 records", [&] { full.Read(32768); }, ErrorNumber::kOverflow},
-      {"read 32767 of 32768 records", [&] { full.Read(32767); }, ErrorNumber::kNone},
-      {"read 32768 of 32767 records", [&] { valid.Read(32768); }, ErrorNumber::kNone},
-      {"read 40000 of 32767 records", [&] { valid.Read(40000); }, ErrorNumber::kNone},
-      {"write 0", [&] { out.Write(0); }, ErrorNumber::kBadRecordNumber},
-      {"write -1", [&] { out.Write(-1); }, ErrorNumber::kIllegalFunctionCall},
-      {"write 32768", [&] { out.Write(32768); }, ErrorNumber::kOverflow},
+      {"read 0", [&] { ReadOf(valid, 0); }, ErrorNumber::kBadRecordNumber},
+      {"read -1", [&] { ReadOf(valid, -1); }, ErrorNumber::kIllegalFunctionCall},
+      {"read -32768", [&] { ReadOf(valid, -32768); }, ErrorNumber::kIllegalFunctionCall},
+      {"read 32768 of 32768 records", [&] { ReadOf(full, 32768); }, ErrorNumber::kOverflow},
+      {"read 32767 of 32768 records", [&] { ReadOf(full, 32767); }, ErrorNumber::kNone},
+      {"read 32768 of 32767 records", [&] { ReadOf(valid, 32768); }, ErrorNumber::kNone},
+      {"read 40000 of 32767 records", [&] { ReadOf(valid, 40000); }, ErrorNumber::kNone},
+      {"write 0", [&] { RaiseIfFailed(out.Write(0)); }, ErrorNumber::kBadRecordNumber},
+      {"write -1", [&] { RaiseIfFailed(out.Write(-1)); }, ErrorNumber::kIllegalFunctionCall},
+      {"write 32768", [&] { RaiseIfFailed(out.Write(32768)); }, ErrorNumber::kOverflow},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.action), c.error) << c.what;
-  EXPECT_EQ(valid.Read(32768), LogRecord{});
+  EXPECT_EQ(ReadOf(valid, 32768), LogRecord{});
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
   EXPECT_EQ(out.length(), 0u);
   EXPECT_TRUE(full.is_open() && valid.is_open() && out.is_open());
@@ -267,18 +272,18 @@ TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
 TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kWrite, 2, ErrorNumber::kDiskFull);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  RecordFile file = CreatedNew(faulty, "out");
   file.buffer() = Filled('a');
-  file.Write(1);
+  RaiseIfFailed(file.Write(1));
   file.buffer() = Filled('b');
-  EXPECT_EQ(ErrorOf([&] { file.Write(2); }), ErrorNumber::kDiskFull);
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(2)); }), ErrorNumber::kDiskFull);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
   EXPECT_EQ(faulty.InjectedFaults(), 1);
   Bytes expected(128, 0);  // record 1, then the zeros of the failed write's half
   std::fill_n(expected.begin(), 64, 'a');
   EXPECT_EQ(Written("out"), expected);
-  EXPECT_NO_THROW(file.Close());  // already closed: nothing happens
+  EXPECT_EQ(file.Close(), ErrorNumber::kNone);  // already closed: nothing happens
   EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
 }
 
@@ -303,14 +308,14 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWasBeforeTheWrite)
     MemDisk disk;
     FaultyDisk faulty(disk);
     faulty.FailWritePartWay(c.failing_record, c.stored, c.error);
-    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    RecordFile file = CreatedNew(faulty, "out");
     for (int number = 1; number < c.failing_record; ++number) {
       file.buffer() = Filled(static_cast<std::uint8_t>('0' + number));
-      file.Write(number);
+      RaiseIfFailed(file.Write(number));
     }
     const Bytes before = disk.FileBytes("out").value();
     file.buffer() = Filled('x');
-    EXPECT_EQ(ErrorOf([&] { file.Write(c.failing_record); }), c.error);
+    EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(c.failing_record)); }), c.error);
     const Bytes after = disk.FileBytes("out").value();
     EXPECT_EQ(after.size(), c.kept);
     EXPECT_EQ(after.size() % kBlockLength, 0u);
@@ -329,11 +334,11 @@ TEST_F(RecordFileTest, AFailingCutAfterAFailedWriteRaisesTheWritesOwnError) {
   FaultyDisk faulty(disk_);
   faulty.FailWritePartWay(2, 64, ErrorNumber::kDiskFull);
   faulty.FailAt(DiskCall::kTruncate, 1, ErrorNumber::kDiskMediaError);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  RecordFile file = CreatedNew(faulty, "out");
   file.buffer() = Filled('a');
-  file.Write(1);
+  RaiseIfFailed(file.Write(1));
   // The second write stores the first half of its block and then fails.
-  EXPECT_EQ(ErrorOf([&] { file.Write(3); }), ErrorNumber::kDiskFull);
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(3)); }), ErrorNumber::kDiskFull);
   EXPECT_EQ(faulty.CallCount(DiskCall::kTruncate), 1);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
@@ -346,13 +351,13 @@ TEST_F(RecordFileTest, OtherWriteFailuresRaiseTheirNumberAndLeaveTheFileOpen) {
     MemDisk disk;
     FaultyDisk faulty(disk);
     faulty.FailAt(DiskCall::kWrite, 1, error);
-    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    RecordFile file = CreatedNew(faulty, "out");
     file.buffer() = Filled('a');
-    EXPECT_EQ(ErrorOf([&] { file.Write(1); }), error);
+    EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(1)); }), error);
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(file.length(), 0u);
     EXPECT_EQ(disk.FileBytes("out"), Bytes{});
-    file.Write(1);  // the disk works again
+    RaiseIfFailed(file.Write(1));  // the disk works again
     EXPECT_EQ(disk.FileBytes("out")->size(), 128u);
   }
 }
@@ -361,23 +366,21 @@ TEST_F(RecordFileTest, AReadFailureRaisesItsNumber) {
   disk_.AddFile("callers", Pattern(640));
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
-  RecordFile file = RecordFile::OpenForReading(faulty, "callers");
-  EXPECT_EQ(ErrorOf([&] { file.Read(3); }), ErrorNumber::kDiskMediaError);
+  RecordFile file = OpenedForReading(faulty, "callers");
+  EXPECT_EQ(ErrorOf([&] { ReadOf(file, 3); }), ErrorNumber::kDiskMediaError);
   EXPECT_TRUE(file.is_open());
-  EXPECT_EQ(file.Read(3), RecordOf(Pattern(640), 3));  // nothing false was kept
+  EXPECT_EQ(ReadOf(file, 3), RecordOf(Pattern(640), 3));  // nothing false was kept
 }
 
 TEST_F(RecordFileTest, OpeningAMissingFileRaisesFileNotFoundAndCreatesNothing) {
-  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(disk_, "callers"); }),
-            ErrorNumber::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { OpenedForReading(disk_, "callers"); }), ErrorNumber::kFileNotFound);
   EXPECT_FALSE(disk_.HasFile("callers"));
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
 }
 
 TEST_F(RecordFileTest, CreatingAnExistingFileRaisesAlreadyExistsAndKeepsIt) {
   disk_.AddFile("saved", Pattern(100));
-  EXPECT_EQ(ErrorOf([&] { RecordFile::CreateNew(disk_, "saved"); }),
-            ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(ErrorOf([&] { CreatedNew(disk_, "saved"); }), ErrorNumber::kFileAlreadyExists);
   EXPECT_EQ(Written("saved"), Pattern(100));
 }
 
@@ -385,16 +388,15 @@ TEST_F(RecordFileTest, ASizeFailureAtOpeningRaisesAndLeavesNothingOpen) {
   disk_.AddFile("callers", Pattern(64));
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kSize, 1, ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(faulty, "callers"); }),
-            ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { OpenedForReading(faulty, "callers"); }), ErrorNumber::kDiskNotReady);
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
 }
 
 TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
   RecordFile file = OpenCallers(650);
-  for (int number = file.RecordCount() + 1; number >= 1; --number) file.Read(number);
-  EXPECT_EQ(ErrorOf([&] { file.Write(1); }), ErrorNumber::kDiskWriteProtect);
-  file.Close();
+  for (int number = file.RecordCount() + 1; number >= 1; --number) ReadOf(file, number);
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(1)); }), ErrorNumber::kDiskWriteProtect);
+  RaiseIfFailed(file.Close());
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
   EXPECT_EQ(Written("callers"), Pattern(650));
@@ -403,12 +405,12 @@ TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
 TEST_F(RecordFileTest, ClosingRaisesTheDiskErrorAndTheFileCountsAsClosed) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kClose, 1, ErrorNumber::kDiskNotReady);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
-  EXPECT_EQ(ErrorOf([&] { file.Close(); }), ErrorNumber::kDiskNotReady);
+  RecordFile file = CreatedNew(faulty, "out");
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Close()); }), ErrorNumber::kDiskNotReady);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
-  EXPECT_NO_THROW(file.Close());
-  EXPECT_EQ(ErrorOf([&] { file.Read(1); }), ErrorNumber::kIllegalFunctionCall);
+  EXPECT_EQ(file.Close(), ErrorNumber::kNone);
+  EXPECT_EQ(ErrorOf([&] { ReadOf(file, 1); }), ErrorNumber::kIllegalFunctionCall);
 }
 
 TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
@@ -417,10 +419,10 @@ TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
     RecordFile second = std::move(first);
     EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
     EXPECT_TRUE(second.is_open());
-    RecordFile third = RecordFile::CreateNew(disk_, "out");
+    RecordFile third = CreatedNew(disk_, "out");
     third = std::move(second);
     EXPECT_EQ(disk_.OpenHandleCount(), 1);
-    EXPECT_EQ(third.Read(1), RecordOf(Pattern(64), 1));
+    EXPECT_EQ(ReadOf(third, 1), RecordOf(Pattern(64), 1));
   }
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
   EXPECT_EQ(disk_.CallsOf(DiskCall::kClose).size(), 2u);
@@ -438,7 +440,7 @@ void WriteRecords(RecordFile& file, int first, int count) {
   const Bytes pattern = Pattern(static_cast<std::size_t>(first + count) * 64);
   for (int number = first; number < first + count; ++number) {
     file.buffer() = RecordOf(pattern, number);
-    file.Write(number);
+    RaiseIfFailed(file.Write(number));
   }
 }
 
@@ -449,18 +451,18 @@ TEST_F(RecordFileTest, AGatheringFileWritesItsRecordsInOnePieceWithTheSameBytes)
     const std::string each = "each" + std::to_string(count);
     const std::string gathered = "gathered" + std::to_string(count);
     {
-      RecordFile file = RecordFile::CreateNew(disk_, each);
+      RecordFile file = CreatedNew(disk_, each);
       WriteRecords(file, 1, count);
     }
-    RecordFile file = RecordFile::CreateNew(disk_, gathered, WriteMode::kGathered);
+    RecordFile file = CreatedNew(disk_, gathered, WriteMode::kGathered);
     WriteRecords(file, 1, count);
     EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite, gathered).empty()) << "written before Flush";
     EXPECT_EQ(file.length(), Written(each).size());
-    file.Sync();
+    RaiseIfFailed(file.Sync());
     EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
     EXPECT_EQ(disk_.CallsOf(DiskCall::kSync, gathered).size(), 1u);
     EXPECT_EQ(Written(gathered), Written(each));
-    file.Close();
+    RaiseIfFailed(file.Close());
     EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
   }
 }
@@ -470,22 +472,22 @@ TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecordsInEitherM
     for (int count : {0, 1, 2, 3, 4, 5, 2047}) {
       const std::string path =
           (mode == WriteMode::kGathered ? "gathered" : "each") + std::to_string(count);
-      RecordFile file = RecordFile::CreateNew(disk_, path, mode);
+      RecordFile file = CreatedNew(disk_, path, mode);
       WriteRecords(file, 1, count);
-      file.Close();
+      RaiseIfFailed(file.Close());
       EXPECT_EQ(Written(path).size(), WrittenLength(count)) << path;
     }
   }
 }
 
 TEST_F(RecordFileTest, AGatheringFileGoesOnAfterAFlushIntoItsLastBlock) {
-  RecordFile each = RecordFile::CreateNew(disk_, "each");
+  RecordFile each = CreatedNew(disk_, "each");
   WriteRecords(each, 1, 7);
-  RecordFile file = RecordFile::CreateNew(disk_, "gathered", WriteMode::kGathered);
+  RecordFile file = CreatedNew(disk_, "gathered", WriteMode::kGathered);
   WriteRecords(file, 1, 3);
-  file.Flush();
+  RaiseIfFailed(file.Flush());
   WriteRecords(file, 4, 4);  // record 4 shares the flushed block of record 3
-  file.Close();
+  RaiseIfFailed(file.Close());
   EXPECT_EQ(Written("gathered"), Written("each"));
   EXPECT_EQ(Written("gathered").size(), 512u);
 }
@@ -499,11 +501,11 @@ TEST_F(RecordFileTest, AFailedFlushLeavesOnlyTheBlocksFlushedBefore) {
       // Write 1 flushes records 1 to 3; record 4 goes into their last
       // block at once (write 2); write 3 is the flush of records 5 to 9.
       faulty.FailWritePartWay(3, stored, error);
-      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
+      RecordFile file = CreatedNew(faulty, "out", WriteMode::kGathered);
       WriteRecords(file, 1, 3);
-      file.Flush();
+      RaiseIfFailed(file.Flush());
       WriteRecords(file, 4, 6);
-      EXPECT_EQ(ErrorOf([&] { file.Flush(); }), error);
+      EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Flush()); }), error);
       EXPECT_EQ(disk.FileBytes("out")->size(), 256u);
       EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
     }
@@ -532,17 +534,17 @@ TEST_F(RecordFileTest, RecordsWrittenFromWhereTheyLieMakeTheSameFileInOneWrite) 
       // Files of `count` records, and of two more: written one at a time
       // after them, into the last block when `count` is odd.
       for (int records : {count, count + 2}) {
-        RecordFile each = RecordFile::CreateNew(disk_, "each" + std::to_string(records) + name);
+        RecordFile each = CreatedNew(disk_, "each" + std::to_string(records) + name);
         WriteRecords(each, 1, records);
       }
       const Bytes pattern = Pattern(static_cast<std::size_t>(count) * 64);
-      RecordFile file = RecordFile::CreateNew(disk_, "pieces" + name, mode);
-      file.WriteRecords(1, PiecesOf(pattern, count));
+      RecordFile file = CreatedNew(disk_, "pieces" + name, mode);
+      RaiseIfFailed(file.WriteRecords(1, PiecesOf(pattern, count)));
       EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, "pieces" + name).size(), 1u);
       EXPECT_EQ(file.length(), WrittenLength(count));
       EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count) + name));
       WriteRecords(file, count + 1, 2);
-      file.Close();
+      RaiseIfFailed(file.Close());
       EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count + 2) + name));
     }
   }
@@ -556,8 +558,8 @@ TEST_F(RecordFileTest, AFailedWriteOfRecordsFromWhereTheyLieLeavesNoPartOfABlock
       MemDisk disk;
       FaultyDisk faulty(disk);
       faulty.FailWritePartWay(1, stored, error);
-      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
-      EXPECT_EQ(ErrorOf([&] { file.WriteRecords(1, PiecesOf(pattern, 7)); }), error);
+      RecordFile file = CreatedNew(faulty, "out", WriteMode::kGathered);
+      EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.WriteRecords(1, PiecesOf(pattern, 7))); }), error);
       EXPECT_EQ(disk.FileBytes("out")->size(), 0u);
       EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
     }
@@ -581,23 +583,25 @@ TEST_F(RecordFileTest, RecordsFromWhereTheyLieMustBeWholeAndBeginTheNextBlock) {
       {"a record past 32767", 32767, two, ErrorNumber::kOverflow},
   };
   for (const Case& c : cases) {
-    RecordFile file = RecordFile::CreateNew(disk_, c.what);
-    EXPECT_EQ(ErrorOf([&] { file.WriteRecords(c.first, c.pieces); }), c.error) << c.what;
+    RecordFile file = CreatedNew(disk_, c.what);
+    EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.WriteRecords(c.first, c.pieces)); }), c.error)
+        << c.what;
     EXPECT_EQ(Written(c.what), Bytes{}) << c.what;
   }
   RecordFile callers = OpenCallers(4 * 64);
-  EXPECT_EQ(ErrorOf([&] { callers.WriteRecords(1, two); }), ErrorNumber::kDiskWriteProtect);
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(callers.WriteRecords(1, two)); }),
+            ErrorNumber::kDiskWriteProtect);
   EXPECT_EQ(Written("callers"), pattern);
 }
 
 TEST_F(RecordFileTest, AReadFileSeesTheRecordsAppendedOnceItsLengthIsTakenAgain) {
   RecordFile file = OpenCallers(2 * 64);
-  EXPECT_EQ(file.Read(3), LogRecord{});
+  EXPECT_EQ(ReadOf(file, 3), LogRecord{});
   disk_.AppendToFile("callers", Pattern(3 * 64));
   EXPECT_EQ(file.RecordCount(), 2);
-  file.RefreshLength();
+  RaiseIfFailed(file.RefreshLength());
   EXPECT_EQ(file.RecordCount(), 5);
-  EXPECT_EQ(file.Read(3), RecordOf(Pattern(3 * 64), 1));
+  EXPECT_EQ(ReadOf(file, 3), RecordOf(Pattern(3 * 64), 1));
 }
 
 }  // namespace

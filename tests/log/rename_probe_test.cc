@@ -9,11 +9,15 @@
 
 #include "errors/error_number.h"
 #include "log/drives.h"
+#include "support/core_values.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
 
 namespace logsnip {
 namespace {
+
+using testing::FieldOf;
+using testing::Probe;
 
 class RenameProbeTest : public ::testing::Test {
  protected:
@@ -33,7 +37,7 @@ class RenameProbeTest : public ::testing::Test {
   // The number that probing `name` raises; the probe always raises.
   ErrorNumber Probe(const std::string& name) {
     try {
-      RenameProbe(drives_, ParseNameField(name));
+      testing::Probe(drives_, FieldOf(name));
     } catch (const ProgramError& error) {
       return error.number();
     }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "errors/error_number.h"
+#include "errors/program_error.h"
 
 namespace logsnip::testing {
 

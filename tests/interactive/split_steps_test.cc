@@ -3,6 +3,7 @@
 // what each copy keeps and drops, the numbers its output records get, where
 // a stop request ends it, and that a copy without a target decides the
 // same without writing.
+#include "interactive/split_steps.h"
 #include "log/log_split.h"
 #include "log/name_field.h"
 
@@ -17,6 +18,7 @@
 
 #include "log/record_file.h"
 #include "support/callers_log.h"
+#include "support/core_values.h"
 #include "support/failure_log.h"
 #include "support/keep_rule_cases.h"
 #include "support/mem_disk.h"
@@ -24,6 +26,11 @@
 
 namespace logsnip {
 namespace {
+
+using testing::CreatedNew;
+using testing::FieldOf;
+using testing::OpenedForReading;
+using testing::ReadOf;
 
 using testing::Activity;
 using testing::BlankFiller;
@@ -69,11 +76,11 @@ class SplitTest : public ::testing::Test {
  protected:
   RecordFile OpenLog(const std::vector<std::string>& log) {
     disk_.AddFile("callers", Join(log));
-    return RecordFile::OpenForReading(disk_, "callers");
+    return OpenedForReading(disk_, "callers");
   }
   // The bytes of an output file, closing it first.
   Bytes BytesOf(RecordFile& file, const std::string& path) {
-    file.Close();
+    RaiseIfFailed(file.Close());
     return disk_.FileBytes(path).value_or(Bytes{});
   }
 
@@ -110,14 +117,14 @@ TEST_P(KeepRecordTest, KeepsOrDropsTheRecordInTheBuffer) {
   const std::vector<std::string> log = KeepLog();
   RecordFile source = OpenLog(log);
   CopyTally tally;
-  source.Read(c.index);
+  ReadOf(source, c.index);
   EXPECT_EQ(KeepRecord(steps_, source, c.index, &tally), c.kept);
   EXPECT_EQ(CountsOf(tally), c.tally);
   if (c.kept) {
     // A kept record is in the buffer, even after a look-ahead.
     EXPECT_EQ(source.buffer(), AsRecord(log[static_cast<std::size_t>(c.index - 1)]));
   }
-  source.Read(c.index);
+  ReadOf(source, c.index);
   EXPECT_EQ(KeepRecord(steps_, source, c.index), c.kept) << "without a tally";
   EXPECT_TRUE(failures_.failures().empty());
 }
@@ -162,7 +169,7 @@ class CopyRecordsTest : public SplitTest, public ::testing::WithParamInterface<C
 TEST_P(CopyRecordsTest, CopiesTheKeptRecordsOfItsRange) {
   const CopyCase& c = GetParam();
   RecordFile source = OpenLog(CopyLog());
-  RecordFile target = RecordFile::CreateNew(disk_, "out");
+  RecordFile target = CreatedNew(disk_, "out");
   progress_.StopAt(c.stop_at);
   CopyRange range = c.range;
   CopyTally tally;
@@ -267,9 +274,9 @@ class CopyBothKeepRuleTest : public SplitTest,
 TEST_P(CopyBothKeepRuleTest, EachFileGetsTheRecordsTheRuleKeeps) {
   const testing::KeepCase& c = GetParam();
   RecordFile source = OpenLog(c.log);
-  const SplitJob job{ParseNameField("saved"), static_cast<int>(c.log.size()), c.cut + 1};
-  RecordFile saved = RecordFile::CreateNew(disk_, "saved");
-  RecordFile fresh = RecordFile::CreateNew(disk_, "fresh");
+  const SplitJob job{FieldOf("saved"), static_cast<int>(c.log.size()), c.cut + 1};
+  RecordFile saved = CreatedNew(disk_, "saved");
+  RecordFile fresh = CreatedNew(disk_, "fresh");
   CopyTally saved_tally;
   CopyTally new_tally;
   ASSERT_TRUE(CopyBoth(progress_, steps_, source, &saved, &fresh, job, saved_tally, new_tally));
@@ -319,13 +326,13 @@ TEST_P(CopyBothTest, RunsTheTwoCopiesEachUnderItsHeading) {
   const BothCase& c = GetParam();
   const std::vector<std::string> log = TwoDaysLog();
   RecordFile source = OpenLog(log);
-  RecordFile saved = RecordFile::CreateNew(disk_, "saved");
-  RecordFile fresh = RecordFile::CreateNew(disk_, "fresh");
+  RecordFile saved = CreatedNew(disk_, "saved");
+  RecordFile fresh = CreatedNew(disk_, "fresh");
   progress_.StopAt(c.stop_at);
   CopyTally saved_tally;
   CopyTally new_tally;
   EXPECT_EQ(CopyBoth(progress_, steps_, source, &saved, &fresh,
-                     SplitJob{ParseNameField("saved"), static_cast<int>(log.size()), c.cut_record},
+                     SplitJob{FieldOf("saved"), static_cast<int>(log.size()), c.cut_record},
                      saved_tally, new_tally),
             c.finished);
   EXPECT_EQ(CountsOf(saved_tally), c.saved_tally);
