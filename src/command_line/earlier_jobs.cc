@@ -12,6 +12,7 @@
 #include "command_line/replace_plan.h"
 #include "command_line/replace_rounds.h"
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/callers_names.h"
 #include "log/log_record.h"
 
@@ -23,9 +24,6 @@ constexpr std::uint64_t kLongestJournal = 1 << 20;
 // Names tried for a journal moved aside.
 constexpr int kMostAsideNames = 100;
 
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 NameFacts NameFactsOf(Folder& folder, const std::string& name) {
   NameFacts facts;
@@ -47,7 +45,7 @@ NameFacts NameFactsOf(Folder& folder, const std::string& name) {
 class OpenedFile {
  public:
   OpenedFile(Folder& folder, const std::string& name, OpenIntent intent) : disk_(folder.disk()) {
-    const ErrorNumber error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
+    const SystemFailure error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
     if (error == ErrorNumber::kFileNotFound) return;
     RaiseIfFailed(error);
     RaiseIfFailed(disk_.ExamineOpen(handle_, &facts_));
@@ -55,7 +53,7 @@ class OpenedFile {
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
   ~OpenedFile() {
-    if (handle_ >= 0) disk_.Close(handle_);
+    if (handle_ >= 0) static_cast<void>(disk_.Close(handle_));
   }
   bool open() const { return handle_ >= 0; }
   FileHandle handle() const { return handle_; }
@@ -115,7 +113,7 @@ std::string MoveAside(Folder& folder) {
   for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
     std::string to = from + "-unchecked-" + std::to_string(attempt);
     bool left = false;
-    const ErrorNumber error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
+    const SystemFailure error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
     if (error == ErrorNumber::kFileAlreadyExists) continue;
     RaiseIfFailed(error);
     if (left) RaiseIfFailed(folder.disk().RemoveFromFolder(folder.handle(), from));

@@ -10,17 +10,22 @@
 namespace logsnip {
 namespace {
 
-// Whether `path` is a folder: SameDirectory answers only for folders.
-bool IsFolder(Disk& disk, const std::string& path) {
-  bool same = false;
-  return disk.SameDirectory(path, path, &same) == ErrorNumber::kNone;
-}
-
 // Whether `name` designates a folder where a file was looked for or was
-// to be made. False for a name that an ordinary file has.
+// to be made: the entry of that name in its drive's folder, followed
+// where it is a symbolic link.
 bool NamesFolder(Drives& drives, std::string_view name) {
   try {
-    return IsFolder(drives.disk(), drives.PathForNew(ParseNameField(name)));
+    const NameField field = ParseNameField(name);
+    const std::string host = Drives::HostNameOf(field);
+    if (!IsUsableHostName(host)) return false;
+    Disk& disk = drives.disk();
+    FileHandle folder{};
+    if (!disk.OpenFolder(drives.Directory(field), &folder).ok()) return false;
+    FileFacts facts;
+    const bool is_folder = disk.Examine(folder, host, LinkFacts::kOfItsTarget, &facts).ok() &&
+                           facts.kind == FileFacts::Kind::kDirectory;
+    static_cast<void>(disk.Close(folder));
+    return is_folder;
   } catch (const ProgramError&) {
     return false;
   }
@@ -32,19 +37,19 @@ bool NamesFolder(Drives& drives, std::string_view name) {
 // such entry, or it is a folder (said apart), or it cannot be examined.
 std::string NotAFileReason(Disk& disk, const std::string& name) {
   FileHandle folder{};
-  if (disk.OpenFolder(".", &folder) != ErrorNumber::kNone) return "";
+  if (!disk.OpenFolder(".", &folder).ok()) return "";
   FileFacts facts;
   std::string target;
   std::string reason;
-  if (disk.Examine(folder, name, &facts) == ErrorNumber::kNone) {
+  if (disk.Examine(folder, name, LinkFacts::kOfTheLink, &facts).ok()) {
     if (facts.kind == FileFacts::Kind::kSymbolicLink &&
-        disk.ReadLink(folder, name, &target) == ErrorNumber::kNone) {
+        disk.ReadLink(folder, name, &target).ok()) {
       reason = name + " is a symbolic link to " + ShownName(target) + ", which is no ordinary file";
     } else if (facts.kind == FileFacts::Kind::kOther) {
       reason = name + " is no ordinary file (a named pipe, a device or a socket)";
     }
   }
-  disk.Close(folder);
+  static_cast<void>(disk.Close(folder));
   return reason;
 }
 

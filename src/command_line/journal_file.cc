@@ -9,6 +9,7 @@
 #include "command_line/leftover_names.h"
 #include "command_line/replace_journal.h"
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 
 namespace logsnip {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 // made.
 constexpr int kMostTemporaryNames = 100;
 
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -35,9 +33,11 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
   std::string temporary;
   for (int attempt = 1; !supported; ++attempt) {
     temporary = TemporaryName(getpid(), attempt);
-    const ErrorNumber error = disk.CreateInFolder(folder_.handle(), temporary, &handle_);
+    const SystemFailure error = disk.CreateInFolder(folder_.handle(), temporary, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) break;
-    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) Raise(error);
+    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
+      RaiseWithCause(error);
+    }
   }
   try {
     RaiseIfFailed(disk.WriteAt(handle_, 0, BytesOf(start)));
@@ -58,7 +58,7 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
   } catch (const ProgramError&) {
     if (!temporary.empty()) folder_.RemoveIfItNames(temporary, handle_);
     if (named_) folder_.RemoveIfItNames(name, handle_);
-    disk.Close(handle_);
+    static_cast<void>(disk.Close(handle_));
     throw;
   }
 }
@@ -68,7 +68,7 @@ JournalFile::JournalFile(Folder& folder, FileHandle handle, std::uint64_t length
 
 JournalFile::~JournalFile() {
   if (!kept_ && named_) folder_.RemoveIfItNames(std::string(kJournalName), handle_);
-  folder_.disk().Close(handle_);
+  static_cast<void>(folder_.disk().Close(handle_));
 }
 
 void JournalFile::Append(std::string_view entry) {

@@ -9,6 +9,7 @@
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
 #include "log/path_folder.h"
@@ -16,9 +17,6 @@
 namespace logsnip {
 namespace {
 
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 ListingResult Failure(ExitStatus status, std::string_view what, std::string_view message) {
   ListingResult result;
@@ -33,7 +31,7 @@ class OpenFile {
   OpenFile(Disk& disk, FileHandle handle) : disk_(disk), handle_(handle) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { disk_.Close(handle_); }
+  ~OpenFile() { static_cast<void>(disk_.Close(handle_)); }
   FileHandle handle() const { return handle_; }
 
  private:
@@ -59,7 +57,7 @@ class Listing {
     try {
       return List();
     } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error, disk_);
+      const SystemFailure system = CauseOf(error);
       const std::string hint = FailureHint(drives_, {error.number(), working_on_, "", 0});
       const ExitStatus status =
           working_on_ == kCallersName && error.number() == ErrorNumber::kFileNotFound

@@ -31,6 +31,7 @@
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "errors/step_runner.h"
 #include "log/callers_names.h"
 #include "log/date_check.h"
@@ -83,9 +84,6 @@ UnattendedResult ReplaceRefused(std::string_view why) {
   return result;
 }
 
-void RaiseIfFailed(ErrorNumber error) {
-  if (error != ErrorNumber::kNone) Raise(error);
-}
 
 // Whether `who` may give a file that owner, or that group.
 bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
@@ -181,7 +179,7 @@ class UnattendedJob {
       }
       return WithNotes(Report());
     } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error, disk_);
+      const SystemFailure system = CauseOf(error);
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->record_count : 0});
@@ -624,7 +622,7 @@ std::optional<UnattendedResult> UnattendedJob::CompareWithLeftOutputs() {
 bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
   Folder& folder = output.folder();
   FileHandle handle = -1;
-  const ErrorNumber opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
+  const SystemFailure opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
                                                 OpenIntent::kReadNotFollowing, &handle);
   if (opened == ErrorNumber::kFileNotFound) return false;
   RaiseIfFailed(opened);

@@ -14,13 +14,10 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
   // "callers.new" is absent and ends the run when it exists.
   steps.Run(Line::k300, [&] { RenameProbe(drives, ParseNameField(kNewCallersName)); });
   steps.Run(Line::k310, [&] {
-    files.Put(OpenFiles::kSaved,
-              RecordFile::CreateNew(drives.disk(), drives.PathForNew(job.saved_name)));
+    files.Put(OpenFiles::kSaved, drives.CreateNew(job.saved_name));
   });
   steps.Run(Line::k320, [&] {
-    files.Put(
-        OpenFiles::kNewCallers,
-        RecordFile::CreateNew(drives.disk(), drives.PathForNew(ParseNameField(kNewCallersName))));
+    files.Put(OpenFiles::kNewCallers, drives.CreateNew(ParseNameField(kNewCallersName)));
   });
   ConsoleProgress progress(console);
   CopyTally saved_tally;

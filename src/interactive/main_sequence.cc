@@ -77,9 +77,7 @@ void MainSequence::SearchAndSplit() {
   steps_.Run(Line::k200, [&] {
     screen.Clear();
     screen.Locate(24, 1);
-    files_.Put(OpenFiles::kCallers,
-               RecordFile::OpenForReading(drives_.disk(),
-                                          drives_.FindExisting(ParseNameField(kCallersName))));
+    files_.Put(OpenFiles::kCallers, drives_.OpenExisting(ParseNameField(kCallersName)));
   });
   RecordFile& callers = files_.Get(OpenFiles::kCallers);
   const int record_count = callers.RecordCount();
@@ -91,7 +89,7 @@ void MainSequence::SearchAndSplit() {
 void MainSequence::CloseAllFiles() {
   // Success on the screen means the outputs are on the disk.
   steps_.Run(Line::k480, [&] {
-    files_.MakeDurable(drives_.disk());
+    files_.MakeDurable(drives_);
     files_.CloseAll();
   });
 }

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 #include "codepage/cp437.h"
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 
@@ -26,12 +29,6 @@ std::string HostName(const std::string& designated) {
     }
   }
   return host;
-}
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir == ".") return name;
-  if (dir.ends_with('/')) return dir + name;
-  return dir + "/" + name;
 }
 
 }  // namespace
@@ -63,39 +60,89 @@ std::string Drives::Directory(const NameField& field) const {
   Raise(ErrorNumber::kDiskNotReady);
 }
 
-std::string Drives::FindExisting(const NameField& field) {
-  std::string dir = Directory(field);
-  std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) Raise(ErrorNumber::kFileNotFound);
-  std::string found;
-  if (ErrorNumber error = disk_.Find(dir, name, &found); error != ErrorNumber::kNone) {
-    Raise(error);
+// Opens the folder on construction (raising the disk's error) and closes
+// it on destruction, whatever the close says.
+class Drives::OpenedFolder {
+ public:
+  OpenedFolder(Disk& disk, const std::string& dir) : disk_(disk) {
+    RaiseIfFailed(disk_.OpenFolder(dir, &handle_));
   }
-  return JoinPath(dir, found);
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  ~OpenedFolder() {
+    // Nothing was written through it: a failed close loses nothing.
+    static_cast<void>(disk_.Close(handle_));
+  }
+  FileHandle handle() const { return handle_; }
+
+ private:
+  Disk& disk_;
+  FileHandle handle_ = -1;
+};
+
+std::optional<std::string> Drives::Find(OpenedFolder& folder, const std::string& name) {
+  std::vector<std::string> names;
+  RaiseIfFailed(disk_.ListFolder(folder.handle(), &names));
+  for (const std::string& candidate : CaseMatches(names, name)) {
+    FileFacts facts;
+    const SystemFailure examined =
+        disk_.Examine(folder.handle(), candidate, LinkFacts::kOfItsTarget, &facts);
+    if (examined == ErrorNumber::kFileNotFound) continue;  // gone since the listing
+    RaiseIfFailed(examined);
+    if (facts.kind == FileFacts::Kind::kOrdinary) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string Drives::FindExisting(const NameField& field) {
+  const std::string dir = Directory(field);
+  const std::string name = HostName(DesignatedName(field));
+  if (!IsUsableHostName(name)) Raise(ErrorNumber::kFileNotFound);
+  OpenedFolder folder(disk_, dir);
+  std::optional<std::string> found = Find(folder, name);
+  if (!found) Raise(ErrorNumber::kFileNotFound);
+  return *found;
+}
+
+RecordFile Drives::OpenExisting(const NameField& field) {
+  const std::string dir = Directory(field);
+  const std::string name = HostName(DesignatedName(field));
+  if (!IsUsableHostName(name)) Raise(ErrorNumber::kFileNotFound);
+  OpenedFolder folder(disk_, dir);
+  std::optional<std::string> found = Find(folder, name);
+  if (!found) Raise(ErrorNumber::kFileNotFound);
+  return RecordFile::OpenInFolder(disk_, folder.handle(), *found);
+}
+
+RecordFile Drives::CreateNew(const NameField& field) {
+  const std::string dir = Directory(field);
+  const std::string name = HostName(DesignatedName(field));
+  if (!IsUsableHostName(name)) Raise(ErrorNumber::kBadFileName);
+  OpenedFolder folder(disk_, dir);
+  if (Find(folder, name)) Raise(ErrorNumber::kFileAlreadyExists);
+  return RecordFile::CreateInFolder(disk_, folder.handle(), name, NewFileAccess::kAsUmaskLets,
+                                    dir);
 }
 
 bool Drives::SameDirectory(const NameField& a, const NameField& b) {
-  bool same = false;
-  if (ErrorNumber error = disk_.SameDirectory(Directory(a), Directory(b), &same);
-      error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  return same;
+  const std::string dir_a = Directory(a);
+  const std::string dir_b = Directory(b);
+  OpenedFolder folder_a(disk_, dir_a);
+  OpenedFolder folder_b(disk_, dir_b);
+  FileFacts facts_a;
+  FileFacts facts_b;
+  RaiseIfFailed(disk_.ExamineOpen(folder_a.handle(), &facts_a));
+  RaiseIfFailed(disk_.ExamineOpen(folder_b.handle(), &facts_b));
+  return facts_a.SameFileAs(facts_b);
+}
+
+void Drives::SyncDirectory(const std::string& dir) {
+  OpenedFolder folder(disk_, dir);
+  RaiseIfFailed(disk_.SyncFolder(folder.handle()));
 }
 
 std::string Drives::HostNameOf(const NameField& field) {
   return HostName(DesignatedName(field));
-}
-
-std::string Drives::PathForNew(const NameField& field) {
-  std::string dir = Directory(field);
-  std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) Raise(ErrorNumber::kBadFileName);
-  std::string found;
-  ErrorNumber error = disk_.Find(dir, name, &found);
-  if (error == ErrorNumber::kNone) Raise(ErrorNumber::kFileAlreadyExists);
-  if (error != ErrorNumber::kFileNotFound) Raise(error);
-  return JoinPath(dir, name);
 }
 
 }  // namespace logsnip

@@ -8,6 +8,7 @@
 
 #include "log/disk.h"
 #include "log/name_field.h"
+#include "log/record_file.h"
 
 namespace logsnip {
 
@@ -22,7 +23,10 @@ std::string DriveVariable(int drive);
 // the host. Drive 0 (and "@:") is the current directory; drive X is the
 // directory that LOGSNIP_DRIVE_X names, and a drive without one is not
 // ready. A host file name is the designated name with bytes 128 to 255
-// turned from code page 437 into UTF-8.
+// turned from code page 437 into UTF-8. Each call opens the drive's
+// directory (OpenFolder) for itself and closes it before it returns, so
+// that each step of a run finds the directory as its path leads now; a
+// failure to close a folder, which was only read, is no failure of the step.
 class Drives {
  public:
   // `directories[d]` is the directory of drive d (1 = A ... 25 = Y) or empty;
@@ -36,27 +40,43 @@ class Drives {
   // The directory of the field's drive; raises kDiskNotReady for a drive
   // that has none.
   std::string Directory(const NameField& field) const;
-  // The path of the ordinary file that the field designates, found without
-  // regard to letter case (an exact match wins). Raises kFileNotFound when
-  // there is none or the name is no file name on the host (empty, "/" in
-  // it, "." or ".."), and the disk's error when the drive cannot be read.
+  // The name, as its drive's directory holds it, of the ordinary file
+  // that the field designates, found without regard to letter case (an
+  // exact match wins; a symbolic link counts as what it points to).
+  // Raises kFileNotFound when there is none or the name is no file name on
+  // the host (empty, "/" in it, "." or ".."), and the disk's error when the
+  // drive cannot be read.
   std::string FindExisting(const NameField& field);
+  // The file that FindExisting finds, opened for reading. Raises as
+  // FindExisting does, and the disk's error of opening it.
+  RecordFile OpenExisting(const NameField& field);
+  // A new file for the field in its drive's directory, for writing, its
+  // permission bits those of 0666 less the umask. Raises kBadFileName for a
+  // name the host cannot hold there (empty, "/" in it, "." or ".."),
+  // kFileAlreadyExists when a file of that name exists in any letter case
+  // or something of that name exists, kDiskNotReady for a drive without a
+  // directory, and the disk's error.
+  RecordFile CreateNew(const NameField& field);
   // Whether the directories of the two fields' drives are one directory,
   // however their paths are spelt. Raises kDiskNotReady for a drive that
   // has no directory or whose directory is missing, and the disk's error
   // when one cannot be examined.
   bool SameDirectory(const NameField& a, const NameField& b);
+  // Makes the entries of directory `dir` (a drive's, as Directory gives
+  // it) durable. Raises kDiskNotReady when it is missing, and the disk's
+  // error.
+  void SyncDirectory(const std::string& dir);
   // The name that the field's file has in its drive's directory: the
   // designated name as a host name (possibly empty, or no usable name).
   static std::string HostNameOf(const NameField& field);
-  // The path at which a new file for the field is to be created. Raises
-  // kBadFileName for a name the host cannot hold in the drive's directory
-  // (empty, "/" in it, "." or ".."), kFileAlreadyExists when a file of that
-  // name exists in any letter case, kDiskNotReady for a drive without
-  // a directory.
-  std::string PathForNew(const NameField& field);
 
  private:
+  // The drive directory `dir`, open for the life of one call.
+  class OpenedFolder;
+  // In the folder: the name that FindExisting gives for host name `name`;
+  // nothing when there is none. Raises the disk's error.
+  std::optional<std::string> Find(OpenedFolder& folder, const std::string& name);
+
   Disk& disk_;
   DriveDirectories directories_;
 };

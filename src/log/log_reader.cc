@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 
 namespace logsnip {
 namespace {
@@ -39,10 +41,9 @@ void LogReader::Load(std::uint64_t start) {
   piece_.resize(size);
   piece_start_ = start;
   std::size_t read = 0;
-  if (ErrorNumber error = disk_->ReadAt(handle_, start, piece_, &read);
-      error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->ReadAt(handle_, start, piece_, &read); !error.ok()) {
     piece_.clear();
-    Raise(error);
+    RaiseWithCause(std::move(error));
   }
   std::fill(piece_.begin() + static_cast<std::ptrdiff_t>(read), piece_.end(), 0);
 }

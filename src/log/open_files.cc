@@ -31,7 +31,7 @@ RecordFile& OpenFiles::Get(int number) {
   return *slot;
 }
 
-void OpenFiles::MakeDurable(Disk& disk) {
+void OpenFiles::MakeDurable(Drives& drives) {
   std::vector<std::string> directories;
   for (std::optional<RecordFile>& slot : files_) {
     if (!slot || !slot->writable() || !slot->is_open()) continue;
@@ -40,11 +40,7 @@ void OpenFiles::MakeDurable(Disk& disk) {
       directories.push_back(slot->directory());
     }
   }
-  for (const std::string& directory : directories) {
-    if (ErrorNumber error = disk.SyncDirectory(directory); error != ErrorNumber::kNone) {
-      Raise(error);
-    }
-  }
+  for (const std::string& directory : directories) drives.SyncDirectory(directory);
 }
 
 void OpenFiles::CloseAll() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "log/drives.h"
 #include "log/record_file.h"
 
 namespace logsnip {
@@ -26,9 +27,10 @@ class OpenFiles {
   RecordFile& Get(int number);
 
   // Makes the written files durable: each one's bytes, then each
-  // directory that holds one, once per directory, through `disk`. Raises the first
-  // failure at once; the files stay open for the close-all.
-  void MakeDurable(Disk& disk);
+  // directory that holds one, once per directory as it was named, through
+  // `drives`. Raises the first failure at once; the files stay open for
+  // the close-all.
+  void MakeDurable(Drives& drives);
   // Closes every open file. Each counts as closed afterwards, even when
   // closing it failed; the first failure is raised once all were tried.
   void CloseAll();

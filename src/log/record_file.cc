@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "errors/error_number.h"
-#include "log/path_folder.h"
+#include "errors/system_failure.h"
 
 namespace logsnip {
 
@@ -53,34 +53,27 @@ std::uint64_t WrittenLength(std::int64_t records) {
   return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
 }
 
-RecordFile RecordFile::OpenForReading(Disk& disk, const std::string& path) {
+RecordFile RecordFile::OpenInFolder(Disk& disk, FileHandle folder, const std::string& name) {
   FileHandle handle = -1;
-  if (ErrorNumber error = disk.OpenForReading(path, &handle); error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  std::uint64_t length = 0;
-  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
-    disk.Close(handle);
-    Raise(error);
-  }
-  return RecordFile(disk, handle, length, false, {});
+  RaiseIfFailed(disk.OpenInFolder(folder, name, OpenIntent::kRead, &handle));
+  return Adopt(disk, handle, false);
 }
 
-RecordFile RecordFile::CreateNew(Disk& disk, const std::string& path, WriteMode mode) {
+RecordFile RecordFile::CreateInFolder(Disk& disk, FileHandle folder, const std::string& name,
+                                      NewFileAccess access, std::string directory,
+                                      WriteMode mode) {
   FileHandle handle = -1;
-  if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  RecordFile file(disk, handle, 0, true, FolderOf(path));
+  RaiseIfFailed(disk.CreateInFolder(folder, name, access, &handle));
+  RecordFile file(disk, handle, 0, true, std::move(directory));
   file.mode_ = mode;
   return file;
 }
 
 RecordFile RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable, WriteMode mode) {
   std::uint64_t length = 0;
-  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
-    disk.Close(handle);
-    Raise(error);
+  if (SystemFailure error = disk.Size(handle, &length); !error.ok()) {
+    static_cast<void>(disk.Close(handle));
+    RaiseWithCause(std::move(error));
   }
   RecordFile file(disk, handle, length, writable, {});
   if (writable) file.mode_ = mode;
@@ -174,10 +167,10 @@ RecordFile::Block RecordFile::LoadBlock(std::uint64_t offset) {
     cache_.assign(static_cast<std::size_t>(span), 0);
     cache_offset_ = start;
     std::size_t count = 0;
-    ErrorNumber error = disk_->ReadAt(handle_, start, cache_, &count);
+    SystemFailure error = disk_->ReadAt(handle_, start, cache_, &count);
     if (error != ErrorNumber::kNone) {
       cache_.clear();
-      Raise(error);
+      RaiseWithCause(error);
     }
     // A file that has shrunk meanwhile reads as zeros past its new end.
   }
@@ -196,9 +189,9 @@ void RecordFile::HoldBlock(std::uint64_t offset) {
   if (offset < length_) {
     const std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
     std::size_t count = 0;
-    const ErrorNumber error = disk_->ReadAt(
+    const SystemFailure error = disk_->ReadAt(
         handle_, offset, std::span(last_block_).first(static_cast<std::size_t>(in_file)), &count);
-    if (error != ErrorNumber::kNone) Raise(error);
+    RaiseIfFailed(error);
   }
   last_block_offset_ = offset;
   last_block_known_ = true;
@@ -246,18 +239,18 @@ void RecordFile::Write(int number) {
   LogRecord before;
   std::memcpy(before.data(), half, kRecordLength);
   std::memcpy(half, buffer_.data(), kRecordLength);
-  if (ErrorNumber error = disk_->WriteAt(handle_, offset, last_block_);
+  if (SystemFailure error = disk_->WriteAt(handle_, offset, last_block_);
       error != ErrorNumber::kNone) {
     // Part of the block may have reached the disk. A block that the file
     // already held gets its old bytes back (the record before it stays, the
     // torn half is zeros again); a new block is cut off with the file's
     // length. Should either fail too, the write's error is the one told.
     std::memcpy(half, before.data(), kRecordLength);
-    if (offset < length_) disk_->WriteAt(handle_, offset, last_block_);
+    if (offset < length_) static_cast<void>(disk_->WriteAt(handle_, offset, last_block_));
     last_block_known_ = false;
-    disk_->Truncate(handle_, length_);
+    static_cast<void>(disk_->Truncate(handle_, length_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    RaiseWithCause(error);
   }
   length_ = std::max(length_, WrittenLength(number));
 }
@@ -281,13 +274,13 @@ void RecordFile::WriteRecords(int first, std::span<const std::span<const std::ui
   static constexpr LogRecord kZeroHalf{};
   if (records % 2 == 1) all.emplace_back(kZeroHalf);
   ForgetCache();
-  if (ErrorNumber error = disk_->WriteGatheredAt(handle_, offset, all);
+  if (SystemFailure error = disk_->WriteGatheredAt(handle_, offset, all);
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
-    disk_->Truncate(handle_, length_);
+    static_cast<void>(disk_->Truncate(handle_, length_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    RaiseWithCause(error);
   }
   length_ = WrittenLength(last);
   gathered_start_ = length_;
@@ -307,16 +300,16 @@ void RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_
   std::array<std::span<const std::uint8_t>, 2> pieces = {records, kZeroHalf};
   const std::size_t used = (written + count) % 2 == 1 ? 2 : 1;
   ForgetCache();
-  if (ErrorNumber error = disk_->WriteGatheredAt(
+  if (SystemFailure error = disk_->WriteGatheredAt(
           handle_, offset, std::span<const std::span<const std::uint8_t>>(pieces).first(used));
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again, and the zero half
     // of an odd count put back; should that fail too, the write's error is
     // the one told.
-    disk_->Truncate(handle_, length_);
-    if (offset < length_) disk_->WriteAt(handle_, offset, kZeroHalf);
+    static_cast<void>(disk_->Truncate(handle_, length_));
+    if (offset < length_) static_cast<void>(disk_->WriteAt(handle_, offset, kZeroHalf));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    RaiseWithCause(error);
   }
   length_ = WrittenLength(written + count);
   gathered_start_ = length_;
@@ -325,16 +318,16 @@ void RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_
 void RecordFile::Flush() {
   if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
   if (gathered_.empty()) return;
-  if (ErrorNumber error = disk_->WriteAt(handle_, gathered_start_, gathered_);
+  if (SystemFailure error = disk_->WriteAt(handle_, gathered_start_, gathered_);
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
     gathered_.clear();
     ForgetCache();
     length_ = gathered_start_;
-    disk_->Truncate(handle_, gathered_start_);
+    static_cast<void>(disk_->Truncate(handle_, gathered_start_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    Raise(error);
+    RaiseWithCause(error);
   }
   gathered_start_ += gathered_.size();
   gathered_.clear();
@@ -344,9 +337,7 @@ void RecordFile::Flush() {
 void RecordFile::RefreshLength() {
   if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
   std::uint64_t length = 0;
-  if (ErrorNumber error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
-    Raise(error);
-  }
+  RaiseIfFailed(disk_->Size(handle_, &length));
   length_ = length;
   ForgetCache();
 }
@@ -355,7 +346,7 @@ void RecordFile::Sync() {
   if (!open_) Raise(ErrorNumber::kIllegalFunctionCall);
   if (!writable_) return;
   Flush();
-  if (ErrorNumber error = disk_->Sync(handle_); error != ErrorNumber::kNone) Raise(error);
+  RaiseIfFailed(disk_->Sync(handle_));
 }
 
 void RecordFile::Close() {
@@ -370,7 +361,7 @@ void RecordFile::Close() {
   }
   open_ = false;
   ForgetCache();
-  if (ErrorNumber error = disk_->Close(handle_); error != ErrorNumber::kNone) Raise(error);
+  RaiseIfFailed(disk_->Close(handle_));
 }
 
 void RecordFile::ForgetCache() noexcept {
@@ -383,7 +374,7 @@ void RecordFile::CloseQuietly() noexcept {
   open_ = false;
   gathered_.clear();
   ForgetCache();
-  disk_->Close(handle_);
+  static_cast<void>(disk_->Close(handle_));
 }
 
 }  // namespace logsnip

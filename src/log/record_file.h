@@ -36,13 +36,17 @@ enum class WriteMode : std::uint8_t {
 // destroyed.
 class RecordFile {
  public:
-  // Opens an existing file for reading only (it is never created or
-  // written). Raises the disk's error: kFileNotFound when it is absent.
-  static RecordFile OpenForReading(Disk& disk, const std::string& path);
-  // Creates a new empty file for writing. Raises kFileAlreadyExists when
-  // something of that name exists (it stays untouched), or the disk's error.
-  static RecordFile CreateNew(Disk& disk, const std::string& path,
-                              WriteMode mode = WriteMode::kEachRecord);
+  // Opens the existing ordinary file `name` of the open folder `folder`
+  // for reading only (it is never created or written), following a
+  // symbolic link. Raises the disk's error: kFileNotFound when it is absent.
+  static RecordFile OpenInFolder(Disk& disk, FileHandle folder, const std::string& name);
+  // Creates the new empty file `name` in the open folder `folder`, which
+  // is `directory` (for directory()), for writing, with the permission
+  // bits `access` says. Raises kFileAlreadyExists when something of that
+  // name exists (it stays untouched), or the disk's error.
+  static RecordFile CreateInFolder(Disk& disk, FileHandle folder, const std::string& name,
+                                   NewFileAccess access, std::string directory,
+                                   WriteMode mode = WriteMode::kEachRecord);
   // Takes over `handle`, a file that the caller opened on `disk`: for
   // reading only, or, when `writable`, a new empty file for writing. The
   // handle is the file's from here on. Raises the disk's error of finding
@@ -120,8 +124,8 @@ class RecordFile {
   Disk& disk() { return *disk_; }
   // Whether the file was created for writing.
   bool writable() const { return writable_; }
-  // The folder that holds a file created for writing (FolderOf its path);
-  // empty for a file opened for reading.
+  // The directory that holds a file created by CreateInFolder, as it was
+  // given; empty for any other file.
   const std::string& directory() const { return directory_; }
   // Makes what was written durable (the disk's Sync), flushing first.
   // Does nothing for a file opened for reading; raises the disk's error, the file staying
