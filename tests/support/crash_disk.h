@@ -96,7 +96,7 @@ class CrashDisk final : public DiskWrapper {
 
  private:
   template <typename Forward>
-  ErrorNumber Observe(DiskCall call, FileHandle handle, Forward forward);
+  SystemFailure Observe(DiskCall call, FileHandle handle, Forward forward);
   // Notes the changes of names since the last look, what syncs made
   // durable, and the moment.
   void Note(DiskCall call, FileHandle handle, ErrorNumber result);
@@ -104,7 +104,7 @@ class CrashDisk final : public DiskWrapper {
   // The lease-aware steps of these calls around `forward`, the call
   // passed on; every other call is `forward` alone.
   template <DiskCall kCall, typename Forward, typename... Args>
-  ErrorNumber Pass(Forward forward, const Args&... args);
+  SystemFailure Pass(Forward forward, const Args&... args);
   // A logger's record: appended to `inode`, synced when `sync`.
   struct LoggerRecord {
     std::string path;
