@@ -22,6 +22,7 @@
 #include "log/name_field.h"
 #include "log/open_files.h"
 #include "log/record_file.h"
+#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/mem_disk.h"
 #include "support/null_terminal.h"
@@ -74,7 +75,7 @@ void SearchToTheMiddle(benchmark::State& state) {
   Console console(terminal);
   BenchFailures failures;
   StepRunner steps(failures);
-  RecordFile callers = RecordFile::OpenForReading(disk, "callers");
+  RecordFile callers = testing::OpenForReadingAt(disk, "callers");
   const FinalDate final_date = CheckFinalDate(steps, log.final_date).value();
   for (auto _ : state) {
     const SearchResult result =
@@ -100,7 +101,7 @@ void SplitAtTheMiddle(benchmark::State& state) {
   const NameField saved_name = ParseNameField(kSavedName);
   for (auto _ : state) {
     OpenFiles files;
-    files.Put(OpenFiles::kCallers, RecordFile::OpenForReading(disk, "callers"));
+    files.Put(OpenFiles::kCallers, testing::OpenForReadingAt(disk, "callers"));
     SplitLog(console, steps, drives, files,
              {.saved_name = saved_name, .record_count = log.records, .cut_record = log.cut_record});
     files.CloseAll();

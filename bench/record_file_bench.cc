@@ -12,6 +12,7 @@
 
 #include "log/posix_disk.h"
 #include "log/record_file.h"
+#include "support/record_file_at.h"
 
 namespace logsnip {
 namespace {
@@ -43,7 +44,7 @@ void ReadAllRecordsBackwards(benchmark::State& state) {
   }
   PosixDisk disk;
   for (auto _ : state) {
-    RecordFile file = RecordFile::OpenForReading(disk, path);
+    RecordFile file = testing::OpenForReadingAt(disk, path);
     std::uint64_t sum = 0;
     for (int number = file.RecordCount(); number >= 1; --number) sum += file.Read(number)[0];
     benchmark::DoNotOptimize(sum);
@@ -61,7 +62,7 @@ void WriteAllRecordsToANewFile(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(path);
     state.ResumeTiming();
-    RecordFile file = RecordFile::CreateNew(disk, path);
+    RecordFile file = testing::CreateNewAt(disk, path);
     file.buffer().fill('x');
     for (int number = 1; number <= kMaxRecordNumber; ++number) file.Write(number);
     file.Close();

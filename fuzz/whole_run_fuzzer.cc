@@ -71,9 +71,11 @@ class Input {
 // 23) injects nothing. The numbers are the corpus's, whatever the order of
 // the disk's calls: a call that the run comes to make goes at the end.
 constexpr std::array kFaultKinds = {
-    DiskCall::kListFiles,     DiskCall::kOpen,  DiskCall::kCreate,        DiskCall::kSize,
-    DiskCall::kRead,          DiskCall::kWrite, DiskCall::kTruncate,      DiskCall::kClose,
-    DiskCall::kSameDirectory, DiskCall::kSync,  DiskCall::kSyncDirectory,
+    // Each in the place of the call of the drives' paths it took over.
+    DiskCall::kListFolder,  DiskCall::kOpenInFolder, DiskCall::kCreateInFolder, DiskCall::kSize,
+    DiskCall::kRead,        DiskCall::kWrite,        DiskCall::kTruncate,       DiskCall::kClose,
+    DiskCall::kExamineOpen, DiskCall::kSync,         DiskCall::kSyncFolder,     DiskCall::kOpenFolder,
+    DiskCall::kExamine,
 };
 
 // Whether a date is plainly valid: MM-DD-YY with month 01 to 12 and day

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "log/record_file.h"
+#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/failure_log.h"
 #include "support/faulty_disk.h"
@@ -60,7 +61,7 @@ TEST_P(FindCutRecordTest, ScansFromTheLastRecordToTheFirst) {
   for (const std::string& name : c.log) records.push_back(Record(name));
   MemDisk disk;
   disk.AddFile("callers", Join(records));
-  RecordFile callers = RecordFile::OpenForReading(disk, "callers");
+  RecordFile callers = testing::OpenForReadingAt(disk, "callers");
   RecordingSplitProgress progress;
   progress.StopAt(c.stop_at);
   FailureLog failures;
@@ -160,7 +161,7 @@ TEST(FindCutRecordFailureTest, AFailedReadGoesToTheStepsUnderItsLineAndTheScanGo
   disk.AddFile("callers", Join({Record("A"), Record("B"), Record("C")}));
   FaultyDisk faulty(disk);
   faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
-  RecordFile callers = RecordFile::OpenForReading(faulty, "callers");
+  RecordFile callers = testing::OpenForReadingAt(faulty, "callers");
   RecordingSplitProgress progress;
   FailureLog failures;
   StepRunner steps(failures);

@@ -46,7 +46,7 @@ TEST_F(DrivesTest, ADriveWithoutADirectoryIsNotReady) {
     NameField field = ParseNameField(name);
     EXPECT_EQ(ErrorOf([&] { drives().Directory(field); }), ErrorNumber::kDiskNotReady) << name;
     EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kDiskNotReady) << name;
-    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kDiskNotReady) << name;
+    EXPECT_EQ(ErrorOf([&] { drives().CreateNew(field); }), ErrorNumber::kDiskNotReady) << name;
   }
 }
 
@@ -56,7 +56,7 @@ TEST_F(DrivesTest, ADriveWhoseDirectoryIsMissingIsNotReadyAtLookUp) {
   Drives drives(disk_, directories);
   EXPECT_EQ(ErrorOf([&] { drives.FindExisting(ParseNameField("e:x")); }),
             ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { drives.PathForNew(ParseNameField("e:x")); }), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { drives.CreateNew(ParseNameField("e:x")); }), ErrorNumber::kDiskNotReady);
 }
 
 TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
@@ -65,8 +65,8 @@ TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
   disk_.AddFile("/drive/c/log", "x");
   EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "CALLERS");
   EXPECT_EQ(drives().FindExisting(ParseNameField("callers.")), "CALLERS");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("A:SAVE.DAT")), "/drive/a/Save.Dat");
-  EXPECT_EQ(drives().FindExisting(ParseNameField("c:log")), "/drive/c/log");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("A:SAVE.DAT")), "Save.Dat");
+  EXPECT_EQ(drives().FindExisting(ParseNameField("c:log")), "log");
   disk_.AddFile("callers", "y");
   EXPECT_EQ(drives().FindExisting(ParseNameField("callers")), "callers");
   EXPECT_EQ(ErrorOf([&] { drives().FindExisting(ParseNameField("callers.new")); }),
@@ -79,24 +79,33 @@ TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
     NameField field = ParseNameField(name);
     EXPECT_EQ(ErrorOf([&] { drives().FindExisting(field); }), ErrorNumber::kFileNotFound)
         << '"' << name << '"';
-    EXPECT_EQ(ErrorOf([&] { drives().PathForNew(field); }), ErrorNumber::kBadFileName)
+    EXPECT_EQ(ErrorOf([&] { drives().CreateNew(field); }), ErrorNumber::kBadFileName)
         << '"' << name << '"';
   }
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFiles).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFolder).empty());
 }
 
 TEST_F(DrivesTest, ANewFileMayHaveNoNameOfAnyCaseInItsDirectory) {
   disk_.AddFile("callers", "x");
   disk_.AddDirectory("subdir");
-  EXPECT_EQ(ErrorOf([&] { drives().PathForNew(ParseNameField("CALLERS")); }),
+  disk_.AddDirectory("/drive/a");
+  disk_.AddDirectory("/drive/c");
+  EXPECT_EQ(ErrorOf([&] { drives().CreateNew(ParseNameField("CALLERS")); }),
             ErrorNumber::kFileAlreadyExists);
-  EXPECT_EQ(drives().PathForNew(ParseNameField("callers.new")), "callers.new");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("a:save.dat")), "/drive/a/save.dat");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("c:save")), "/drive/c/save");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("ABCDEFGHIJ")), "ABCDEFGH.IJ");
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
+  struct Case {
+    const char* name;
+    const char* path;  // where the new file lies
+  };
+  for (Case c : {Case{"callers.new", "callers.new"}, Case{"a:save.dat", "/drive/a/save.dat"},
+                 Case{"c:save", "/drive/c/save"}, Case{"ABCDEFGHIJ", "ABCDEFGH.IJ"}}) {
+    RecordFile file = drives().CreateNew(ParseNameField(c.name));
+    EXPECT_TRUE(disk_.HasFile(c.path)) << c.name;
+    EXPECT_EQ(disk_.FactsOf(c.path)->mode, 0644u) << c.name << ": 0666 less the umask";
+  }
   // A directory is no file: creating over it fails there, with its own number.
-  EXPECT_EQ(drives().PathForNew(ParseNameField("subdir")), "subdir");
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_EQ(ErrorOf([&] { drives().CreateNew(ParseNameField("subdir")); }),
+            ErrorNumber::kFileAlreadyExists);
 }
 
 TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
@@ -108,7 +117,8 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
   EXPECT_EQ(drives().FindExisting(field),
             "M\xC3\xBC"
             "ller.\xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(drives().PathForNew(ParseNameField("\xE1")), "\xC3\x9F");  // ß
+  drives().CreateNew(ParseNameField("\xE1"));
+  EXPECT_TRUE(disk_.HasFile("\xC3\x9F"));  // ß
 }
 
 TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
@@ -138,7 +148,7 @@ TEST_F(DrivesTest, SameDirectoryRaisesForADriveThatIsNotReadyOrADiskError) {
             ErrorNumber::kDiskNotReady);
   EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(ParseNameField("e:x"), here); }),
             ErrorNumber::kDiskNotReady);
-  faulty.FailAt(DiskCall::kSameDirectory, faulty.CallCount(DiskCall::kSameDirectory) + 1,
+  faulty.FailAt(DiskCall::kExamineOpen, faulty.CallCount(DiskCall::kExamineOpen) + 1,
                 ErrorNumber::kDiskMediaError);
   EXPECT_EQ(ErrorOf([&] { drives.SameDirectory(here, ParseNameField("a:x")); }),
             ErrorNumber::kDiskMediaError);

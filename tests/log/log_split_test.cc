@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "log/record_file.h"
+#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/failure_log.h"
 #include "support/keep_rule_cases.h"
@@ -69,7 +70,7 @@ class SplitTest : public ::testing::Test {
  protected:
   RecordFile OpenLog(const std::vector<std::string>& log) {
     disk_.AddFile("callers", Join(log));
-    return RecordFile::OpenForReading(disk_, "callers");
+    return testing::OpenForReadingAt(disk_, "callers");
   }
   // The bytes of an output file, closing it first.
   Bytes BytesOf(RecordFile& file, const std::string& path) {
@@ -162,7 +163,7 @@ class CopyRecordsTest : public SplitTest, public ::testing::WithParamInterface<C
 TEST_P(CopyRecordsTest, CopiesTheKeptRecordsOfItsRange) {
   const CopyCase& c = GetParam();
   RecordFile source = OpenLog(CopyLog());
-  RecordFile target = RecordFile::CreateNew(disk_, "out");
+  RecordFile target = testing::CreateNewAt(disk_, "out");
   progress_.StopAt(c.stop_at);
   CopyRange range = c.range;
   CopyTally tally;
@@ -268,8 +269,8 @@ TEST_P(CopyBothKeepRuleTest, EachFileGetsTheRecordsTheRuleKeeps) {
   const testing::KeepCase& c = GetParam();
   RecordFile source = OpenLog(c.log);
   const SplitJob job{ParseNameField("saved"), static_cast<int>(c.log.size()), c.cut + 1};
-  RecordFile saved = RecordFile::CreateNew(disk_, "saved");
-  RecordFile fresh = RecordFile::CreateNew(disk_, "fresh");
+  RecordFile saved = testing::CreateNewAt(disk_, "saved");
+  RecordFile fresh = testing::CreateNewAt(disk_, "fresh");
   CopyTally saved_tally;
   CopyTally new_tally;
   ASSERT_TRUE(CopyBoth(progress_, steps_, source, &saved, &fresh, job, saved_tally, new_tally));
@@ -319,8 +320,8 @@ TEST_P(CopyBothTest, RunsTheTwoCopiesEachUnderItsHeading) {
   const BothCase& c = GetParam();
   const std::vector<std::string> log = TwoDaysLog();
   RecordFile source = OpenLog(log);
-  RecordFile saved = RecordFile::CreateNew(disk_, "saved");
-  RecordFile fresh = RecordFile::CreateNew(disk_, "fresh");
+  RecordFile saved = testing::CreateNewAt(disk_, "saved");
+  RecordFile fresh = testing::CreateNewAt(disk_, "fresh");
   progress_.StopAt(c.stop_at);
   CopyTally saved_tally;
   CopyTally new_tally;

@@ -17,6 +17,7 @@
 
 #include "errors/error_number.h"
 #include "log/posix_disk.h"
+#include "support/record_file_at.h"
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
@@ -56,7 +57,7 @@ class RecordFileTest : public ::testing::Test {
  protected:
   RecordFile OpenCallers(std::size_t length) {
     disk_.AddFile("callers", Pattern(length));
-    return RecordFile::OpenForReading(disk_, "callers");
+    return testing::OpenForReadingAt(disk_, "callers");
   }
   Bytes Written(const std::string& path) const { return disk_.FileBytes(path).value_or(Bytes{}); }
 
@@ -71,7 +72,7 @@ TEST_F(RecordFileTest, CountsAPartialLastRecordAsARecord) {
   for (Case c :
        {Case{0, 0}, Case{1, 1}, Case{64, 1}, Case{65, 2}, Case{650, 11}, Case{6400, 100}}) {
     disk_.AddFile("f", Pattern(c.length));
-    RecordFile file = RecordFile::OpenForReading(disk_, "f");
+    RecordFile file = testing::OpenForReadingAt(disk_, "f");
     EXPECT_EQ(file.RecordCount(), c.count) << c.length << " bytes";
     EXPECT_EQ(file.length(), c.length);
   }
@@ -101,7 +102,7 @@ TEST_F(RecordFileTest, ReadsPastTheEndAsZerosForOddAndEvenRecordCounts) {
     SCOPED_TRACE(std::to_string(records) + " records");
     const std::string name = "f" + std::to_string(records);
     disk_.AddFile(name, Pattern(static_cast<std::size_t>(records) * 64));
-    RecordFile file = RecordFile::OpenForReading(disk_, name);
+    RecordFile file = testing::OpenForReadingAt(disk_, name);
     EXPECT_EQ(file.Read(records),
               RecordOf(Pattern(static_cast<std::size_t>(records) * 64), records));
     EXPECT_EQ(file.Read(records + 1), LogRecord{});
@@ -134,7 +135,7 @@ TEST_P(ShrunkFileTest, ReadsAsZerosPastItsNewEnd) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-  RecordFile file = RecordFile::OpenForReading(disk_, path);
+  RecordFile file = testing::OpenForReadingAt(disk_, path);
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);
   const Bytes left(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
   for (int number : {6, 1, 2, 3, 4, 5}) {
@@ -176,7 +177,7 @@ class WholeBlocksTest : public RecordFileTest,
 
 TEST_P(WholeBlocksTest, WritingRecordsFromOneGivesWholeBlocks) {
   const WholeBlocksCase& c = GetParam();
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = testing::CreateNewAt(disk_, "out");
   for (int number = 1; number <= c.records; ++number) {
     file.buffer() = Filled(static_cast<std::uint8_t>(c.first_fill + number - 1));
     file.Write(number);
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, WholeBlocksTest,
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = testing::CreateNewAt(disk_, "out");
   for (int number = 1; number <= 5; ++number) {
     file.buffer() = Filled(static_cast<std::uint8_t>(number));
     file.Write(number);
@@ -218,7 +219,7 @@ TEST_F(RecordFileTest, EachWriteSendsItsWholeBlockAtOnce) {
 }
 
 TEST_F(RecordFileTest, WritingASecondHalfKeepsTheFirstAndZeroFillsIt) {
-  RecordFile file = RecordFile::CreateNew(disk_, "out");
+  RecordFile file = testing::CreateNewAt(disk_, "out");
   file.buffer() = Filled('b');
   file.Write(2);
   EXPECT_EQ(RecordOf(Written("out"), 1), LogRecord{});
@@ -236,9 +237,9 @@ TEST_F(RecordFileTest, WritingASecondHalfKeepsTheFirstAndZeroFillsIt) {
 TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
   disk_.AddFile("full", Bytes(32768u * 64, 'x'));
   disk_.AddFile("valid", Bytes(32767u * 64, 'x'));
-  RecordFile full = RecordFile::OpenForReading(disk_, "full");
-  RecordFile valid = RecordFile::OpenForReading(disk_, "valid");
-  RecordFile out = RecordFile::CreateNew(disk_, "out");
+  RecordFile full = testing::OpenForReadingAt(disk_, "full");
+  RecordFile valid = testing::OpenForReadingAt(disk_, "valid");
+  RecordFile out = testing::CreateNewAt(disk_, "out");
   disk_.ClearCalls();
   struct Case {
     std::string what;
@@ -267,7 +268,7 @@ TEST_F(RecordFileTest, RefusesRecordNumbersOutsideTheirRange) {
 TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kWrite, 2, ErrorNumber::kDiskFull);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  RecordFile file = testing::CreateNewAt(faulty, "out");
   file.buffer() = Filled('a');
   file.Write(1);
   file.buffer() = Filled('b');
@@ -303,7 +304,7 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWasBeforeTheWrite)
     MemDisk disk;
     FaultyDisk faulty(disk);
     faulty.FailWritePartWay(c.failing_record, c.stored, c.error);
-    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    RecordFile file = testing::CreateNewAt(faulty, "out");
     for (int number = 1; number < c.failing_record; ++number) {
       file.buffer() = Filled(static_cast<std::uint8_t>('0' + number));
       file.Write(number);
@@ -329,7 +330,7 @@ TEST_F(RecordFileTest, AFailingCutAfterAFailedWriteRaisesTheWritesOwnError) {
   FaultyDisk faulty(disk_);
   faulty.FailWritePartWay(2, 64, ErrorNumber::kDiskFull);
   faulty.FailAt(DiskCall::kTruncate, 1, ErrorNumber::kDiskMediaError);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  RecordFile file = testing::CreateNewAt(faulty, "out");
   file.buffer() = Filled('a');
   file.Write(1);
   // The second write stores the first half of its block and then fails.
@@ -346,7 +347,7 @@ TEST_F(RecordFileTest, OtherWriteFailuresRaiseTheirNumberAndLeaveTheFileOpen) {
     MemDisk disk;
     FaultyDisk faulty(disk);
     faulty.FailAt(DiskCall::kWrite, 1, error);
-    RecordFile file = RecordFile::CreateNew(faulty, "out");
+    RecordFile file = testing::CreateNewAt(faulty, "out");
     file.buffer() = Filled('a');
     EXPECT_EQ(ErrorOf([&] { file.Write(1); }), error);
     EXPECT_TRUE(file.is_open());
@@ -361,22 +362,22 @@ TEST_F(RecordFileTest, AReadFailureRaisesItsNumber) {
   disk_.AddFile("callers", Pattern(640));
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
-  RecordFile file = RecordFile::OpenForReading(faulty, "callers");
+  RecordFile file = testing::OpenForReadingAt(faulty, "callers");
   EXPECT_EQ(ErrorOf([&] { file.Read(3); }), ErrorNumber::kDiskMediaError);
   EXPECT_TRUE(file.is_open());
   EXPECT_EQ(file.Read(3), RecordOf(Pattern(640), 3));  // nothing false was kept
 }
 
 TEST_F(RecordFileTest, OpeningAMissingFileRaisesFileNotFoundAndCreatesNothing) {
-  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(disk_, "callers"); }),
+  EXPECT_EQ(ErrorOf([&] { testing::OpenForReadingAt(disk_, "callers"); }),
             ErrorNumber::kFileNotFound);
   EXPECT_FALSE(disk_.HasFile("callers"));
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
 }
 
 TEST_F(RecordFileTest, CreatingAnExistingFileRaisesAlreadyExistsAndKeepsIt) {
   disk_.AddFile("saved", Pattern(100));
-  EXPECT_EQ(ErrorOf([&] { RecordFile::CreateNew(disk_, "saved"); }),
+  EXPECT_EQ(ErrorOf([&] { testing::CreateNewAt(disk_, "saved"); }),
             ErrorNumber::kFileAlreadyExists);
   EXPECT_EQ(Written("saved"), Pattern(100));
 }
@@ -385,7 +386,7 @@ TEST_F(RecordFileTest, ASizeFailureAtOpeningRaisesAndLeavesNothingOpen) {
   disk_.AddFile("callers", Pattern(64));
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kSize, 1, ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { RecordFile::OpenForReading(faulty, "callers"); }),
+  EXPECT_EQ(ErrorOf([&] { testing::OpenForReadingAt(faulty, "callers"); }),
             ErrorNumber::kDiskNotReady);
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
 }
@@ -396,14 +397,14 @@ TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
   EXPECT_EQ(ErrorOf([&] { file.Write(1); }), ErrorNumber::kDiskWriteProtect);
   file.Close();
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
   EXPECT_EQ(Written("callers"), Pattern(650));
 }
 
 TEST_F(RecordFileTest, ClosingRaisesTheDiskErrorAndTheFileCountsAsClosed) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kClose, 1, ErrorNumber::kDiskNotReady);
-  RecordFile file = RecordFile::CreateNew(faulty, "out");
+  RecordFile file = testing::CreateNewAt(faulty, "out");
   EXPECT_EQ(ErrorOf([&] { file.Close(); }), ErrorNumber::kDiskNotReady);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
@@ -417,7 +418,7 @@ TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
     RecordFile second = std::move(first);
     EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
     EXPECT_TRUE(second.is_open());
-    RecordFile third = RecordFile::CreateNew(disk_, "out");
+    RecordFile third = testing::CreateNewAt(disk_, "out");
     third = std::move(second);
     EXPECT_EQ(disk_.OpenHandleCount(), 1);
     EXPECT_EQ(third.Read(1), RecordOf(Pattern(64), 1));
@@ -449,10 +450,10 @@ TEST_F(RecordFileTest, AGatheringFileWritesItsRecordsInOnePieceWithTheSameBytes)
     const std::string each = "each" + std::to_string(count);
     const std::string gathered = "gathered" + std::to_string(count);
     {
-      RecordFile file = RecordFile::CreateNew(disk_, each);
+      RecordFile file = testing::CreateNewAt(disk_, each);
       WriteRecords(file, 1, count);
     }
-    RecordFile file = RecordFile::CreateNew(disk_, gathered, WriteMode::kGathered);
+    RecordFile file = testing::CreateNewAt(disk_, gathered, WriteMode::kGathered);
     WriteRecords(file, 1, count);
     EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite, gathered).empty()) << "written before Flush";
     EXPECT_EQ(file.length(), Written(each).size());
@@ -470,7 +471,7 @@ TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecordsInEitherM
     for (int count : {0, 1, 2, 3, 4, 5, 2047}) {
       const std::string path =
           (mode == WriteMode::kGathered ? "gathered" : "each") + std::to_string(count);
-      RecordFile file = RecordFile::CreateNew(disk_, path, mode);
+      RecordFile file = testing::CreateNewAt(disk_, path, mode);
       WriteRecords(file, 1, count);
       file.Close();
       EXPECT_EQ(Written(path).size(), WrittenLength(count)) << path;
@@ -479,9 +480,9 @@ TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecordsInEitherM
 }
 
 TEST_F(RecordFileTest, AGatheringFileGoesOnAfterAFlushIntoItsLastBlock) {
-  RecordFile each = RecordFile::CreateNew(disk_, "each");
+  RecordFile each = testing::CreateNewAt(disk_, "each");
   WriteRecords(each, 1, 7);
-  RecordFile file = RecordFile::CreateNew(disk_, "gathered", WriteMode::kGathered);
+  RecordFile file = testing::CreateNewAt(disk_, "gathered", WriteMode::kGathered);
   WriteRecords(file, 1, 3);
   file.Flush();
   WriteRecords(file, 4, 4);  // record 4 shares the flushed block of record 3
@@ -499,7 +500,7 @@ TEST_F(RecordFileTest, AFailedFlushLeavesOnlyTheBlocksFlushedBefore) {
       // Write 1 flushes records 1 to 3; record 4 goes into their last
       // block at once (write 2); write 3 is the flush of records 5 to 9.
       faulty.FailWritePartWay(3, stored, error);
-      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
+      RecordFile file = testing::CreateNewAt(faulty, "out", WriteMode::kGathered);
       WriteRecords(file, 1, 3);
       file.Flush();
       WriteRecords(file, 4, 6);
@@ -532,11 +533,11 @@ TEST_F(RecordFileTest, RecordsWrittenFromWhereTheyLieMakeTheSameFileInOneWrite) 
       // Files of `count` records, and of two more: written one at a time
       // after them, into the last block when `count` is odd.
       for (int records : {count, count + 2}) {
-        RecordFile each = RecordFile::CreateNew(disk_, "each" + std::to_string(records) + name);
+        RecordFile each = testing::CreateNewAt(disk_, "each" + std::to_string(records) + name);
         WriteRecords(each, 1, records);
       }
       const Bytes pattern = Pattern(static_cast<std::size_t>(count) * 64);
-      RecordFile file = RecordFile::CreateNew(disk_, "pieces" + name, mode);
+      RecordFile file = testing::CreateNewAt(disk_, "pieces" + name, mode);
       file.WriteRecords(1, PiecesOf(pattern, count));
       EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, "pieces" + name).size(), 1u);
       EXPECT_EQ(file.length(), WrittenLength(count));
@@ -556,7 +557,7 @@ TEST_F(RecordFileTest, AFailedWriteOfRecordsFromWhereTheyLieLeavesNoPartOfABlock
       MemDisk disk;
       FaultyDisk faulty(disk);
       faulty.FailWritePartWay(1, stored, error);
-      RecordFile file = RecordFile::CreateNew(faulty, "out", WriteMode::kGathered);
+      RecordFile file = testing::CreateNewAt(faulty, "out", WriteMode::kGathered);
       EXPECT_EQ(ErrorOf([&] { file.WriteRecords(1, PiecesOf(pattern, 7)); }), error);
       EXPECT_EQ(disk.FileBytes("out")->size(), 0u);
       EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
@@ -581,7 +582,7 @@ TEST_F(RecordFileTest, RecordsFromWhereTheyLieMustBeWholeAndBeginTheNextBlock) {
       {"a record past 32767", 32767, two, ErrorNumber::kOverflow},
   };
   for (const Case& c : cases) {
-    RecordFile file = RecordFile::CreateNew(disk_, c.what);
+    RecordFile file = testing::CreateNewAt(disk_, c.what);
     EXPECT_EQ(ErrorOf([&] { file.WriteRecords(c.first, c.pieces); }), c.error) << c.what;
     EXPECT_EQ(Written(c.what), Bytes{}) << c.what;
   }
