@@ -358,7 +358,7 @@ TEST_F(WholeRunTest, AFullDiskClosesTheFileItWasWriting) {
   // file was closed at the failure, before the trap closed the others.
   EXPECT_EQ(File("saved.log"), OutputFile({Call("12-01-87")}));
   EXPECT_EQ(File("callers.new"), Bytes{});
-  const std::vector<DiskCallRecord> closes = disk_.CallsOf(DiskCall::kClose);
+  const std::vector<DiskCallRecord> closes = disk_.FileCloses();
   ASSERT_EQ(closes.size(), 3u);
   EXPECT_EQ(closes[0].path, "saved.log");
 }

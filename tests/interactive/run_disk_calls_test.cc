@@ -117,7 +117,9 @@ TEST_P(DurableEndTest, SyncsEachOutputAndEachFolderOnceBeforeClosing) {
     switch (call.call) {
       case DiskCall::kSync: seen.push_back("sync " + call.path); break;
       case DiskCall::kSyncFolder: seen.push_back("sync-folder " + call.path); break;
-      case DiskCall::kClose: seen.push_back("close " + call.path); break;
+      case DiskCall::kClose:
+        if (!call.on_folder) seen.push_back("close " + call.path);
+        break;
       default: break;
     }
   }

@@ -312,7 +312,7 @@ TEST_P(DiskContractTest, AClosedHandleIsGone) {
 TEST_P(DiskContractTest, AFailureComesBackAsAValueWithThePathOrNameItWasGiven) {
   world_->PutFile("ten", kTen);
   world_->MakeSubdirectory("sub");
-  const bool host = GetParam().name == "Posix";
+  const bool host = GetParam().name == "PosixDisk";
   struct Case {
     const char* call;
     std::function<SystemFailure(Disk&, FileHandle folder)> fail;

@@ -269,6 +269,7 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kWrite, 2, ErrorNumber::kDiskFull);
   RecordFile file = testing::CreateNewAt(faulty, "out");
+  const int folder_closes = faulty.CallCount(DiskCall::kClose);
   file.buffer() = Filled('a');
   file.Write(1);
   file.buffer() = Filled('b');
@@ -280,7 +281,7 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   std::fill_n(expected.begin(), 64, 'a');
   EXPECT_EQ(Written("out"), expected);
   EXPECT_NO_THROW(file.Close());  // already closed: nothing happens
-  EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
+  EXPECT_EQ(faulty.CallCount(DiskCall::kClose), folder_closes + 1);
 }
 
 TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWasBeforeTheWrite) {
@@ -403,8 +404,9 @@ TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
 
 TEST_F(RecordFileTest, ClosingRaisesTheDiskErrorAndTheFileCountsAsClosed) {
   FaultyDisk faulty(disk_);
-  faulty.FailAt(DiskCall::kClose, 1, ErrorNumber::kDiskNotReady);
   RecordFile file = testing::CreateNewAt(faulty, "out");
+  faulty.FailAt(DiskCall::kClose, faulty.CallCount(DiskCall::kClose) + 1,
+                ErrorNumber::kDiskNotReady);
   EXPECT_EQ(ErrorOf([&] { file.Close(); }), ErrorNumber::kDiskNotReady);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
@@ -424,7 +426,7 @@ TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
     EXPECT_EQ(third.Read(1), RecordOf(Pattern(64), 1));
   }
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
-  EXPECT_EQ(disk_.CallsOf(DiskCall::kClose).size(), 2u);
+  EXPECT_EQ(disk_.FileCloses().size(), 2u);
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
   bool synced = false;
   int look_ups_after_open = 0;
   int folder_line = 0;
-  std::vector<std::string> open_folders;
   std::array<int, kDiskCallKinds> counts{};
   std::vector<SweptOp> ops;
   std::ostringstream why;
@@ -56,7 +55,6 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
         // is open, the last opening is the look-up of line 200 and those
         // before it the name entry's; after it, the split's come as 300,
         // 310, 320, and the folders synced at the end as 480.
-        open_folders.push_back(call.path);
         if (!callers_open) {
           line = IsLastLookUpBeforeOpen(calls, i) ? 200 : 610;
         } else if (synced) {
@@ -75,10 +73,9 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
       case DiskCall::kCreateInFolder: line = call.path == saved ? 310 : 320; break;
       case DiskCall::kWrite: line = call.path == saved ? 390 : 460; break;
       case DiskCall::kClose:
-        if (std::find(open_folders.begin(), open_folders.end(), call.path) != open_folders.end()) {
+        if (call.on_folder) {
           // A folder, opened for one step: a failure to close it, which
           // loses nothing, is no failure of the step.
-          open_folders.erase(std::find(open_folders.begin(), open_folders.end(), call.path));
           ++counts[static_cast<std::size_t>(call.call)];
           continue;
         }

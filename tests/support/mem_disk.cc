@@ -136,8 +136,8 @@ const MemDisk::NodePtr* MemDisk::FileAt(const Place& place) const {
   return file == dir->second.files.end() ? nullptr : &file->second;
 }
 
-SystemFailure MemDisk::Log(DiskCallRecord record) {
-  SystemFailure result{record.result, 0, {}};
+SystemFailure MemDisk::Log(DiskCallRecord record, std::string given) {
+  SystemFailure result{record.result, 0, record.result == ErrorNumber::kNone ? "" : std::move(given)};
   calls_.push_back(std::move(record));
   return result;
 }
@@ -251,6 +251,14 @@ std::vector<std::string> MemDisk::FileNames(const std::string& dir) const {
   return names;
 }
 
+std::vector<DiskCallRecord> MemDisk::FileCloses() const {
+  std::vector<DiskCallRecord> closes;
+  for (const DiskCallRecord& call : calls_) {
+    if (call.call == DiskCall::kClose && !call.on_folder) closes.push_back(call);
+  }
+  return closes;
+}
+
 std::vector<DiskCallRecord> MemDisk::CallsOf(DiskCall call) const {
   std::vector<DiskCallRecord> of;
   std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(of),
@@ -361,7 +369,7 @@ SystemFailure MemDisk::Close(FileHandle handle) {
     std::string dir = folder->second;
     folders_.erase(folder);
     std::erase_if(folder_locks_, [&](const auto& lock) { return lock.second == handle; });
-    return Log({DiskCall::kClose, dir});
+    return Log({DiskCall::kClose, dir, 0, 0, ErrorNumber::kNone, true});
   }
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
@@ -422,11 +430,11 @@ SystemFailure MemDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
   DiskCallRecord record{DiskCall::kOpenFolder, normal};
   if (StateOf(normal) != DirState::kPresent) {
     record.result = ErrorNumber::kDiskNotReady;
-    return Log(std::move(record));
+    return Log(std::move(record), dir);
   }
   *folder = next_handle_++;
   folders_[*folder] = normal;
-  return Log(std::move(record));
+  return Log(std::move(record), dir);
 }
 
 SystemFailure MemDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
@@ -450,16 +458,16 @@ SystemFailure MemDisk::Examine(FileHandle folder, const std::string& name, LinkF
   DiskCallRecord record{DiskCall::kExamine, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   std::optional<FileFacts> found =
       IsUsableHostName(name) ? FactsOf(Join(*dir, name)) : std::nullopt;
   if (!found) {
     record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   *facts = *found;
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
 SystemFailure MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
@@ -478,7 +486,7 @@ SystemFailure MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
 SystemFailure MemDisk::ReadLink(FileHandle folder, const std::string& name, std::string* /*target*/) {
   const std::string* dir = FolderOf(folder);
   return Log({DiskCall::kReadLink, dir == nullptr ? name : Join(*dir, name), 0, 0,
-              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound});
+              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound}, name);
 }
 
 SystemFailure MemDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
@@ -487,16 +495,16 @@ SystemFailure MemDisk::OpenInFolder(FileHandle folder, const std::string& name, 
   DiskCallRecord record{DiskCall::kOpenInFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   const NodePtr* file = IsUsableHostName(name) ? FileAt({*dir, name}) : nullptr;
   if (file == nullptr) {
     record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   const bool appending = intent == OpenIntent::kAppendNotFollowing;
   *handle = Open(record.path, *file, appending, appending);
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
 SystemFailure MemDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
@@ -526,10 +534,10 @@ SystemFailure MemDisk::CreateInFolder(FileHandle folder, const std::string& name
   DiskCallRecord record{DiskCall::kCreateInFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   NodePtr node = NewNode({});
   node->owner = identity_.user;
@@ -538,7 +546,7 @@ SystemFailure MemDisk::CreateInFolder(FileHandle folder, const std::string& name
   node->mode = access == NewFileAccess::kOwnerOnly ? 0600 : 0644;
   dirs_.at(*dir).files[name] = node;
   *handle = Open(record.path, node, true);
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
 SystemFailure MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
@@ -547,14 +555,14 @@ SystemFailure MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const 
   auto open = handles_.find(handle);
   if (dir == nullptr || open == handles_.end()) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   dirs_.at(*dir).files[name] = open->second.node;
   if (open->second.path.empty()) open->second.path = record.path;
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
 SystemFailure MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
@@ -566,7 +574,7 @@ SystemFailure MemDisk::PublishInFolder(FileHandle folder, const std::string& fro
   *from_left = false;
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), from);
   }
   auto& files = dirs_.at(*dir).files;
   if (!files.contains(from)) {
@@ -575,7 +583,7 @@ SystemFailure MemDisk::PublishInFolder(FileHandle folder, const std::string& fro
     files[to] = files.at(from);
     files.erase(from);
   }
-  return Log(std::move(record));
+  return Log(std::move(record), from);
 }
 
 SystemFailure MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
@@ -590,7 +598,7 @@ SystemFailure MemDisk::RemoveFromFolder(FileHandle folder, const std::string& na
   } else {
     dirs_.at(*dir).files.erase(name);
   }
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
 SystemFailure MemDisk::SyncFolder(FileHandle folder) {
@@ -633,9 +641,9 @@ SystemFailure MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
   *supported = exchange_supported_;
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), a);
   }
-  if (!exchange_supported_) return Log(std::move(record));
+  if (!exchange_supported_) return Log(std::move(record), a);
   auto& files = dirs_.at(*dir).files;
   if (IsSubdirectory(*dir, a) || IsSubdirectory(*dir, b)) {
     record.result = ErrorNumber::kDiskMediaError;  // only files swap here
@@ -646,7 +654,7 @@ SystemFailure MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
   } else {
     std::swap(files.at(a), files.at(b));
   }
-  return Log(std::move(record));
+  return Log(std::move(record), a);
 }
 
 SystemFailure MemDisk::LockFolder(FileHandle folder, bool* locked) {

@@ -20,7 +20,8 @@
 
 namespace logsnip {
 
-// One call that a MemDisk answered.
+// One call that a MemDisk answered. A failure comes back with errno 0 and
+// the path or name the call was given.
 struct DiskCallRecord {
   DiskCall call;
   // The path; the directory of a ListFiles; the two directories, joined
@@ -31,6 +32,7 @@ struct DiskCallRecord {
   std::uint64_t offset = 0;
   std::size_t length = 0;  // reads, writes and appends: bytes asked for
   ErrorNumber result = ErrorNumber::kNone;
+  bool on_folder = false;  // a Close of a folder's handle
 };
 
 // A file system held in memory that keeps every contract of PosixDisk:
@@ -117,6 +119,8 @@ class MemDisk final : public Disk {
   std::vector<DiskCallRecord> CallsOf(DiskCall call) const;
   std::vector<DiskCallRecord> CallsOf(DiskCall call, const std::string& path) const;
   void ClearCalls() { calls_.clear(); }
+  // The closes of files, in order, leaving out those of folders.
+  std::vector<DiskCallRecord> FileCloses() const;
   // Handles not yet closed, open folders among them.
   int OpenHandleCount() const { return static_cast<int>(handles_.size() + folders_.size()); }
   // Whether some open handle is on `path`.
@@ -246,7 +250,9 @@ class MemDisk final : public Disk {
   const std::string* FolderOf(FileHandle folder) const;
   // Whether `name` may be given to a new entry of `dir`: kNone, or why not.
   ErrorNumber NewEntryError(const std::string& dir, const std::string& name) const;
-  SystemFailure Log(DiskCallRecord record);
+  // Logs the call; its failure, if it is one, with the path or name
+  // `given`.
+  SystemFailure Log(DiskCallRecord record, std::string given = {});
   // How many names of any directory lead to `node`.
   std::uint64_t LinksOf(const NodePtr& node) const;
   // The facts of a file that `node` is.
