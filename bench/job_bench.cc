@@ -22,10 +22,10 @@
 #include "log/name_field.h"
 #include "log/open_files.h"
 #include "log/record_file.h"
-#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/mem_disk.h"
 #include "support/null_terminal.h"
+#include "support/record_file_at.h"
 
 namespace logsnip {
 namespace {

@@ -72,9 +72,10 @@ class Input {
 // the disk's calls: a call that the run comes to make goes at the end.
 constexpr std::array kFaultKinds = {
     // Each in the place of the call of the drives' paths it took over.
-    DiskCall::kListFolder,  DiskCall::kOpenInFolder, DiskCall::kCreateInFolder, DiskCall::kSize,
-    DiskCall::kRead,        DiskCall::kWrite,        DiskCall::kTruncate,       DiskCall::kClose,
-    DiskCall::kExamineOpen, DiskCall::kSync,         DiskCall::kSyncFolder,     DiskCall::kOpenFolder,
+    DiskCall::kListFolder, DiskCall::kOpenInFolder, DiskCall::kCreateInFolder,
+    DiskCall::kSize,       DiskCall::kRead,         DiskCall::kWrite,
+    DiskCall::kTruncate,   DiskCall::kClose,        DiskCall::kExamineOpen,
+    DiskCall::kSync,       DiskCall::kSyncFolder,   DiskCall::kOpenFolder,
     DiskCall::kExamine,
 };
 
@@ -285,10 +286,9 @@ void RunAndCheck(const FuzzJob& job) {
   // loses nothing and is no failure of the step: the run ends as without
   // a fault.
   const std::vector<DiskCallRecord> closes = disk.CallsOf(DiskCall::kClose);
-  const bool folder_close_failed =
-      job.fault && job.fault->call == DiskCall::kClose &&
-      static_cast<std::size_t>(job.fault->nth) <= closes.size() &&
-      closes[static_cast<std::size_t>(job.fault->nth - 1)].on_folder;
+  const bool folder_close_failed = job.fault && job.fault->call == DiskCall::kClose &&
+                                   static_cast<std::size_t>(job.fault->nth) <= closes.size() &&
+                                   closes[static_cast<std::size_t>(job.fault->nth - 1)].on_folder;
   if (faulty.InjectedFaults() > 0 && !folder_close_failed) {
     // A fault: its report, and only whole records written before it.
     const ErrorNumber injected = job.fault->error;

@@ -8,10 +8,7 @@
 #include "log/path_folder.h"
 
 namespace logsnip {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> CallersOpening::Refusal(const std::string& folder_text) const {
   if (link) {

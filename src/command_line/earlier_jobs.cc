@@ -24,7 +24,6 @@ constexpr std::uint64_t kLongestJournal = 1 << 20;
 // Names tried for a journal moved aside.
 constexpr int kMostAsideNames = 100;
 
-
 NameFacts NameFactsOf(Folder& folder, const std::string& name) {
   NameFacts facts;
   if (name.empty() || !IsUsableHostName(name)) return facts;

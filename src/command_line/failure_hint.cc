@@ -42,8 +42,7 @@ std::string NotAFileReason(Disk& disk, const std::string& name) {
   std::string target;
   std::string reason;
   if (disk.Examine(folder, name, LinkFacts::kOfTheLink, &facts).ok()) {
-    if (facts.kind == FileFacts::Kind::kSymbolicLink &&
-        disk.ReadLink(folder, name, &target).ok()) {
+    if (facts.kind == FileFacts::Kind::kSymbolicLink && disk.ReadLink(folder, name, &target).ok()) {
       reason = name + " is a symbolic link to " + ShownName(target) + ", which is no ordinary file";
     } else if (facts.kind == FileFacts::Kind::kOther) {
       reason = name + " is no ordinary file (a named pipe, a device or a socket)";

@@ -18,7 +18,6 @@ namespace {
 // made.
 constexpr int kMostTemporaryNames = 100;
 
-
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -33,7 +32,8 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
   std::string temporary;
   for (int attempt = 1; !supported; ++attempt) {
     temporary = TemporaryName(getpid(), attempt);
-    const SystemFailure error = disk.CreateInFolder(folder_.handle(), temporary, NewFileAccess::kOwnerOnly, &handle_);
+    const SystemFailure error =
+        disk.CreateInFolder(folder_.handle(), temporary, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) break;
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
       RaiseWithCause(error);

@@ -17,7 +17,6 @@
 namespace logsnip {
 namespace {
 
-
 ListingResult Failure(ExitStatus status, std::string_view what, std::string_view message) {
   ListingResult result;
   result.status = status;

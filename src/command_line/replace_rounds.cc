@@ -31,7 +31,6 @@ constexpr int kMostTemporaryNames = 100;
 // Bytes copied or checked at a time.
 constexpr std::size_t kChunk = 1 << 20;
 
-
 std::uint64_t SizeOf(Disk& disk, FileHandle handle) {
   std::uint64_t size = 0;
   RaiseIfFailed(disk.Size(handle, &size));
@@ -167,7 +166,8 @@ RoundFile ReplaceRounds::NewRoundFile(int round) {
   // removes, never a round's name that no journal speaks of.
   for (int attempt = 1; !supported; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
-    const SystemFailure error = disk_.CreateInFolder(context_.folder->handle(), name, NewFileAccess::kOwnerOnly, &file.handle);
+    const SystemFailure error = disk_.CreateInFolder(context_.folder->handle(), name,
+                                                     NewFileAccess::kOwnerOnly, &file.handle);
     if (error == ErrorNumber::kNone) {
       temporary_names_[file.handle] = name;
       break;
@@ -191,7 +191,8 @@ void ReplaceRounds::NameRoundFile(RoundFile& file) {
                                  file.name, file.handle);
   } else {
     bool left = false;
-    const SystemFailure error = disk_.PublishInFolder(folder.handle(), temporary->second, file.name, &left);
+    const SystemFailure error =
+        disk_.PublishInFolder(folder.handle(), temporary->second, file.name, &left);
     folder.RaiseUnlessTookEffect(error, file.name, file.handle);
     folder.RemoveIfItNames(temporary->second, file.handle);
     temporary_names_.erase(temporary);
@@ -222,7 +223,8 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   RaiseIfFailed(disk_.TakeWriteLease(next.handle, &taken, &leases));
   HeldLease next_lease(disk_, next.handle, taken);
   bool supported = true;
-  const SystemFailure error = disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &supported);
+  const SystemFailure error =
+      disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &supported);
   if (error == ErrorNumber::kNone && !supported) {
     return "the file system cannot swap two names in one step, which --replace needs so "
            "that no record the logger writes meanwhile is lost";

@@ -36,7 +36,8 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     // when it fails.
     closed = true;
     file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
-    if (SystemFailure error = disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
+    if (SystemFailure error =
+            disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
         error != ErrorNumber::kNone) {
       RaiseWithCause(error);
     }
@@ -51,7 +52,8 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
 void TemporaryOutput::RemoveName(const std::string& name) noexcept {
   try {
     if (file_ && file_->is_open()) {
-      if (folder_.Names(name, handle_)) static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
+      if (folder_.Names(name, handle_))
+        static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
       return;
     }
   } catch (const ProgramError&) {
@@ -80,7 +82,8 @@ void TemporaryOutput::CreateUnderTemporaryName() {
   Disk& disk = folder_.disk();
   for (int attempt = 1;; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
-    const SystemFailure error = disk.CreateInFolder(folder_.handle(), name, NewFileAccess::kOwnerOnly, &handle_);
+    const SystemFailure error =
+        disk.CreateInFolder(folder_.handle(), name, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) {
       temporary_name_ = name;
       return;

@@ -31,8 +31,8 @@
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
 #include "errors/error_number.h"
-#include "errors/system_failure.h"
 #include "errors/step_runner.h"
+#include "errors/system_failure.h"
 #include "log/callers_names.h"
 #include "log/date_check.h"
 #include "log/date_match.h"
@@ -83,7 +83,6 @@ UnattendedResult ReplaceRefused(std::string_view why) {
   result.message = ReplaceRefusedMessage(why);
   return result;
 }
-
 
 // Whether `who` may give a file that owner, or that group.
 bool MayGiveOwner(const RunIdentity& who, std::uint32_t owner) {
@@ -623,7 +622,7 @@ bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
   Folder& folder = output.folder();
   FileHandle handle = -1;
   const SystemFailure opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
-                                                OpenIntent::kReadNotFollowing, &handle);
+                                                  OpenIntent::kReadNotFollowing, &handle);
   if (opened == ErrorNumber::kFileNotFound) return false;
   RaiseIfFailed(opened);
   RecordFile left = RecordFile::Adopt(disk_, handle, false);

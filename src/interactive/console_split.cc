@@ -13,9 +13,7 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
   // The probe always raises: the trap carries on at line 310 when
   // "callers.new" is absent and ends the run when it exists.
   steps.Run(Line::k300, [&] { RenameProbe(drives, ParseNameField(kNewCallersName)); });
-  steps.Run(Line::k310, [&] {
-    files.Put(OpenFiles::kSaved, drives.CreateNew(job.saved_name));
-  });
+  steps.Run(Line::k310, [&] { files.Put(OpenFiles::kSaved, drives.CreateNew(job.saved_name)); });
   steps.Run(Line::k320, [&] {
     files.Put(OpenFiles::kNewCallers, drives.CreateNew(ParseNameField(kNewCallersName)));
   });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "log/disk.h"
 
-
 namespace logsnip {
 
 bool IsUsableHostName(std::string_view name) {
@@ -9,7 +8,7 @@ bool IsUsableHostName(std::string_view name) {
 }
 
 SystemFailure Disk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                  std::span<const std::span<const std::uint8_t>> pieces) {
+                                    std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t size = 0;
   for (std::span<const std::uint8_t> piece : pieces) size += piece.size();
   std::vector<std::uint8_t> joined;

@@ -55,7 +55,7 @@ enum class LinkFacts : std::uint8_t {
 
 // The permission bits that CreateInFolder gives a new file.
 enum class NewFileAccess : std::uint8_t {
-  kOwnerOnly,  // readable and writable by its owner alone (0600)
+  kOwnerOnly,    // readable and writable by its owner alone (0600)
   kAsUmaskLets,  // readable and writable by all, less what the umask takes (0666)
 };
 
@@ -80,18 +80,18 @@ class Disk {
   virtual SystemFailure Size(FileHandle handle, std::uint64_t* size) = 0;
   // Reads up to bytes.size() bytes at `offset`; `*count` gets how many were
   // read, fewer only at the end of the file.
-  virtual SystemFailure ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                             std::size_t* count) = 0;
+  virtual SystemFailure ReadAt(FileHandle handle, std::uint64_t offset,
+                               std::span<std::uint8_t> bytes, std::size_t* count) = 0;
   // Writes all of `bytes` at `offset`, growing the file as needed. A failed
   // write may have stored some of the bytes.
   virtual SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
-                              std::span<const std::uint8_t> bytes) = 0;
+                                std::span<const std::uint8_t> bytes) = 0;
   // Writes `pieces` one after another at `offset`: the write that WriteAt
   // makes of their bytes joined, and fails as it does. Here they are
   // joined and given to WriteAt; a disk that can write them from where
   // they lie (pwritev) does so, sparing the copy.
   virtual SystemFailure WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                      std::span<const std::span<const std::uint8_t>> pieces);
+                                        std::span<const std::span<const std::uint8_t>> pieces);
   // Writes all of `bytes` at the end of a file that OpenInFolder opened
   // with OpenIntent::kAppendNotFollowing: at the end as it is when they
   // are written, after whatever another writer added since the file was
@@ -125,11 +125,12 @@ class Disk {
   virtual SystemFailure ExamineOpen(FileHandle handle, FileFacts* facts) = 0;
   // Where the symbolic link `name` of the folder points, as it is written.
   // kFileNotFound when there is no such link.
-  virtual SystemFailure ReadLink(FileHandle folder, const std::string& name, std::string* target) = 0;
+  virtual SystemFailure ReadLink(FileHandle folder, const std::string& name,
+                                 std::string* target) = 0;
   // Opens the existing ordinary file `name` of the folder as `intent` says;
   // anything else of that name is kFileNotFound.
   virtual SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                   FileHandle* handle) = 0;
+                                     FileHandle* handle) = 0;
   // Creates a file without a name in the folder, for reading and writing,
   // readable and writable by its owner alone; it is gone when closed unless
   // LinkInFolder names it. `*supported` is false, and nothing is created,
@@ -144,14 +145,14 @@ class Disk {
   // the folder, beside any it has, never replacing anything:
   // kFileAlreadyExists, changing nothing, when the name exists.
   virtual SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
-                                   const std::string& name) = 0;
+                                     const std::string& name) = 0;
   // Gives file `from` of the folder the name `to` there, never replacing
   // anything: kFileAlreadyExists, changing nothing, when `to` exists. Where
   // the name is given by a link and the old name then removed, a failure
   // to remove it leaves both names and sets `*from_left`: the file has its
   // new name all the same.
   virtual SystemFailure PublishInFolder(FileHandle folder, const std::string& from,
-                                      const std::string& to, bool* from_left) = 0;
+                                        const std::string& to, bool* from_left) = 0;
   // Removes the name `name` (a symbolic link itself) from the folder;
   // kFileNotFound when there is none.
   virtual SystemFailure RemoveFromFolder(FileHandle folder, const std::string& name) = 0;
@@ -161,13 +162,13 @@ class Disk {
   // Gives the open file `owner` and `group` (kSameOwner: as they are),
   // then the permission bits `mode`.
   virtual SystemFailure SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                   std::uint32_t mode) = 0;
+                                     std::uint32_t mode) = 0;
   // Swaps the names `a` and `b` of the folder in one step: each then leads
   // to the file the other led to, and nothing is removed. kFileNotFound,
   // changing nothing, when either is missing. `*supported` is false, and
   // nothing is changed, when the file system cannot swap two names.
   virtual SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a,
-                                       const std::string& b, bool* supported) = 0;
+                                         const std::string& b, bool* supported) = 0;
   // Takes the folder's lock, which one open folder at a time holds, never
   // waiting for it: `*locked` is false when another open folder (another
   // run) holds it. It is given up by UnlockFolder or by closing `folder`.

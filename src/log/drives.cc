@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "codepage/cp437.h"
 #include "errors/error_number.h"
@@ -120,8 +120,7 @@ RecordFile Drives::CreateNew(const NameField& field) {
   if (!IsUsableHostName(name)) Raise(ErrorNumber::kBadFileName);
   OpenedFolder folder(disk_, dir);
   if (Find(folder, name)) Raise(ErrorNumber::kFileAlreadyExists);
-  return RecordFile::CreateInFolder(disk_, folder.handle(), name, NewFileAccess::kAsUmaskLets,
-                                    dir);
+  return RecordFile::CreateInFolder(disk_, folder.handle(), name, NewFileAccess::kAsUmaskLets, dir);
 }
 
 bool Drives::SameDirectory(const NameField& a, const NameField& b) {

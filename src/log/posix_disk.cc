@@ -216,7 +216,7 @@ SystemFailure PosixDisk::Size(FileHandle handle, std::uint64_t* size) {
 }
 
 SystemFailure PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
-                              std::span<std::uint8_t> bytes, std::size_t* count) {
+                                std::span<std::uint8_t> bytes, std::size_t* count) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::optional<off_t> at = ToOffset(offset + done);
@@ -234,19 +234,19 @@ SystemFailure PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
 }
 
 SystemFailure PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                               std::span<const std::uint8_t> bytes) {
+                                 std::span<const std::uint8_t> bytes) {
   return WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t done) -> ssize_t {
-        std::optional<off_t> at = ToOffset(offset + done);
-        if (!at.has_value()) {
-          errno = EFBIG;  // past the largest offset the host can address
-          return -1;
-        }
-        return pwrite(handle, rest.data(), rest.size(), *at);
-      });
+    std::optional<off_t> at = ToOffset(offset + done);
+    if (!at.has_value()) {
+      errno = EFBIG;  // past the largest offset the host can address
+      return -1;
+    }
+    return pwrite(handle, rest.data(), rest.size(), *at);
+  });
 }
 
 SystemFailure PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                       std::span<const std::span<const std::uint8_t>> pieces) {
+                                         std::span<const std::span<const std::uint8_t>> pieces) {
   std::vector<iovec> pending;
   pending.reserve(pieces.size());
   for (std::span<const std::uint8_t> piece : pieces) {
@@ -346,7 +346,9 @@ SystemFailure PosixDisk::ReadLink(FileHandle folder, const std::string& name, st
   std::string text(256, '\0');
   for (;;) {
     const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
-    if (n < 0) return errno == EINVAL ? SystemFailure{ErrorNumber::kFileNotFound, 0, name} : ErrnoFailure(name);
+    if (n < 0)
+      return errno == EINVAL ? SystemFailure{ErrorNumber::kFileNotFound, 0, name}
+                             : ErrnoFailure(name);
     if (static_cast<std::size_t>(n) < text.size()) {
       text.resize(static_cast<std::size_t>(n));
       *target = std::move(text);
@@ -357,7 +359,7 @@ SystemFailure PosixDisk::ReadLink(FileHandle folder, const std::string& name, st
 }
 
 SystemFailure PosixDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                    FileHandle* handle) {
+                                      FileHandle* handle) {
   switch (intent) {
     case OpenIntent::kRead: return OpenOrdinaryFile(folder, name, O_RDONLY, handle);
     case OpenIntent::kReadNotFollowing:
@@ -392,7 +394,8 @@ SystemFailure PosixDisk::CreateInFolder(FileHandle folder, const std::string& na
   return {};
 }
 
-SystemFailure PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
+SystemFailure PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder,
+                                      const std::string& name) {
   if (linkat(AT_FDCWD, ProcPathOf(handle).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return {};
   }
@@ -404,7 +407,7 @@ SystemFailure PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder, cons
 }
 
 SystemFailure PosixDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                       const std::string& to, bool* from_left) {
+                                         const std::string& to, bool* from_left) {
   *from_left = false;
   if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
     return {};
@@ -430,7 +433,7 @@ SystemFailure PosixDisk::SyncFolder(FileHandle folder) {
 }
 
 SystemFailure PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                    std::uint32_t mode) {
+                                      std::uint32_t mode) {
   if ((owner != kSameOwner || group != kSameOwner) &&
       fchown(handle, owner == kSameOwner ? static_cast<uid_t>(-1) : owner,
              group == kSameOwner ? static_cast<gid_t>(-1) : group) != 0) {
@@ -451,7 +454,7 @@ bool Unsupported(int err) {
 }  // namespace
 
 SystemFailure PosixDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
-                                        const std::string& b, bool* supported) {
+                                          const std::string& b, bool* supported) {
   *supported = true;
   if (renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0) {
     return {};

@@ -27,15 +27,15 @@ class PosixDisk final : public Disk {
   SystemFailure Size(FileHandle handle, std::uint64_t* size) override;
   // Reads until `bytes` is full or the end of the file.
   SystemFailure ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                     std::size_t* count) override;
+                       std::size_t* count) override;
   // Writes until all of `bytes` is written or a write fails; what the
   // writes before the failure stored stays in the file.
   SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
+                        std::span<const std::uint8_t> bytes) override;
   // pwritev from where the pieces lie, as many at a time as the system
   // takes; as WriteAt, what the writes before a failure stored stays.
   SystemFailure WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                              std::span<const std::span<const std::uint8_t>> pieces) override;
+                                std::span<const std::span<const std::uint8_t>> pieces) override;
   // write(2), which on a descriptor opened with O_APPEND puts each write
   // at the end of the file as it is then; short writes are finished (the
   // rest at the end as it is then) and interrupted ones retried.
@@ -66,7 +66,7 @@ class PosixDisk final : public Disk {
   // follows links; anything but an ordinary file (a directory, a device, a
   // pipe) is kFileNotFound.
   SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                           FileHandle* handle) override;
+                             FileHandle* handle) override;
   // O_TMPFILE with mode 0600. A file system that refuses it (EOPNOTSUPP,
   // EISDIR from a kernel without it, EINVAL) does not support it.
   SystemFailure CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
@@ -76,11 +76,12 @@ class PosixDisk final : public Disk {
                                FileHandle* handle) override;
   // linkat of /proc/self/fd/N with AT_SYMLINK_FOLLOW, which needs no
   // privilege; without /proc, linkat with AT_EMPTY_PATH, which does.
-  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
+                             const std::string& name) override;
   // renameat2 with RENAME_NOREPLACE; where the file system refuses that
   // flag, linkat and then unlinkat.
   SystemFailure PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
-                              bool* from_left) override;
+                                bool* from_left) override;
   // unlinkat.
   SystemFailure RemoveFromFolder(FileHandle folder, const std::string& name) override;
   // fsync of the folder, retried when interrupted; EINVAL and ENOTSUP
@@ -88,11 +89,11 @@ class PosixDisk final : public Disk {
   SystemFailure SyncFolder(FileHandle folder) override;
   // fchown (left out when both stay), then fchmod.
   SystemFailure SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                           std::uint32_t mode) override;
+                             std::uint32_t mode) override;
   // renameat2 with RENAME_EXCHANGE. EINVAL, ENOSYS, EOPNOTSUPP and
   // ENOTSUP tell of a file system without it: not supported.
   SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                               bool* supported) override;
+                                 bool* supported) override;
   // flock with LOCK_EX | LOCK_NB on the folder's descriptor: a lock of its
   // open file description, so that a second opening of the folder, in this
   // process too, is refused it (EWOULDBLOCK: not locked).

@@ -60,8 +60,7 @@ RecordFile RecordFile::OpenInFolder(Disk& disk, FileHandle folder, const std::st
 }
 
 RecordFile RecordFile::CreateInFolder(Disk& disk, FileHandle folder, const std::string& name,
-                                      NewFileAccess access, std::string directory,
-                                      WriteMode mode) {
+                                      NewFileAccess access, std::string directory, WriteMode mode) {
   FileHandle handle = -1;
   RaiseIfFailed(disk.CreateInFolder(folder, name, access, &handle));
   RecordFile file(disk, handle, 0, true, std::move(directory));

@@ -230,9 +230,10 @@ class FaultSweepTest : public ::testing::Test {
       // open: "callers" once its length was taken, an output file once
       // created, unless a full disk closed it at the failed write.
       const bool full_disk_closed = op.call == DiskCall::kWrite && error == ErrorNumber::kDiskFull;
-      const bool any_open = before(DiskCall::kSize, "") > 0 ||
-                            (before(DiskCall::kCreateInFolder, "saved.log") > 0 && !full_disk_closed) ||
-                            before(DiskCall::kCreateInFolder, "callers.new") > 0;
+      const bool any_open =
+          before(DiskCall::kSize, "") > 0 ||
+          (before(DiskCall::kCreateInFolder, "saved.log") > 0 && !full_disk_closed) ||
+          before(DiskCall::kCreateInFolder, "callers.new") > 0;
       if (closes_fail && any_open) {
         rows[4] = "Disk not Ready in line 64050";
         end_row = 7;

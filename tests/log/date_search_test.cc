@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "log/record_file.h"
-#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/failure_log.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
+#include "support/record_file_at.h"
 #include "support/recording_split_progress.h"
 
 namespace logsnip {

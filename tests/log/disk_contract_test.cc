@@ -129,8 +129,7 @@ class DiskContractTest : public ::testing::TestWithParam<WorldMaker> {
 
   FileHandle OpenOrFail(const std::string& name) {
     FileHandle handle = -1;
-    EXPECT_EQ(disk().OpenInFolder(Folder(), name, OpenIntent::kRead, &handle),
-              ErrorNumber::kNone);
+    EXPECT_EQ(disk().OpenInFolder(Folder(), name, OpenIntent::kRead, &handle), ErrorNumber::kNone);
     return handle;
   }
 
@@ -174,8 +173,8 @@ TEST_P(DiskContractTest, OpeningAMissingFileOrADirectoryGivesFileNotFound) {
 TEST_P(DiskContractTest, OpeningAFolderThatIsMissingOrAFileGivesDiskNotReady) {
   world_->PutFile("plain", kTen);
   FileHandle folder = -1;
-  for (const std::string& bad : {Path("absent"), Path("nodir/absent"), Path("plain"),
-                                 Path("plain/x")}) {
+  for (const std::string& bad :
+       {Path("absent"), Path("nodir/absent"), Path("plain"), Path("plain/x")}) {
     EXPECT_EQ(disk().OpenFolder(bad, &folder), ErrorNumber::kDiskNotReady) << bad;
   }
 }
@@ -223,7 +222,8 @@ TEST_P(DiskContractTest, SizeIsTheLengthOfTheFile) {
 
 TEST_P(DiskContractTest, ANewFileIsEmptyAndHoldsWhatIsWrittenWithHolesAsZeros) {
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   std::uint64_t size = 99;
   ASSERT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
   EXPECT_EQ(size, 0u);
@@ -253,7 +253,8 @@ TEST_P(DiskContractTest, AGatheredWriteStoresItsPiecesOneAfterAnotherAsOneWriteW
     joined.insert(joined.end(), piece.begin(), piece.end());
   }
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{9, 9, 9}), ErrorNumber::kNone);
   EXPECT_EQ(disk().WriteGatheredAt(handle, 3, spans), ErrorNumber::kNone);
   EXPECT_EQ(disk().WriteGatheredAt(handle, 3, {}), ErrorNumber::kNone);
@@ -279,7 +280,8 @@ TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWritesAndTruncation) {
 
 TEST_P(DiskContractTest, TruncationCutsAFileOrFillsItWithZeros) {
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
   ASSERT_EQ(disk().Truncate(handle, 4), ErrorNumber::kNone);
   std::uint64_t size = 99;
@@ -501,7 +503,8 @@ TEST_P(DiskContractTest, ExamineTellsWhatANameIsAndWhichFile) {
   EXPECT_EQ(sub.kind, FileFacts::Kind::kDirectory);
   EXPECT_FALSE(sub.SameFileAs(file));
   FileFacts none;
-  EXPECT_EQ(disk().Examine(folder, "absent", LinkFacts::kOfTheLink, &none), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk().Examine(folder, "absent", LinkFacts::kOfTheLink, &none),
+            ErrorNumber::kFileNotFound);
   FileHandle handle = -1;
   ASSERT_EQ(disk().OpenInFolder(folder, "ten", OpenIntent::kRead, &handle), ErrorNumber::kNone);
   FileFacts open;
@@ -587,11 +590,13 @@ TEST_P(DiskContractTest, CreateInFolderMakesAPrivateFileAndNeverOpensWhatExists)
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileHandle handle = -1;
   for (const char* taken : {"taken", "sub"}) {
-    EXPECT_EQ(disk().CreateInFolder(folder, taken, NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kFileAlreadyExists)
+    EXPECT_EQ(disk().CreateInFolder(folder, taken, NewFileAccess::kOwnerOnly, &handle),
+              ErrorNumber::kFileAlreadyExists)
         << taken;
   }
   EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
-  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   FileFacts facts;
   ASSERT_EQ(disk().Examine(folder, "new", LinkFacts::kOfTheLink, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.mode, 0600U);
@@ -640,7 +645,8 @@ TEST_P(DiskContractTest, RemoveFromFolderTakesTheNameAndAnOpenHandleKeepsTheByte
 TEST_P(DiskContractTest, SetOwnershipGivesTheModeAndKeepsWhatStays) {
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   FileFacts before;
   ASSERT_EQ(disk().ExamineOpen(handle, &before), ErrorNumber::kNone);
   ASSERT_EQ(disk().SetOwnership(handle, kSameOwner, kSameOwner, 0640), ErrorNumber::kNone);
@@ -803,7 +809,8 @@ TEST_F(PosixFolderTest, ASymbolicLinkIsExaminedAndReadButOpenedOnlyWhenFollowed)
   ASSERT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kRead, &handle), ErrorNumber::kNone);
   static_cast<void>(disk_.Close(handle));
   // Creation never goes through a link, not even one that leads nowhere.
-  EXPECT_EQ(disk_.CreateInFolder(folder_, "dangling", NewFileAccess::kOwnerOnly, &handle), ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(disk_.CreateInFolder(folder_, "dangling", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kFileAlreadyExists);
   EXPECT_FALSE(std::filesystem::exists(world_.Path("nowhere")));
   // Removing a link removes the link alone.
   ASSERT_EQ(disk_.RemoveFromFolder(folder_, "link"), ErrorNumber::kNone);

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "log/record_file.h"
-#include "support/record_file_at.h"
 #include "support/callers_log.h"
 #include "support/failure_log.h"
 #include "support/keep_rule_cases.h"
 #include "support/mem_disk.h"
+#include "support/record_file_at.h"
 #include "support/recording_split_progress.h"
 
 namespace logsnip {

@@ -298,55 +298,64 @@ TEST_F(PosixDiskTest, AFailureComesBackWithItsErrnoAndPath) {
   };
   const std::vector<Case> cases = {
       {"open of a missing file",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.OpenInFolder(folder, "missing", OpenIntent::kRead, &handle);
        },
        {ErrorNumber::kFileNotFound, ENOENT, "missing"}},
       {"open of a folder for reading",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.OpenInFolder(folder, "sub", OpenIntent::kRead, &handle);
        },
        {ErrorNumber::kFileNotFound, 0, "sub"}},
       {"open of a folder for appending",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.OpenInFolder(folder, "sub", OpenIntent::kAppendNotFollowing, &handle);
        },
        {ErrorNumber::kFileNotFound, EISDIR, "sub"}},
       {"creation over a file",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.CreateInFolder(folder, "file", NewFileAccess::kAsUmaskLets, &handle);
        },
        {ErrorNumber::kFileAlreadyExists, EEXIST, "file"}},
       {"opening of a missing folder",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.OpenFolder(dir + "/gone", &handle);
        },
        {ErrorNumber::kDiskNotReady, ENOENT, Path("gone")}},
       {"opening of a file as a folder",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
          return disk.OpenFolder(dir + "/file", &handle);
        },
        {ErrorNumber::kDiskNotReady, ENOTDIR, Path("file")}},
       {"examining a missing entry",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileFacts facts;
          return disk.Examine(folder, "missing", LinkFacts::kOfItsTarget, &facts);
        },
        {ErrorNumber::kFileNotFound, ENOENT, "missing"}},
       {"publishing over a folder",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder, FileHandle /*read_only*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          bool left = false;
          return disk.PublishInFolder(folder, "file", "sub", &left);
        },
        {ErrorNumber::kFileAlreadyExists, EEXIST, "file"}},
       {"a write through a handle opened for reading",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle /*folder*/, FileHandle read_only) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle /*folder*/,
+          FileHandle read_only) {
          const std::vector<std::uint8_t> bytes(64, ' ');
          return disk.WriteAt(read_only, 0, bytes);
        },

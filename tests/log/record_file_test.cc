@@ -17,10 +17,10 @@
 
 #include "errors/error_number.h"
 #include "log/posix_disk.h"
-#include "support/record_file_at.h"
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
+#include "support/record_file_at.h"
 
 namespace logsnip {
 namespace {

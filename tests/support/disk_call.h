@@ -38,7 +38,7 @@
     (folder, names))                                                                               \
   X(kExamine, "examine", Examine,                                                                  \
     (FileHandle folder, const std::string& name, LinkFacts links, FileFacts* facts),               \
-    (folder, name, links, facts))                                                                         \
+    (folder, name, links, facts))                                                                  \
   X(kExamineOpen, "examine-open", ExamineOpen, (FileHandle handle, FileFacts * facts),             \
     (handle, facts))                                                                               \
   X(kReadLink, "read-link", ReadLink,                                                              \

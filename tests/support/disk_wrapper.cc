@@ -10,7 +10,9 @@ namespace logsnip {
 static_assert(!std::is_abstract_v<DiskWrapper>, "DiskWrapper forwards every call of Disk");
 
 #define LOGSNIP_DISK_CALL_FORWARD(kind, name, method, parameters, arguments) \
-  SystemFailure DiskWrapper::method parameters { return target_.method arguments; }
+  SystemFailure DiskWrapper::method parameters {                             \
+    return target_.method arguments;                                         \
+  }
 LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_FORWARD)
 #undef LOGSNIP_DISK_CALL_FORWARD
 

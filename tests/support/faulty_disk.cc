@@ -49,7 +49,7 @@ SystemFailure FaultyDisk::FailOr(DiskCall call, Forward forward) {
 
 template <typename Write>
 SystemFailure FaultyDisk::WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes,
-                                    Write write) {
+                                      Write write) {
   std::optional<Fault> fault = Next(call);
   if (!fault.has_value() || fault->refusal.has_value()) return write(bytes);
   if (fault->stored > 0) {
@@ -65,12 +65,12 @@ SystemFailure FaultyDisk::Size(FileHandle handle, std::uint64_t* size) {
 }
 
 SystemFailure FaultyDisk::ReadAt(FileHandle handle, std::uint64_t offset,
-                               std::span<std::uint8_t> bytes, std::size_t* count) {
+                                 std::span<std::uint8_t> bytes, std::size_t* count) {
   return FailOr(DiskCall::kRead, [&] { return DiskWrapper::ReadAt(handle, offset, bytes, count); });
 }
 
 SystemFailure FaultyDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                                std::span<const std::uint8_t> bytes) {
+                                  std::span<const std::uint8_t> bytes) {
   return WriteOrFail(DiskCall::kWrite, bytes, [&](std::span<const std::uint8_t> stored) {
     return DiskWrapper::WriteAt(handle, offset, stored);
   });
@@ -114,12 +114,13 @@ SystemFailure FaultyDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   return FailOr(DiskCall::kExamineOpen, [&] { return DiskWrapper::ExamineOpen(handle, facts); });
 }
 
-SystemFailure FaultyDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+SystemFailure FaultyDisk::ReadLink(FileHandle folder, const std::string& name,
+                                   std::string* target) {
   return FailOr(DiskCall::kReadLink, [&] { return DiskWrapper::ReadLink(folder, name, target); });
 }
 
-SystemFailure FaultyDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                     FileHandle* handle) {
+SystemFailure FaultyDisk::OpenInFolder(FileHandle folder, const std::string& name,
+                                       OpenIntent intent, FileHandle* handle) {
   return FailOr(DiskCall::kOpenInFolder,
                 [&] { return DiskWrapper::OpenInFolder(folder, name, intent, handle); });
 }
@@ -136,13 +137,13 @@ SystemFailure FaultyDisk::CreateInFolder(FileHandle folder, const std::string& n
 }
 
 SystemFailure FaultyDisk::LinkInFolder(FileHandle handle, FileHandle folder,
-                                     const std::string& name) {
+                                       const std::string& name) {
   return FailOr(DiskCall::kLinkInFolder,
                 [&] { return DiskWrapper::LinkInFolder(handle, folder, name); });
 }
 
 SystemFailure FaultyDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                        const std::string& to, bool* from_left) {
+                                          const std::string& to, bool* from_left) {
   return FailOr(DiskCall::kPublishInFolder,
                 [&] { return DiskWrapper::PublishInFolder(folder, from, to, from_left); });
 }
@@ -157,13 +158,13 @@ SystemFailure FaultyDisk::SyncFolder(FileHandle folder) {
 }
 
 SystemFailure FaultyDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                     std::uint32_t mode) {
+                                       std::uint32_t mode) {
   return FailOr(DiskCall::kSetOwnership,
                 [&] { return DiskWrapper::SetOwnership(handle, owner, group, mode); });
 }
 
 SystemFailure FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
-                                         const std::string& b, bool* supported) {
+                                           const std::string& b, bool* supported) {
   std::optional<Fault> fault = Next(DiskCall::kExchangeInFolder);
   if (!fault.has_value()) return DiskWrapper::ExchangeInFolder(folder, a, b, supported);
   if (!fault->refusal.has_value()) return Injected(*fault);

@@ -48,7 +48,8 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     if (c.call == DiskCall::kWrite) {
       static_cast<void>(faulty_.Close(out));
       ASSERT_EQ(faulty_.RemoveFromFolder(folder_, "out"), ErrorNumber::kNone);
-      ASSERT_EQ(faulty_.CreateInFolder(folder_, "out", NewFileAccess::kOwnerOnly, &out), ErrorNumber::kNone);
+      ASSERT_EQ(faulty_.CreateInFolder(folder_, "out", NewFileAccess::kOwnerOnly, &out),
+                ErrorNumber::kNone);
     }
     faulty_.FailPartWay(c.call, faulty_.CallCount(c.call) + 1, 3, ErrorNumber::kDiskFull);
     SystemFailure result;

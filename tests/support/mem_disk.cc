@@ -137,7 +137,8 @@ const MemDisk::NodePtr* MemDisk::FileAt(const Place& place) const {
 }
 
 SystemFailure MemDisk::Log(DiskCallRecord record, std::string given) {
-  SystemFailure result{record.result, 0, record.result == ErrorNumber::kNone ? "" : std::move(given)};
+  SystemFailure result{record.result, 0,
+                       record.result == ErrorNumber::kNone ? "" : std::move(given)};
   calls_.push_back(std::move(record));
   return result;
 }
@@ -299,8 +300,8 @@ SystemFailure MemDisk::Size(FileHandle handle, std::uint64_t* size) {
   return Log({DiskCall::kSize, open->second.path});
 }
 
-SystemFailure MemDisk::ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                            std::size_t* count) {
+SystemFailure MemDisk::ReadAt(FileHandle handle, std::uint64_t offset,
+                              std::span<std::uint8_t> bytes, std::size_t* count) {
   DiskCallRecord record{DiskCall::kRead, "", offset, bytes.size()};
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
@@ -319,7 +320,7 @@ SystemFailure MemDisk::ReadAt(FileHandle handle, std::uint64_t offset, std::span
 }
 
 SystemFailure MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                             std::span<const std::uint8_t> bytes) {
+                               std::span<const std::uint8_t> bytes) {
   DiskCallRecord record{DiskCall::kWrite, "", offset, bytes.size()};
   auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.writable || open->second.appending) {
@@ -483,14 +484,16 @@ SystemFailure MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   return Log({DiskCall::kExamineOpen, open->second.path});
 }
 
-SystemFailure MemDisk::ReadLink(FileHandle folder, const std::string& name, std::string* /*target*/) {
+SystemFailure MemDisk::ReadLink(FileHandle folder, const std::string& name,
+                                std::string* /*target*/) {
   const std::string* dir = FolderOf(folder);
   return Log({DiskCall::kReadLink, dir == nullptr ? name : Join(*dir, name), 0, 0,
-              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound}, name);
+              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound},
+             name);
 }
 
 SystemFailure MemDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                  FileHandle* handle) {
+                                    FileHandle* handle) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kOpenInFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
@@ -566,7 +569,7 @@ SystemFailure MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const 
 }
 
 SystemFailure MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                     const std::string& to, bool* from_left) {
+                                       const std::string& to, bool* from_left) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{
       DiskCall::kPublishInFolder,
@@ -608,7 +611,7 @@ SystemFailure MemDisk::SyncFolder(FileHandle folder) {
 }
 
 SystemFailure MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                  std::uint32_t mode) {
+                                    std::uint32_t mode) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kSetOwnership, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -633,8 +636,8 @@ SystemFailure MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std:
   return Log(std::move(record));
 }
 
-SystemFailure MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                                      bool* supported) {
+SystemFailure MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                        const std::string& b, bool* supported) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kExchangeInFolder,
                         dir == nullptr ? a + " <-> " + b : Join(*dir, a) + " <-> " + Join(*dir, b)};

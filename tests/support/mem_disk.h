@@ -24,9 +24,8 @@ namespace logsnip {
 // the path or name the call was given.
 struct DiskCallRecord {
   DiskCall call;
-  // The path; the directory of a ListFiles; the two directories, joined
-  // by " = ", of a SameDirectory; the directory of a SyncDirectory; for
-  // the folder calls, see below.
+  // The path of the file or folder the call reaches (see the folder
+  // calls below).
   std::string path;
   // Reads and writes; where an append landed; the new length of a truncation.
   std::uint64_t offset = 0;
@@ -37,7 +36,7 @@ struct DiskCallRecord {
 
 // A file system held in memory that keeps every contract of PosixDisk:
 // directories of ordinary files and subdirectories, exclusive creation,
-// zero-filled holes, listings of the ordinary files of a directory, files
+// zero-filled holes, listings of every entry of a directory, files
 // with several names (links) or none (unnamed files), owners, groups and
 // permission bits. Paths split at their last "/"; a path without one lies
 // in ".", which exists from the start. Directory names are compared after
@@ -128,12 +127,12 @@ class MemDisk final : public Disk {
 
   SystemFailure Size(FileHandle handle, std::uint64_t* size) override;
   SystemFailure ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                     std::size_t* count) override;
+                       std::size_t* count) override;
   // A handle opened for reading or for appending refuses it with
   // kDiskMediaError (where a write at an offset through an appending
   // handle lands differs between hosts, so nothing may rely on it).
   SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
+                        std::span<const std::uint8_t> bytes) override;
   // Logged with the offset the bytes landed at. Any handle but one that
   // OpenInFolder opened for appending refuses it with kDiskMediaError.
   SystemFailure Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
@@ -155,26 +154,27 @@ class MemDisk final : public Disk {
   // There are no links: always kFileNotFound.
   SystemFailure ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
   SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                           FileHandle* handle) override;
+                             FileHandle* handle) override;
   SystemFailure CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
   // The permission bits: 0600, or 0666 less a umask of 022.
   SystemFailure CreateInFolder(FileHandle folder, const std::string& name, NewFileAccess access,
                                FileHandle* handle) override;
-  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
+                             const std::string& name) override;
   // Never leaves the old name.
   SystemFailure PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
-                              bool* from_left) override;
+                                bool* from_left) override;
   SystemFailure RemoveFromFolder(FileHandle folder, const std::string& name) override;
   SystemFailure SyncFolder(FileHandle folder) override;
   // Without privilege, another owner, or a group that the identity lacks,
   // gives kDiskWriteProtect and changes nothing.
   SystemFailure SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                           std::uint32_t mode) override;
+                             std::uint32_t mode) override;
   // Swaps two files of the folder; a subdirectory of either name gives
   // kDiskMediaError, a write-protected folder kDiskWriteProtect. Logged
   // as "A <-> B".
   SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                               bool* supported) override;
+                                 bool* supported) override;
   // The lock of a directory (by its inode) is held by the folder handle
   // that took it; any other handle of that directory is refused it. Close
   // gives it up.
