@@ -351,6 +351,24 @@ TEST_P(DiskContractTest, AFailureComesBackAsAValueWithThePathOrNameItWasGiven) {
       {"remove-from-folder of a missing entry",
        [](Disk& disk, FileHandle folder) { return disk.RemoveFromFolder(folder, "absent"); },
        ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"read-link of a missing entry",
+       [](Disk& disk, FileHandle folder) {
+         std::string target;
+         return disk.ReadLink(folder, "absent", &target);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"publish-in-folder of a missing entry",
+       [](Disk& disk, FileHandle folder) {
+         bool left = false;
+         return disk.PublishInFolder(folder, "absent", "new", &left);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"publish-in-folder over a folder",
+       [](Disk& disk, FileHandle folder) {
+         bool left = false;
+         return disk.PublishInFolder(folder, "ten", "sub", &left);
+       },
+       ErrorNumber::kFileAlreadyExists, "ten", EEXIST},
   };
   for (const Case& c : cases) {
     const SystemFailure failure = c.fail(disk(), Folder());
@@ -367,6 +385,47 @@ TEST_P(DiskContractTest, AFailureComesBackAsAValueWithThePathOrNameItWasGiven) {
   std::uint64_t size = 0;
   EXPECT_EQ(disk().Size(reading, &size), SystemFailure{}) << "success: kNone and nothing more";
   EXPECT_TRUE(disk().Close(reading).ok());
+}
+
+// A call on a handle that is not open fails with kDiskMediaError and no
+// path, whatever it was to do.
+TEST_P(DiskContractTest, EveryCallOnAClosedHandleFailsWithoutAPath) {
+  world_->PutFile("ten", kTen);
+  const FileHandle file = CreateOrFail("new");
+  ASSERT_TRUE(disk().Close(file).ok());
+  FileHandle folder = -1;
+  ASSERT_TRUE(disk().OpenFolder(world_->dir(), &folder).ok());
+  ASSERT_TRUE(disk().Close(folder).ok());
+  const bool host = GetParam().name == "PosixDisk";
+  Bytes bytes(4, 0);
+  std::uint64_t size = 0;
+  std::size_t count = 0;
+  FileFacts facts;
+  std::vector<std::string> names;
+  bool flag = false;
+  FileHandle handle = -1;
+  const std::vector<std::pair<const char*, std::function<SystemFailure()>>> calls = {
+      {"size", [&] { return disk().Size(file, &size); }},
+      {"read", [&] { return disk().ReadAt(file, 0, bytes, &count); }},
+      {"write", [&] { return disk().WriteAt(file, 0, bytes); }},
+      {"append", [&] { return disk().Append(file, bytes); }},
+      {"truncate", [&] { return disk().Truncate(file, 0); }},
+      {"sync", [&] { return disk().Sync(file); }},
+      {"close", [&] { return disk().Close(file); }},
+      {"examine-open", [&] { return disk().ExamineOpen(file, &facts); }},
+      {"set-ownership", [&] { return disk().SetOwnership(file, kSameOwner, kSameOwner, 0600); }},
+      {"list-folder", [&] { return disk().ListFolder(folder, &names); }},
+      {"sync-folder", [&] { return disk().SyncFolder(folder); }},
+      {"lock-folder", [&] { return disk().LockFolder(folder, &flag); }},
+      {"open-in-folder",
+       [&] { return disk().OpenInFolder(folder, "ten", OpenIntent::kRead, &handle); }},
+      {"create-unnamed", [&] { return disk().CreateUnnamed(folder, &handle, &flag); }},
+  };
+  for (const auto& [name, call] : calls) {
+    const SystemFailure failure = call();
+    EXPECT_EQ(failure.number, ErrorNumber::kDiskMediaError) << name;
+    EXPECT_EQ(failure.system_error, host ? EBADF : 0) << name;
+  }
 }
 
 TEST_P(DiskContractTest, ExaminingTheTargetOfAnythingButALinkTellsWhatItIs) {
