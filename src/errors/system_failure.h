@@ -25,8 +25,8 @@ struct [[nodiscard]] SystemFailure {
 
   friend bool operator==(const SystemFailure&, const SystemFailure&) = default;
   // Compares the number alone.
-  friend bool operator==(const SystemFailure& failure, ErrorNumber number) {
-    return failure.number == number;
+  friend bool operator==(const SystemFailure& failure, ErrorNumber other) {
+    return failure.number == other;
   }
 };
 
