@@ -11,14 +11,14 @@
 namespace logsnip {
 
 // The host's disk with durability left out: every call goes to the wrapped
-// disk except Sync and SyncDirectory, which succeed at once. The yardstick
+// disk except Sync and SyncFolder, which succeed at once. The yardstick
 // for what making the outputs durable costs; never used by the program.
 class SyncFreeDisk final : public DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
 
-  ErrorNumber Sync(FileHandle /*handle*/) override { return ErrorNumber::kNone; }
-  ErrorNumber SyncDirectory(const std::string& /*dir*/) override { return ErrorNumber::kNone; }
+  SystemFailure Sync(FileHandle /*handle*/) override { return {}; }
+  SystemFailure SyncFolder(FileHandle /*folder*/) override { return {}; }
 };
 
 }  // namespace logsnip

@@ -71,9 +71,12 @@ class Input {
 // 23) injects nothing. The numbers are the corpus's, whatever the order of
 // the disk's calls: a call that the run comes to make goes at the end.
 constexpr std::array kFaultKinds = {
-    DiskCall::kListFiles,     DiskCall::kOpen,  DiskCall::kCreate,        DiskCall::kSize,
-    DiskCall::kRead,          DiskCall::kWrite, DiskCall::kTruncate,      DiskCall::kClose,
-    DiskCall::kSameDirectory, DiskCall::kSync,  DiskCall::kSyncDirectory,
+    // Each in the place of the call of the drives' paths it took over.
+    DiskCall::kListFolder, DiskCall::kOpenInFolder, DiskCall::kCreateInFolder,
+    DiskCall::kSize,       DiskCall::kRead,         DiskCall::kWrite,
+    DiskCall::kTruncate,   DiskCall::kClose,        DiskCall::kExamineOpen,
+    DiskCall::kSync,       DiskCall::kSyncFolder,   DiskCall::kOpenFolder,
+    DiskCall::kExamine,
 };
 
 // Whether a date is plainly valid: MM-DD-YY with month 01 to 12 and day
@@ -279,7 +282,14 @@ void RunAndCheck(const FuzzJob& job) {
   const std::optional<Bytes> saved =
       saved_files.empty() ? std::nullopt : std::optional<Bytes>(saved_files[0].bytes);
 
-  if (faulty.InjectedFaults() > 0) {
+  // A failed close of a folder that a step opened to reach its files
+  // loses nothing and is no failure of the step: the run ends as without
+  // a fault.
+  const std::vector<DiskCallRecord> closes = disk.CallsOf(DiskCall::kClose);
+  const bool folder_close_failed = job.fault && job.fault->call == DiskCall::kClose &&
+                                   static_cast<std::size_t>(job.fault->nth) <= closes.size() &&
+                                   closes[static_cast<std::size_t>(job.fault->nth - 1)].on_folder;
+  if (faulty.InjectedFaults() > 0 && !folder_close_failed) {
     // A fault: its report, and only whole records written before it.
     const ErrorNumber injected = job.fault->error;
     const bool reported = end == End::kReport && error == ToInt(injected) && IsDiskLine(line);

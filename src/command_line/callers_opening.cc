@@ -3,6 +3,7 @@
 
 #include "command_line/job_report.h"
 #include "command_line/user_names.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/path_folder.h"
 
@@ -48,11 +49,11 @@ CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint3
   try {
     opening.facts = folder.ExamineOpen(handle);
   } catch (const ProgramError&) {
-    disk.Close(handle);
+    static_cast<void>(disk.Close(handle));
     throw;
   }
   if (!by_owner && opening.facts.owner != opening.folder_owner) {
-    disk.Close(handle);
+    static_cast<void>(disk.Close(handle));
     opening.foreign_owner = opening.facts.owner;
     return opening;
   }

@@ -11,6 +11,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_plan.h"
 #include "command_line/replace_rounds.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/log_record.h"
@@ -43,7 +44,7 @@ NameFacts NameFactsOf(Folder& folder, const std::string& name) {
 class OpenedFile {
  public:
   OpenedFile(Folder& folder, const std::string& name, OpenIntent intent) : disk_(folder.disk()) {
-    const ErrorNumber error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
+    const SystemFailure error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
     if (error == ErrorNumber::kFileNotFound) return;
     RaiseIfFailed(error);
     RaiseIfFailed(disk_.ExamineOpen(handle_, &facts_));
@@ -51,7 +52,7 @@ class OpenedFile {
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
   ~OpenedFile() {
-    if (handle_ >= 0) disk_.Close(handle_);
+    if (handle_ >= 0) static_cast<void>(disk_.Close(handle_));
   }
   bool open() const { return handle_ >= 0; }
   FileHandle handle() const { return handle_; }
@@ -111,7 +112,7 @@ std::string MoveAside(Folder& folder) {
   for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
     std::string to = from + "-unchecked-" + std::to_string(attempt);
     bool left = false;
-    const ErrorNumber error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
+    const SystemFailure error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
     if (error == ErrorNumber::kFileAlreadyExists) continue;
     RaiseIfFailed(error);
     if (left) RaiseIfFailed(folder.disk().RemoveFromFolder(folder.handle(), from));

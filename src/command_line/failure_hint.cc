@@ -10,19 +10,25 @@
 namespace logsnip {
 namespace {
 
-// Whether `path` is a folder: SameDirectory answers only for folders.
-bool IsFolder(Disk& disk, const std::string& path) {
-  bool same = false;
-  return disk.SameDirectory(path, path, &same) == ErrorNumber::kNone;
-}
-
 // Whether `name` designates a folder where a file was looked for or was
-// to be made. False for a name that an ordinary file has.
+// to be made: the entry of that name in its drive's folder, followed
+// where it is a symbolic link.
 bool NamesFolder(Drives& drives, std::string_view name) {
   NameField field;
-  std::string path;
-  return ParseNameField(name, &field) == ErrorNumber::kNone &&
-         drives.PathForNew(field, &path) == ErrorNumber::kNone && IsFolder(drives.disk(), path);
+  std::string dir;
+  if (ParseNameField(name, &field) != ErrorNumber::kNone || !drives.Directory(field, &dir).ok()) {
+    return false;
+  }
+  const std::string host = Drives::HostNameOf(field);
+  if (!IsUsableHostName(host)) return false;
+  Disk& disk = drives.disk();
+  FileHandle folder{};
+  if (!disk.OpenFolder(dir, &folder).ok()) return false;
+  FileFacts facts;
+  const bool is_folder = disk.Examine(folder, host, LinkFacts::kOfItsTarget, &facts).ok() &&
+                         facts.kind == FileFacts::Kind::kDirectory;
+  static_cast<void>(disk.Close(folder));
+  return is_folder;
 }
 
 // Why `name` of the current folder, where an ordinary file was looked
@@ -31,19 +37,18 @@ bool NamesFolder(Drives& drives, std::string_view name) {
 // such entry, or it is a folder (said apart), or it cannot be examined.
 std::string NotAFileReason(Disk& disk, const std::string& name) {
   FileHandle folder{};
-  if (disk.OpenFolder(".", &folder) != ErrorNumber::kNone) return "";
+  if (!disk.OpenFolder(".", &folder).ok()) return "";
   FileFacts facts;
   std::string target;
   std::string reason;
-  if (disk.Examine(folder, name, &facts) == ErrorNumber::kNone) {
-    if (facts.kind == FileFacts::Kind::kSymbolicLink &&
-        disk.ReadLink(folder, name, &target) == ErrorNumber::kNone) {
+  if (disk.Examine(folder, name, LinkFacts::kOfTheLink, &facts).ok()) {
+    if (facts.kind == FileFacts::Kind::kSymbolicLink && disk.ReadLink(folder, name, &target).ok()) {
       reason = name + " is a symbolic link to " + ShownName(target) + ", which is no ordinary file";
     } else if (facts.kind == FileFacts::Kind::kOther) {
       reason = name + " is no ordinary file (a named pipe, a device or a socket)";
     }
   }
-  disk.Close(folder);
+  static_cast<void>(disk.Close(folder));
   return reason;
 }
 
@@ -54,7 +59,7 @@ std::string DriveHint(Drives& drives, std::string_view name) {
   if (field.drive == 0) return "";
   const std::string variable = DriveVariable(field.drive);
   const std::string drive = std::string(1, static_cast<char>('A' + field.drive - 1)) + ":";
-  if (std::string dir; drives.Directory(field, &dir) != ErrorNumber::kNone) {
+  if (std::string dir; !drives.Directory(field, &dir).ok()) {
     return "set " + variable + " to the folder of drive " + drive;
   }
   return variable + " names the folder of drive " + drive;

@@ -3,32 +3,22 @@
 
 #include <utility>
 
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/letter_case.h"
 
 namespace logsnip {
-void RaiseWithCause(Disk& disk, ErrorNumber number) {
-  throw FailureWithCause(number, disk.LastFailure());
-}
-
-SystemFailure CauseOf(const ProgramError& error, const Disk& disk) {
-  if (const auto* with_cause = dynamic_cast<const FailureWithCause*>(&error)) {
-    return with_cause->cause();
-  }
-  return disk.LastFailure();
-}
-
 Folder::Folder(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
   RaiseIfFailed(disk_.OpenFolder(path_, &handle_));
 }
 
 Folder::~Folder() {
-  disk_.Close(handle_);
+  static_cast<void>(disk_.Close(handle_));
 }
 
 std::optional<FileFacts> Folder::Examine(const std::string& name) {
   FileFacts facts;
-  const ErrorNumber error = disk_.Examine(handle_, name, &facts);
+  const SystemFailure error = disk_.Examine(handle_, name, LinkFacts::kOfTheLink, &facts);
   if (error == ErrorNumber::kFileNotFound) return std::nullopt;
   RaiseIfFailed(error);
   return facts;
@@ -45,10 +35,10 @@ bool Folder::Names(const std::string& name, FileHandle handle) {
   return named.has_value() && named->SameFileAs(ExamineOpen(handle));
 }
 
-void Folder::RaiseUnlessTookEffect(ErrorNumber error, const std::string& name, FileHandle handle) {
-  if (error == ErrorNumber::kNone) return;
-  const SystemFailure cause = disk_.LastFailure();
-  if (!TookEffect(name, handle)) throw FailureWithCause(error, cause);
+void Folder::RaiseUnlessTookEffect(const SystemFailure& failure, const std::string& name,
+                                   FileHandle handle) {
+  if (failure.ok()) return;
+  if (!TookEffect(name, handle)) RaiseWithCause(failure);
 }
 
 bool Folder::TookEffect(const std::string& name, FileHandle handle) noexcept {
@@ -61,7 +51,7 @@ bool Folder::TookEffect(const std::string& name, FileHandle handle) noexcept {
 
 void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcept {
   try {
-    if (Names(name, handle)) disk_.RemoveFromFolder(handle_, name);
+    if (Names(name, handle)) static_cast<void>(disk_.RemoveFromFolder(handle_, name));
   } catch (const ProgramError&) {
     // What cannot be examined is not removed.
   }

@@ -7,32 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/disk.h"
 
 namespace logsnip {
-
-// A failure raised with what the system said about it, taken when it
-// failed: a clean-up or a check made after it, which may fail too, cannot
-// change what is reported.
-class FailureWithCause : public ProgramError {
- public:
-  FailureWithCause(ErrorNumber number, SystemFailure cause)
-      : ProgramError(number), cause_(std::move(cause)) {}
-  // What the system said about the failure (LastFailure when it failed).
-  const SystemFailure& cause() const { return cause_; }
-
- private:
-  SystemFailure cause_;
-};
-
-// Raises `number`, a failure that `disk` just reported, with what `disk`
-// says about it now. Never returns.
-[[noreturn]] void RaiseWithCause(Disk& disk, ErrorNumber number);
-
-// What the system said about `error`: its cause where it carries one,
-// else what `disk` says of its last failure. Never fails.
-SystemFailure CauseOf(const ProgramError& error, const Disk& disk);
 
 // A folder that the job opened once. Every name the job reaches there goes
 // through it, whatever becomes of the path that led to it: nothing that
@@ -64,9 +43,10 @@ class Folder {
   // Raises nothing, so the failure in doubt is the one reported.
   bool TookEffect(const std::string& name, FileHandle handle) noexcept;
   // After a call that was to make `name` name the file open as `handle`
-  // and returned `error`: raises that failure, with what the system said
+  // and returned `failure`: raises that failure, with what the system said
   // of it, unless the name took effect all the same (TookEffect).
-  void RaiseUnlessTookEffect(ErrorNumber error, const std::string& name, FileHandle handle);
+  void RaiseUnlessTookEffect(const SystemFailure& failure, const std::string& name,
+                             FileHandle handle);
   // Removes `name` when it names the file open as `handle` now; another
   // file of that name is left alone. Raises nothing: for cleaning up.
   void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;

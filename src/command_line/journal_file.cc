@@ -8,6 +8,7 @@
 
 #include "command_line/leftover_names.h"
 #include "command_line/replace_journal.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 
 namespace logsnip {
@@ -31,9 +32,12 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
   std::string temporary;
   for (int attempt = 1; !supported; ++attempt) {
     temporary = TemporaryName(getpid(), attempt);
-    const ErrorNumber error = disk.CreateInFolder(folder_.handle(), temporary, &handle_);
+    const SystemFailure error =
+        disk.CreateInFolder(folder_.handle(), temporary, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) break;
-    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) Raise(error);
+    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
+      RaiseWithCause(error);
+    }
   }
   try {
     RaiseIfFailed(disk.WriteAt(handle_, 0, BytesOf(start)));
@@ -54,7 +58,7 @@ JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folde
   } catch (const ProgramError&) {
     if (!temporary.empty()) folder_.RemoveIfItNames(temporary, handle_);
     if (named_) folder_.RemoveIfItNames(name, handle_);
-    disk.Close(handle_);
+    static_cast<void>(disk.Close(handle_));
     throw;
   }
 }
@@ -64,7 +68,7 @@ JournalFile::JournalFile(Folder& folder, FileHandle handle, std::uint64_t length
 
 JournalFile::~JournalFile() {
   if (!kept_ && named_) folder_.RemoveIfItNames(std::string(kJournalName), handle_);
-  folder_.disk().Close(handle_);
+  static_cast<void>(folder_.disk().Close(handle_));
 }
 
 void JournalFile::Append(std::string_view entry) {

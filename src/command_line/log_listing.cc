@@ -8,6 +8,7 @@
 #include "command_line/failure_hint.h"
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
@@ -29,7 +30,7 @@ class OpenFile {
   OpenFile(Disk& disk, FileHandle handle) : disk_(disk), handle_(handle) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { disk_.Close(handle_); }
+  ~OpenFile() { static_cast<void>(disk_.Close(handle_)); }
   FileHandle handle() const { return handle_; }
 
  private:
@@ -55,7 +56,7 @@ class Listing {
     try {
       return List();
     } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error, disk_);
+      const SystemFailure system = CauseOf(error);
       const std::string hint = FailureHint(drives_, {error.number(), working_on_, "", 0});
       const ExitStatus status =
           working_on_ == kCallersName && error.number() == ErrorNumber::kFileNotFound

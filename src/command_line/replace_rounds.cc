@@ -14,6 +14,7 @@
 #include "command_line/job_report.h"
 #include "command_line/leftover_names.h"
 #include "command_line/name_text.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 #include "log/log_record.h"
 
@@ -70,7 +71,7 @@ class HeldLease {
   ~HeldLease() {
     if (!held_) return;
     bool broken = false;
-    disk_.ReleaseLease(handle_, &broken);
+    static_cast<void>(disk_.ReleaseLease(handle_, &broken));
   }
   // Gives it back: whether someone tried to open the file while it was
   // held. Raises the disk's error.
@@ -119,7 +120,7 @@ ReplaceRounds::~ReplaceRounds() {
   for (const auto& [handle, name] : temporary_names_) {
     context_.folder->RemoveIfItNames(name, handle);
   }
-  for (FileHandle handle : owned_) disk_.Close(handle);
+  for (FileHandle handle : owned_) static_cast<void>(disk_.Close(handle));
 }
 
 std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
@@ -165,13 +166,16 @@ RoundFile ReplaceRounds::NewRoundFile(int round) {
   // removes, never a round's name that no journal speaks of.
   for (int attempt = 1; !supported; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
-    const ErrorNumber error = disk_.CreateInFolder(context_.folder->handle(), name, &file.handle);
+    const SystemFailure error = disk_.CreateInFolder(context_.folder->handle(), name,
+                                                     NewFileAccess::kOwnerOnly, &file.handle);
     if (error == ErrorNumber::kNone) {
       temporary_names_[file.handle] = name;
       break;
     }
     // A name taken by another run: the next one.
-    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) Raise(error);
+    if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
+      RaiseWithCause(error);
+    }
   }
   owned_.push_back(file.handle);
   RaiseIfFailed(disk_.SetOwnership(file.handle, context_.ownership.owner, context_.ownership.group,
@@ -187,7 +191,7 @@ void ReplaceRounds::NameRoundFile(RoundFile& file) {
                                  file.name, file.handle);
   } else {
     bool left = false;
-    const ErrorNumber error =
+    const SystemFailure error =
         disk_.PublishInFolder(folder.handle(), temporary->second, file.name, &left);
     folder.RaiseUnlessTookEffect(error, file.name, file.handle);
     folder.RemoveIfItNames(temporary->second, file.handle);
@@ -219,7 +223,7 @@ std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
   RaiseIfFailed(disk_.TakeWriteLease(next.handle, &taken, &leases));
   HeldLease next_lease(disk_, next.handle, taken);
   bool supported = true;
-  const ErrorNumber error =
+  const SystemFailure error =
       disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &supported);
   if (error == ErrorNumber::kNone && !supported) {
     return "the file system cannot swap two names in one step, which --replace needs so "

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "command_line/leftover_names.h"
+#include "errors/error_number.h"
 #include "errors/program_error.h"
 
 namespace logsnip {
@@ -20,9 +21,9 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     : folder_(folder), name_(std::move(name)) {
   Disk& disk = folder_.disk();
   bool supported = false;
-  if (ErrorNumber error = disk.CreateUnnamed(folder_.handle(), &handle_, &supported);
+  if (SystemFailure error = disk.CreateUnnamed(folder_.handle(), &handle_, &supported);
       error != ErrorNumber::kNone) {
-    Raise(error);
+    RaiseWithCause(error);
   }
   if (!supported) CreateUnderTemporaryName();
   bool closed = false;  // the handle, once the record file has it or is gone
@@ -35,15 +36,15 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     // when it fails.
     closed = true;
     RaiseIfFailed(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered));
-    if (ErrorNumber error =
+    if (SystemFailure error =
             disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
         error != ErrorNumber::kNone) {
-      RaiseWithCause(disk, error);
+      RaiseWithCause(error);
     }
   } catch (const ProgramError& error) {
-    const FailureWithCause failure(error.number(), CauseOf(error, disk));
+    const FailureWithCause failure(error.number(), CauseOf(error));
     if (!temporary_name_.empty()) RemoveName(temporary_name_);
-    if (!closed) disk.Close(handle_);
+    if (!closed) static_cast<void>(disk.Close(handle_));
     throw failure;
   }
 }
@@ -51,7 +52,8 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
 void TemporaryOutput::RemoveName(const std::string& name) noexcept {
   try {
     if (file_ && file_->is_open()) {
-      if (folder_.Names(name, handle_)) folder_.disk().RemoveFromFolder(folder_.handle(), name);
+      if (folder_.Names(name, handle_))
+        static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
       return;
     }
   } catch (const ProgramError&) {
@@ -60,7 +62,7 @@ void TemporaryOutput::RemoveName(const std::string& name) noexcept {
   try {
     const std::optional<FileFacts> named = folder_.Examine(name);
     if (made_ && named && named->SameFileAs(*made_)) {
-      folder_.disk().RemoveFromFolder(folder_.handle(), name);
+      static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
     }
   } catch (const ProgramError&) {
     // What cannot be examined is not removed; a later run removes the
@@ -80,14 +82,15 @@ void TemporaryOutput::CreateUnderTemporaryName() {
   Disk& disk = folder_.disk();
   for (int attempt = 1;; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
-    const ErrorNumber error = disk.CreateInFolder(folder_.handle(), name, &handle_);
+    const SystemFailure error =
+        disk.CreateInFolder(folder_.handle(), name, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) {
       temporary_name_ = name;
       return;
     }
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      RaiseWithCause(disk, error);
+      RaiseWithCause(error);
     }
   }
 }
@@ -95,9 +98,9 @@ void TemporaryOutput::CreateUnderTemporaryName() {
 std::vector<std::uint8_t> TemporaryOutput::Contents() {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_->length()));
   std::size_t count = 0;
-  if (ErrorNumber error = folder_.disk().ReadAt(handle_, 0, bytes, &count);
+  if (SystemFailure error = folder_.disk().ReadAt(handle_, 0, bytes, &count);
       error != ErrorNumber::kNone) {
-    Raise(error);
+    RaiseWithCause(error);
   }
   bytes.resize(count);
   return bytes;
@@ -105,7 +108,7 @@ std::vector<std::uint8_t> TemporaryOutput::Contents() {
 
 void TemporaryOutput::Publish() {
   Disk& disk = folder_.disk();
-  ErrorNumber error = ErrorNumber::kNone;
+  SystemFailure error;
   bool temporary_left = false;
   if (temporary_name_.empty()) {
     error = disk.LinkInFolder(handle_, folder_.handle(), name_);
@@ -136,7 +139,7 @@ void TemporaryOutput::DropTemporaryName() {
 void TemporaryOutput::NameForRename(const std::string& name) {
   Disk& disk = folder_.disk();
   bool temporary_left = false;
-  const ErrorNumber error =
+  const SystemFailure error =
       temporary_name_.empty()
           ? disk.LinkInFolder(handle_, folder_.handle(), name)
           : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);

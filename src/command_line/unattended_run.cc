@@ -139,10 +139,10 @@ std::string DirectoryOf(const Drives& drives, const NameField& field) {
 class SearchProgress final : public SearchObserver {
  public:
   explicit SearchProgress(StderrProgress& progress) : progress_(progress) {}
-  SearchStep AtRecord(std::int64_t number, ErrorNumber failure) override {
+  SearchStep AtRecord(std::int64_t number, const SystemFailure& failure) override {
     progress_.SearchRead(number);
     progress_.CheckSignals();
-    return failure == ErrorNumber::kNone ? SearchStep::kGoOn : SearchStep::kFail;
+    return failure.ok() ? SearchStep::kGoOn : SearchStep::kFail;
   }
 
  private:
@@ -199,7 +199,7 @@ class UnattendedJob {
       }
       return WithNotes(Report());
     } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error, disk_);
+      const SystemFailure system = CauseOf(error);
       const std::string hint =
           FailureHint(drives_, {error.number(), working_on_, options_.saved,
                                 split_.has_value() ? split_->record_count : 0});
@@ -647,8 +647,8 @@ std::optional<UnattendedResult> UnattendedJob::CompareWithLeftOutputs() {
 bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
   Folder& folder = output.folder();
   FileHandle handle = -1;
-  const ErrorNumber opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
-                                                OpenIntent::kReadNotFollowing, &handle);
+  const SystemFailure opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
+                                                  OpenIntent::kReadNotFollowing, &handle);
   if (opened == ErrorNumber::kFileNotFound) return false;
   RaiseIfFailed(opened);
   std::optional<RecordFile> left;

@@ -21,10 +21,8 @@ void SplitLog(Console& console, StepRunner& steps, Drives& drives, OpenFiles& fi
   steps.Run(Line::k300, [&] { RaiseIfFailed(RenameProbe(drives, NewCallersField())); });
   // Files 2 and 3, each created where its name leads.
   const auto create = [&](int number, const NameField& field) {
-    std::string path;
-    RaiseIfFailed(drives.PathForNew(field, &path));
     std::optional<RecordFile> file;
-    RaiseIfFailed(RecordFile::CreateNew(drives.disk(), path, &file));
+    RaiseIfFailed(drives.CreateNew(field, &file));
     RaiseIfFailed(files.Put(number, *std::move(file)));
   };
   steps.Run(Line::k310, [&] { create(OpenFiles::kSaved, job.saved_name); });

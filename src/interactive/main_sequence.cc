@@ -81,10 +81,8 @@ void MainSequence::SearchAndSplit() {
   steps_.Run(Line::k200, [&] {
     screen.Clear();
     screen.Locate(24, 1);
-    std::string path;
-    RaiseIfFailed(drives_.FindExisting(CallersField(), &path));
     std::optional<RecordFile> callers;
-    RaiseIfFailed(RecordFile::OpenForReading(drives_.disk(), path, &callers));
+    RaiseIfFailed(drives_.OpenExisting(CallersField(), &callers));
     RaiseIfFailed(files_.Put(OpenFiles::kCallers, *std::move(callers)));
   });
   RecordFile* const callers = files_.Get(OpenFiles::kCallers);
@@ -98,7 +96,7 @@ void MainSequence::SearchAndSplit() {
 void MainSequence::CloseAllFiles() {
   // Success on the screen means the outputs are on the disk.
   steps_.Run(Line::k480, [&] {
-    RaiseIfFailed(files_.MakeDurable(drives_.disk()));
+    RaiseIfFailed(files_.MakeDurable(drives_));
     RaiseIfFailed(files_.CloseAll());
   });
 }

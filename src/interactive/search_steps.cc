@@ -21,7 +21,7 @@ class SearchSteps final : public SearchObserver {
  public:
   SearchSteps(SplitProgress& progress, StepRunner& steps) : progress_(progress), steps_(steps) {}
 
-  SearchStep AtRecord(std::int64_t number, ErrorNumber failure) override {
+  SearchStep AtRecord(std::int64_t number, const SystemFailure& failure) override {
     steps_.Run(Line::k230, [&] {
       RaiseIfFailed(failure);
       progress_.SearchRead(number);

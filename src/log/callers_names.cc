@@ -14,10 +14,10 @@ NameField FieldOf(std::string_view name) {
 }
 
 // Whether `field` names the file `own` of the current directory.
-ErrorNumber NamesFileOfCurrentDirectory(Drives& drives, const NameField& field,
-                                        const NameField& own, bool* names) {
+SystemFailure NamesFileOfCurrentDirectory(Drives& drives, const NameField& field,
+                                          const NameField& own, bool* names) {
   *names = false;
-  if (!EqualIgnoringCase(DesignatedName(field), DesignatedName(own))) return ErrorNumber::kNone;
+  if (!EqualIgnoringCase(DesignatedName(field), DesignatedName(own))) return {};
   // A drive may name the current directory under another path ("./", its
   // absolute path, a link), so the directories are compared on the disk.
   return drives.SameDirectory(field, own, names);
@@ -33,11 +33,11 @@ NameField NewCallersField() {
   return FieldOf(kNewCallersName);
 }
 
-ErrorNumber NamesNewCallersFile(Drives& drives, const NameField& field, bool* names) {
+SystemFailure NamesNewCallersFile(Drives& drives, const NameField& field, bool* names) {
   return NamesFileOfCurrentDirectory(drives, field, NewCallersField(), names);
 }
 
-ErrorNumber NamesCallersFile(Drives& drives, const NameField& field, bool* names) {
+SystemFailure NamesCallersFile(Drives& drives, const NameField& field, bool* names) {
   return NamesFileOfCurrentDirectory(drives, field, CallersField(), names);
 }
 

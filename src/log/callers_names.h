@@ -22,12 +22,13 @@ NameField NewCallersField();
 // Puts into `*names` whether `field` names the new CALLERS file in the
 // current directory, in any letter case and through any drive whose
 // directory is the current one. Returns, for the new CALLERS file's name
-// on a drive that is not ready, kDiskNotReady or the disk's error.
-[[nodiscard]] ErrorNumber NamesNewCallersFile(Drives& drives, const NameField& field, bool* names);
+// on a drive that is not ready, kDiskNotReady or the disk's failure.
+[[nodiscard]] SystemFailure NamesNewCallersFile(Drives& drives, const NameField& field,
+                                                bool* names);
 // Puts into `*names` whether `field` names the CALLERS file itself in the
 // current directory, in any letter case and through any drive whose
 // directory is the current one. Returns as NamesNewCallersFile does.
-[[nodiscard]] ErrorNumber NamesCallersFile(Drives& drives, const NameField& field, bool* names);
+[[nodiscard]] SystemFailure NamesCallersFile(Drives& drives, const NameField& field, bool* names);
 
 }  // namespace logsnip
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/log_reader.h"
 #include "log/log_record.h"
 #include "log/record_file.h"
@@ -17,8 +18,8 @@ class RecordSource {
  public:
   virtual ~RecordSource() = default;
   // Puts record `number` (from 1) into `*record`. Returns the failure,
-  // `*record` untouched, kNone on success.
-  [[nodiscard]] virtual ErrorNumber ReadRecord(std::int64_t number, LogRecord* record) = 0;
+  // `*record` untouched, ok() on success.
+  [[nodiscard]] virtual SystemFailure ReadRecord(std::int64_t number, LogRecord* record) = 0;
 };
 
 // A RecordFile as a record source, with its rules of record numbers (a
@@ -29,7 +30,7 @@ class RecordFileSource final : public RecordSource {
   explicit RecordFileSource(RecordFile& file) : file_(file) {}
   // Reads record `number` into the file's buffer and copies it to
   // `*record`; returns what RecordFile::Read returns.
-  [[nodiscard]] ErrorNumber ReadRecord(std::int64_t number, LogRecord* record) override;
+  [[nodiscard]] SystemFailure ReadRecord(std::int64_t number, LogRecord* record) override;
 
  private:
   RecordFile& file_;
@@ -41,7 +42,7 @@ class LogReaderSource final : public RecordSource {
  public:
   explicit LogReaderSource(LogReader& log) : log_(log) {}
   // Returns what LogReader::RecordBackward returns.
-  [[nodiscard]] ErrorNumber ReadRecord(std::int64_t number, LogRecord* record) override {
+  [[nodiscard]] SystemFailure ReadRecord(std::int64_t number, LogRecord* record) override {
     return log_.RecordBackward(number, record);
   }
 
@@ -66,10 +67,10 @@ enum class SearchStep : std::uint8_t {
 class SearchObserver {
  public:
   virtual ~SearchObserver() = default;
-  // Record `number` has been read (`failure` kNone), or its read failed
+  // Record `number` has been read (`failure` ok()), or its read failed
   // with `failure`. kGoOn tests the record as the search holds it (after a
   // failed read, the record read before it; zeros at first).
-  virtual SearchStep AtRecord(std::int64_t number, ErrorNumber failure) = 0;
+  virtual SearchStep AtRecord(std::int64_t number, const SystemFailure& failure) = 0;
 };
 
 // How a search ended.
@@ -82,7 +83,7 @@ struct CutSearch {
   };
   Outcome outcome = Outcome::kNotFound;
   std::int64_t cut_record = 0;
-  ErrorNumber failure = ErrorNumber::kNone;
+  SystemFailure failure = {};
   std::int64_t failed_record = 0;
 
   friend bool operator==(const CutSearch&, const CutSearch&) = default;

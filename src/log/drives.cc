@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "codepage/cp437.h"
+#include "errors/error_number.h"
+#include "errors/system_failure.h"
+#include "log/letter_case.h"
 
 namespace logsnip {
 
@@ -27,12 +31,6 @@ std::string HostName(const std::string& designated) {
   return host;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir == ".") return name;
-  if (dir.ends_with('/')) return dir + name;
-  return dir + "/" + name;
-}
-
 }  // namespace
 
 std::string DriveVariable(int drive) {
@@ -40,6 +38,31 @@ std::string DriveVariable(int drive) {
   variable += static_cast<char>('A' + drive - 1);
   return variable;
 }
+
+// A folder opened by Open and closed on destruction, whatever the close
+// says.
+class Drives::OpenedFolder {
+ public:
+  explicit OpenedFolder(Disk& disk) : disk_(disk) {}
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  ~OpenedFolder() {
+    // Nothing was written through it: a failed close loses nothing.
+    if (handle_ >= 0) static_cast<void>(disk_.Close(handle_));
+  }
+  // Opens directory `dir`; returns the disk's failure, nothing open.
+  SystemFailure Open(const std::string& dir) {
+    FileHandle handle = -1;
+    SystemFailure failure = disk_.OpenFolder(dir, &handle);
+    if (failure.ok()) handle_ = handle;
+    return failure;
+  }
+  FileHandle handle() const { return handle_; }
+
+ private:
+  Disk& disk_;
+  FileHandle handle_ = -1;
+};
 
 Drives::Drives(Disk& disk, DriveDirectories directories)
     : disk_(disk), directories_(std::move(directories)) {}
@@ -54,55 +77,121 @@ DriveDirectories Drives::DirectoriesFromEnvironment() {
   return directories;
 }
 
-ErrorNumber Drives::Directory(const NameField& field, std::string* dir) const {
-  if (field.drive < 0 || field.drive >= kDriveCount) return ErrorNumber::kBadFileName;
+SystemFailure Drives::Directory(const NameField& field, std::string* dir) const {
+  if (field.drive < 0 || field.drive >= kDriveCount) return Refusal(ErrorNumber::kBadFileName);
   const std::string& set = directories_[static_cast<std::size_t>(field.drive)];
   if (!set.empty()) {
     *dir = set;
   } else if (field.drive == 0) {
     *dir = ".";
   } else {
-    return ErrorNumber::kDiskNotReady;
+    return Refusal(ErrorNumber::kDiskNotReady);
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber Drives::FindExisting(const NameField& field, std::string* path) {
+SystemFailure Drives::Find(const OpenedFolder& folder, const std::string& name,
+                           std::optional<std::string>* found) {
+  std::vector<std::string> names;
+  if (SystemFailure listed = disk_.ListFolder(folder.handle(), &names); !listed.ok()) {
+    return listed;
+  }
+  for (const std::string& candidate : CaseMatches(names, name)) {
+    FileFacts facts;
+    SystemFailure examined =
+        disk_.Examine(folder.handle(), candidate, LinkFacts::kOfItsTarget, &facts);
+    if (examined == ErrorNumber::kFileNotFound) continue;  // gone since the listing
+    if (!examined.ok()) return examined;
+    if (facts.kind == FileFacts::Kind::kOrdinary) {
+      *found = candidate;
+      return {};
+    }
+  }
+  found->reset();
+  return {};
+}
+
+SystemFailure Drives::OpenFolderOf(const NameField& field, ErrorNumber unusable,
+                                   OpenedFolder* folder, std::string* name) {
   std::string dir;
-  if (ErrorNumber error = Directory(field, &dir); error != ErrorNumber::kNone) return error;
-  std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) return ErrorNumber::kFileNotFound;
-  std::string found;
-  if (ErrorNumber error = disk_.Find(dir, name, &found); error != ErrorNumber::kNone) {
-    return error;
-  }
-  *path = JoinPath(dir, found);
-  return ErrorNumber::kNone;
+  if (SystemFailure failure = Directory(field, &dir); !failure.ok()) return failure;
+  *name = HostName(DesignatedName(field));
+  if (!IsUsableHostName(*name)) return Refusal(unusable);
+  return folder->Open(dir);
 }
 
-ErrorNumber Drives::SameDirectory(const NameField& a, const NameField& b, bool* same) {
+SystemFailure Drives::FindExisting(const NameField& field, std::string* name) {
+  OpenedFolder folder(disk_);
+  std::string host_name;
+  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &host_name);
+      !failure.ok()) {
+    return failure;
+  }
+  std::optional<std::string> found;
+  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
+  if (!found) return Refusal(ErrorNumber::kFileNotFound);
+  *name = *found;
+  return {};
+}
+
+SystemFailure Drives::OpenExisting(const NameField& field, std::optional<RecordFile>* file) {
+  OpenedFolder folder(disk_);
+  std::string host_name;
+  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &host_name);
+      !failure.ok()) {
+    return failure;
+  }
+  std::optional<std::string> found;
+  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
+  if (!found) return Refusal(ErrorNumber::kFileNotFound);
+  return RecordFile::OpenInFolder(disk_, folder.handle(), *found, file);
+}
+
+SystemFailure Drives::CreateNew(const NameField& field, std::optional<RecordFile>* file) {
+  OpenedFolder folder(disk_);
+  std::string host_name;
+  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kBadFileName, &folder, &host_name);
+      !failure.ok()) {
+    return failure;
+  }
+  std::optional<std::string> found;
+  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
+  if (found) return Refusal(ErrorNumber::kFileAlreadyExists);
+  std::string dir;
+  static_cast<void>(Directory(field, &dir));  // found above
+  return RecordFile::CreateInFolder(disk_, folder.handle(), host_name, NewFileAccess::kAsUmaskLets,
+                                    std::move(dir), file);
+}
+
+SystemFailure Drives::SameDirectory(const NameField& a, const NameField& b, bool* same) {
   std::string dir_a;
   std::string dir_b;
-  if (ErrorNumber error = Directory(a, &dir_a); error != ErrorNumber::kNone) return error;
-  if (ErrorNumber error = Directory(b, &dir_b); error != ErrorNumber::kNone) return error;
-  return disk_.SameDirectory(dir_a, dir_b, same);
+  if (SystemFailure failure = Directory(a, &dir_a); !failure.ok()) return failure;
+  if (SystemFailure failure = Directory(b, &dir_b); !failure.ok()) return failure;
+  OpenedFolder folder_a(disk_);
+  if (SystemFailure failure = folder_a.Open(dir_a); !failure.ok()) return failure;
+  OpenedFolder folder_b(disk_);
+  if (SystemFailure failure = folder_b.Open(dir_b); !failure.ok()) return failure;
+  FileFacts facts_a;
+  FileFacts facts_b;
+  if (SystemFailure failure = disk_.ExamineOpen(folder_a.handle(), &facts_a); !failure.ok()) {
+    return failure;
+  }
+  if (SystemFailure failure = disk_.ExamineOpen(folder_b.handle(), &facts_b); !failure.ok()) {
+    return failure;
+  }
+  *same = facts_a.SameFileAs(facts_b);
+  return {};
+}
+
+SystemFailure Drives::SyncDirectory(const std::string& dir) {
+  OpenedFolder folder(disk_);
+  if (SystemFailure failure = folder.Open(dir); !failure.ok()) return failure;
+  return disk_.SyncFolder(folder.handle());
 }
 
 std::string Drives::HostNameOf(const NameField& field) {
   return HostName(DesignatedName(field));
-}
-
-ErrorNumber Drives::PathForNew(const NameField& field, std::string* path) {
-  std::string dir;
-  if (ErrorNumber error = Directory(field, &dir); error != ErrorNumber::kNone) return error;
-  std::string name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(name)) return ErrorNumber::kBadFileName;
-  std::string found;
-  ErrorNumber error = disk_.Find(dir, name, &found);
-  if (error == ErrorNumber::kNone) return ErrorNumber::kFileAlreadyExists;
-  if (error != ErrorNumber::kFileNotFound) return error;
-  *path = JoinPath(dir, name);
-  return ErrorNumber::kNone;
 }
 
 }  // namespace logsnip

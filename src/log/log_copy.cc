@@ -7,23 +7,23 @@
 
 namespace logsnip {
 
-ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
-                    RecordFile& target, bool* stopped,
-                    const std::function<void(bool writing)>& writing) {
+SystemFailure LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
+                      RecordFile& target, bool* stopped,
+                      const std::function<void(bool writing)>& writing) {
   *stopped = false;
   std::vector<std::uint8_t> gathered;
   gathered.reserve(kOutputPiece);
   std::int64_t written = range.next_output - 1;
   const auto write = [&] {
-    if (gathered.empty()) return ErrorNumber::kNone;
+    if (gathered.empty()) return SystemFailure{};
     if (writing) writing(true);
-    if (ErrorNumber error = target.AppendRecords(written, gathered); error != ErrorNumber::kNone) {
+    if (SystemFailure error = target.AppendRecords(written, gathered); !error.ok()) {
       return error;
     }
     if (writing) writing(false);
     written += static_cast<std::int64_t>(gathered.size() / LogRecord{}.size());
     gathered.clear();
-    return ErrorNumber::kNone;
+    return SystemFailure{};
   };
   LogRecord record;
   LogRecord next;
@@ -32,12 +32,12 @@ ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, Co
     progress.CopyRead(range.copy, range.next_output);
     if (progress.StopRequested()) {
       *stopped = true;
-      return ErrorNumber::kNone;
+      return SystemFailure{};
     }
-    if (ErrorNumber error = log.Record(index, &record); error != ErrorNumber::kNone) return error;
+    if (SystemFailure error = log.Record(index, &record); !error.ok()) return error;
     bool keep = false;
     if (JudgedByNext(record)) {
-      if (ErrorNumber error = log.Record(index + 1, &next); error != ErrorNumber::kNone) {
+      if (SystemFailure error = log.Record(index + 1, &next); !error.ok()) {
         return error;
       }
       keep = Kept(record, &next);
@@ -50,7 +50,7 @@ ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, Co
     ++tally.kept;
     ++range.next_output;
     if (gathered.size() == kOutputPiece) {
-      if (ErrorNumber error = write(); error != ErrorNumber::kNone) return error;
+      if (SystemFailure error = write(); !error.ok()) return error;
     }
     gathered.insert(gathered.end(), record.begin(), record.end());
   }

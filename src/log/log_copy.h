@@ -37,9 +37,9 @@ struct LogRange {
 // it that succeeds, so that a failure can be laid to the right file.
 // Returns the failure of reading `log` or of writing `target`, which ends
 // the copy at once.
-[[nodiscard]] ErrorNumber LogCopy(SplitProgress& progress, LogReader& log, LogRange& range,
-                                  CopyTally& tally, RecordFile& target, bool* stopped,
-                                  const std::function<void(bool writing)>& writing = {});
+[[nodiscard]] SystemFailure LogCopy(SplitProgress& progress, LogReader& log, LogRange& range,
+                                    CopyTally& tally, RecordFile& target, bool* stopped,
+                                    const std::function<void(bool writing)>& writing = {});
 
 }  // namespace logsnip
 

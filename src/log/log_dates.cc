@@ -67,15 +67,15 @@ std::optional<DaySpan> LogDates::span() const {
   return DaySpan{*first_, last_};
 }
 
-ErrorNumber LogDaySpan(LogReader& log, std::optional<DaySpan>* span) {
+SystemFailure LogDaySpan(LogReader& log, std::optional<DaySpan>* span) {
   LogDates dates;
   LogRecord record;
   for (std::int64_t number = 1, count = log.RecordCount(); number <= count; ++number) {
-    if (ErrorNumber error = log.Record(number, &record); error != ErrorNumber::kNone) return error;
+    if (SystemFailure error = log.Record(number, &record); !error.ok()) return error;
     dates.Add(record);
   }
   *span = dates.span();
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

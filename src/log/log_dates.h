@@ -70,7 +70,7 @@ class LogDates {
 // The days of the first and the last call of `log` (LogDates::span),
 // into `*span`, nothing when it has no call with a CallDay. Returns the
 // disk's error.
-[[nodiscard]] ErrorNumber LogDaySpan(LogReader& log, std::optional<DaySpan>* span);
+[[nodiscard]] SystemFailure LogDaySpan(LogReader& log, std::optional<DaySpan>* span);
 
 }  // namespace logsnip
 

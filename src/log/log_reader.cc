@@ -18,16 +18,16 @@ std::int64_t RecordsIn(std::uint64_t length) {
 LogReader::LogReader(Disk& disk, FileHandle handle, std::uint64_t length)
     : disk_(&disk), handle_(handle), length_(length) {}
 
-ErrorNumber LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* record) {
+SystemFailure LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* record) {
   const std::uint64_t start =
       number < 1 ? length_ : static_cast<std::uint64_t>(number - 1) * kRecordBytes;
   if (start >= length_) {
     record->fill(0);
-    return ErrorNumber::kNone;
+    return {};
   }
   const std::uint64_t end = std::min<std::uint64_t>(start + kRecordBytes, length_);
   if (start < piece_start_ || end > piece_start_ + piece_.size()) {
-    if (ErrorNumber error = Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
+    if (SystemFailure error = Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
         error != ErrorNumber::kNone) {
       return error;
     }
@@ -35,21 +35,21 @@ ErrorNumber LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* re
   const auto at = static_cast<std::size_t>(start - piece_start_);
   if (end - start < kRecordBytes) record->fill(0);
   std::copy_n(piece_.begin() + static_cast<std::ptrdiff_t>(at), end - start, record->begin());
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber LogReader::Load(std::uint64_t start) {
+SystemFailure LogReader::Load(std::uint64_t start) {
   const auto size = static_cast<std::size_t>(std::min(kLogPiece, length_ - start));
   piece_.resize(size);
   piece_start_ = start;
   std::size_t read = 0;
-  if (ErrorNumber error = disk_->ReadAt(handle_, start, piece_, &read);
+  if (SystemFailure error = disk_->ReadAt(handle_, start, piece_, &read);
       error != ErrorNumber::kNone) {
     piece_.clear();
     return error;
   }
   std::fill(piece_.begin() + static_cast<std::ptrdiff_t>(read), piece_.end(), 0);
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "errors/system_failure.h"
 #include "log/disk.h"
 #include "log/log_record.h"
 
@@ -32,21 +33,21 @@ class LogReader {
   // Puts record `number` (from 1) into `*record`, for a reader going
   // forward: a piece that does not hold it is followed by the one that
   // begins with it. Returns the disk's error, `*record` untouched.
-  [[nodiscard]] ErrorNumber Record(std::int64_t number, LogRecord* record) {
+  [[nodiscard]] SystemFailure Record(std::int64_t number, LogRecord* record) {
     return RecordAt(number, true, record);
   }
   // Puts record `number` into `*record`, for a reader going backward: a
   // piece that does not hold it is followed by the one that ends with it.
   // Returns the disk's error, `*record` untouched.
-  [[nodiscard]] ErrorNumber RecordBackward(std::int64_t number, LogRecord* record) {
+  [[nodiscard]] SystemFailure RecordBackward(std::int64_t number, LogRecord* record) {
     return RecordAt(number, false, record);
   }
 
  private:
-  ErrorNumber RecordAt(std::int64_t number, bool forward, LogRecord* record);
+  SystemFailure RecordAt(std::int64_t number, bool forward, LogRecord* record);
   // Reads the piece of the log from `start`, zeros past the end; returns
   // the disk's error.
-  ErrorNumber Load(std::uint64_t start);
+  SystemFailure Load(std::uint64_t start);
 
   Disk* disk_;
   FileHandle handle_;

@@ -5,14 +5,14 @@
 
 namespace logsnip {
 
-ErrorNumber FirstRecordToJudge(RecordFile& source, int last_judged, int* first) {
+SystemFailure FirstRecordToJudge(RecordFile& source, int last_judged, int* first) {
   if (last_judged < 1) {
     *first = 1;
-    return ErrorNumber::kNone;
+    return {};
   }
-  if (ErrorNumber error = source.Read(last_judged); error != ErrorNumber::kNone) return error;
+  if (SystemFailure error = source.Read(last_judged); !error.ok()) return error;
   *first = JudgedByNext(source.buffer()) ? last_judged : last_judged + 1;
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/name_field.h"
 #include "log/record_file.h"
 #include "log/split_progress.h"
@@ -39,7 +40,7 @@ struct CopyRange {
 // want of a record after it, else at the next one. Reads record
 // `last_judged` (for a number above 0) and returns what reading the
 // source returns.
-[[nodiscard]] ErrorNumber FirstRecordToJudge(RecordFile& source, int last_judged, int* first);
+[[nodiscard]] SystemFailure FirstRecordToJudge(RecordFile& source, int last_judged, int* first);
 
 }  // namespace logsnip
 

@@ -33,29 +33,27 @@ RecordFile* OpenFiles::Get(int number) {
   return slot ? &*slot : nullptr;
 }
 
-ErrorNumber OpenFiles::MakeDurable(Disk& disk) {
+SystemFailure OpenFiles::MakeDurable(Drives& drives) {
   std::vector<std::string> directories;
   for (std::optional<RecordFile>& slot : files_) {
     if (!slot || !slot->writable() || !slot->is_open()) continue;
-    if (ErrorNumber error = slot->Sync(); error != ErrorNumber::kNone) return error;
+    if (SystemFailure error = slot->Sync(); !error.ok()) return error;
     if (std::find(directories.begin(), directories.end(), slot->directory()) == directories.end()) {
       directories.push_back(slot->directory());
     }
   }
   for (const std::string& directory : directories) {
-    if (ErrorNumber error = disk.SyncDirectory(directory); error != ErrorNumber::kNone) {
-      return error;
-    }
+    if (SystemFailure error = drives.SyncDirectory(directory); !error.ok()) return error;
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber OpenFiles::CloseAll() {
-  ErrorNumber first_failure = ErrorNumber::kNone;
+SystemFailure OpenFiles::CloseAll() {
+  SystemFailure first_failure;
   for (std::optional<RecordFile>& slot : files_) {
     if (!slot) continue;
-    const ErrorNumber error = slot->Close();
-    if (first_failure == ErrorNumber::kNone) first_failure = error;
+    SystemFailure error = slot->Close();
+    if (first_failure.ok()) first_failure = std::move(error);
     slot.reset();
   }
   return first_failure;

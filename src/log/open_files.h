@@ -5,6 +5,9 @@
 #include <array>
 #include <optional>
 
+#include "errors/error_number.h"
+#include "errors/system_failure.h"
+#include "log/drives.h"
 #include "log/record_file.h"
 
 namespace logsnip {
@@ -27,12 +30,13 @@ class OpenFiles {
   RecordFile* Get(int number);
 
   // Makes the written files durable: each one's bytes, then each
-  // directory that holds one, once per directory, through `disk`. Returns
-  // the first failure at once; the files stay open for the close-all.
-  [[nodiscard]] ErrorNumber MakeDurable(Disk& disk);
+  // directory that holds one, once per directory as it was named, through
+  // `drives`. Returns the first failure at once; the files stay open for
+  // the close-all.
+  SystemFailure MakeDurable(Drives& drives);
   // Closes every open file. Each counts as closed afterwards, even when
   // closing it failed; returns the first failure once all were tried.
-  [[nodiscard]] ErrorNumber CloseAll();
+  SystemFailure CloseAll();
   // Closes every open file and ignores failures: the program end after a
   // failure has already been reported.
   void CloseAllQuietly() noexcept;

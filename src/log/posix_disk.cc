@@ -22,7 +22,7 @@ namespace logsnip {
 
 ErrorNumber ErrorNumberFromErrno(int err, ErrnoSubject subject) {
   switch (err) {
-    case 0: return ErrorNumber::kNone;
+    case 0: return {};
     case ENOENT:
       return subject == ErrnoSubject::kDirectory ? ErrorNumber::kDiskNotReady
                                                  : ErrorNumber::kFileNotFound;
@@ -77,15 +77,6 @@ class DirStream {
  private:
   DIR* dir_;
 };
-
-// Whether `entry` of the directory open as `dir_fd` is an ordinary file,
-// following symbolic links. An entry that cannot be examined counts as none.
-bool IsOrdinaryFile(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat st {};
-  return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
 
 // Opens the existing ordinary file at `path` with `access` (O_RDONLY, or
 // O_RDWR with O_APPEND, either perhaps with O_NOFOLLOW); anything else of
@@ -217,57 +208,15 @@ std::string ProcPathOf(int fd) {
 
 }  // namespace
 
-ErrorNumber PosixDisk::Kept(SystemFailure failure) {
-  const ErrorNumber number = failure.number;
-  if (number != ErrorNumber::kNone) last_failure_ = std::move(failure);
-  return number;
-}
-
-ErrorNumber PosixDisk::LastError(ErrnoSubject subject, const std::string& path) {
-  return Kept(ErrnoFailure(path, subject));
-}
-
-ErrorNumber PosixDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
-  // opendir opens the directory itself (close-on-exec): two calls fewer
-  // than a descriptor handed to fdopendir, which checks it and sets its
-  // flag again.
-  DirStream stream(opendir(dir.c_str()));
-  if (stream.get() == nullptr) return LastError(ErrnoSubject::kDirectory, dir);
-  const int dir_fd = dirfd(stream.get());
-  std::vector<std::string> listed;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(stream.get());
-    if (entry == nullptr) {
-      if (errno != 0) return LastError(ErrnoSubject::kDirectory, dir);
-      break;
-    }
-    if (IsOrdinaryFile(dir_fd, *entry)) listed.emplace_back(entry->d_name);
-  }
-  *names = std::move(listed);
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  return Kept(OpenOrdinaryFile(AT_FDCWD, path, O_RDONLY, handle));
-}
-
-ErrorNumber PosixDisk::CreateNew(const std::string& path, FileHandle* handle) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return LastError(ErrnoSubject::kFile, path);
-  *handle = fd;
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::Size(FileHandle handle, std::uint64_t* size) {
+SystemFailure PosixDisk::Size(FileHandle handle, std::uint64_t* size) {
   struct stat st {};
-  if (fstat(handle, &st) != 0) return LastError();
+  if (fstat(handle, &st) != 0) return ErrnoFailure({});
   *size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
-                              std::span<std::uint8_t> bytes, std::size_t* count) {
+SystemFailure PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
+                                std::span<std::uint8_t> bytes, std::size_t* count) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::optional<off_t> at = ToOffset(offset + done);
@@ -275,30 +224,29 @@ ErrorNumber PosixDisk::ReadAt(FileHandle handle, std::uint64_t offset,
     ssize_t n = pread(handle, bytes.data() + done, bytes.size() - done, *at);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return LastError();
+      return ErrnoFailure({});
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   *count = done;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                               std::span<const std::uint8_t> bytes) {
-  return Kept(
-      WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t done) -> ssize_t {
-        std::optional<off_t> at = ToOffset(offset + done);
-        if (!at.has_value()) {
-          errno = EFBIG;  // past the largest offset the host can address
-          return -1;
-        }
-        return pwrite(handle, rest.data(), rest.size(), *at);
-      }));
+SystemFailure PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
+                                 std::span<const std::uint8_t> bytes) {
+  return WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t done) -> ssize_t {
+    std::optional<off_t> at = ToOffset(offset + done);
+    if (!at.has_value()) {
+      errno = EFBIG;  // past the largest offset the host can address
+      return -1;
+    }
+    return pwrite(handle, rest.data(), rest.size(), *at);
+  });
 }
 
-ErrorNumber PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                       std::span<const std::span<const std::uint8_t>> pieces) {
+SystemFailure PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
+                                         std::span<const std::span<const std::uint8_t>> pieces) {
   std::vector<iovec> pending;
   pending.reserve(pieces.size());
   for (std::span<const std::uint8_t> piece : pieces) {
@@ -312,14 +260,14 @@ ErrorNumber PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
   std::uint64_t done = 0;
   while (!rest.empty()) {
     const std::optional<off_t> at = ToOffset(offset + done);
-    if (!at.has_value()) return Kept({ErrorNumber::kDiskFull, EFBIG, {}});
+    if (!at.has_value()) return {ErrorNumber::kDiskFull, EFBIG, {}};
     const std::size_t count = std::min(rest.size(), most);
     const ssize_t n = pwritev(handle, rest.data(), static_cast<int>(count), *at);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Kept(ErrnoFailure({}));
+      return ErrnoFailure({});
     }
-    if (n == 0) return Kept({ErrorNumber::kDiskFull, 0, {}});
+    if (n == 0) return {ErrorNumber::kDiskFull, 0, {}};
     done += static_cast<std::uint64_t>(n);
     // Past the pieces written whole, into the one written in part.
     auto left = static_cast<std::size_t>(n);
@@ -332,181 +280,167 @@ ErrorNumber PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
       rest.front().iov_len -= left;
     }
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
-  return Kept(WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t /*done*/) {
+SystemFailure PosixDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  return WriteFully(bytes, [&](std::span<const std::uint8_t> rest, std::size_t /*done*/) {
     return write(handle, rest.data(), rest.size());
-  }));
+  });
 }
 
-ErrorNumber PosixDisk::Truncate(FileHandle handle, std::uint64_t length) {
+SystemFailure PosixDisk::Truncate(FileHandle handle, std::uint64_t length) {
   std::optional<off_t> at = ToOffset(length);
-  if (!at.has_value()) return Kept({ErrorNumber::kDiskFull, 0, {}});
+  if (!at.has_value()) return {ErrorNumber::kDiskFull, 0, {}};
   while (ftruncate(handle, *at) != 0) {
-    if (errno != EINTR) return LastError();
+    if (errno != EINTR) return ErrnoFailure({});
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::Close(FileHandle handle) {
-  if (close(handle) != 0 && errno != EINTR) return LastError();
-  return ErrorNumber::kNone;
+SystemFailure PosixDisk::Close(FileHandle handle) {
+  if (close(handle) != 0 && errno != EINTR) return ErrnoFailure({});
+  return {};
 }
 
-ErrorNumber PosixDisk::Sync(FileHandle handle) {
+SystemFailure PosixDisk::Sync(FileHandle handle) {
   while (fsync(handle) != 0) {
-    if (errno != EINTR) return LastError();
+    if (errno != EINTR) return ErrnoFailure({});
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::SyncDirectory(const std::string& dir) {
-  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return LastError(ErrnoSubject::kDirectory, dir);
-  ErrorNumber result = ErrorNumber::kNone;
-  while (fsync(dir_fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != ENOTSUP) result = LastError(ErrnoSubject::kDirectory, dir);
-    break;
-  }
-  close(dir_fd);
-  return result;
-}
-
-ErrorNumber PosixDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
-  struct stat st_a {};
-  struct stat st_b {};
-  if (stat(a.c_str(), &st_a) != 0) return LastError(ErrnoSubject::kDirectory, a);
-  if (stat(b.c_str(), &st_b) != 0) return LastError(ErrnoSubject::kDirectory, b);
-  if (!S_ISDIR(st_a.st_mode)) return Kept({ErrorNumber::kDiskNotReady, 0, a});
-  if (!S_ISDIR(st_b.st_mode)) return Kept({ErrorNumber::kDiskNotReady, 0, b});
-  *same = st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
-  return ErrorNumber::kNone;
-}
-
-ErrorNumber PosixDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+SystemFailure PosixDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError(ErrnoSubject::kDirectory, dir);
+  if (fd < 0) return ErrnoFailure(dir, ErrnoSubject::kDirectory);
   *folder = fd;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
-  return Kept(
-      ReadEntries(folder, names, [](int /*dir_fd*/, const dirent& /*entry*/) { return true; }));
+SystemFailure PosixDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+  return ReadEntries(folder, names, [](int /*dir_fd*/, const dirent& /*entry*/) { return true; });
 }
 
-ErrorNumber PosixDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+SystemFailure PosixDisk::Examine(FileHandle folder, const std::string& name, LinkFacts links,
+                                 FileFacts* facts) {
   struct stat st {};
-  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoFailure(name);
+  // A link whose target cannot be examined stays the link itself.
+  struct stat target {};
+  if (links == LinkFacts::kOfItsTarget && S_ISLNK(st.st_mode) &&
+      fstatat(folder, name.c_str(), &target, 0) == 0) {
+    st = target;
+  }
   *facts = FactsOf(st);
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+SystemFailure PosixDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   struct stat st {};
-  if (fstat(handle, &st) != 0) return LastError();
+  if (fstat(handle, &st) != 0) return ErrnoFailure({});
   *facts = FactsOf(st);
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+SystemFailure PosixDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
   std::string text(256, '\0');
   for (;;) {
     const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
-    if (n < 0) return errno == EINVAL ? ErrorNumber::kFileNotFound : LastError();
+    if (n < 0)
+      return errno == EINVAL ? SystemFailure{ErrorNumber::kFileNotFound, 0, name}
+                             : ErrnoFailure(name);
     if (static_cast<std::size_t>(n) < text.size()) {
       text.resize(static_cast<std::size_t>(n));
       *target = std::move(text);
-      return ErrorNumber::kNone;
+      return {};
     }
     text.resize(text.size() * 2);  // it may have been cut short
   }
 }
 
-ErrorNumber PosixDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                    FileHandle* handle) {
+SystemFailure PosixDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                      FileHandle* handle) {
   switch (intent) {
-    case OpenIntent::kRead: return Kept(OpenOrdinaryFile(folder, name, O_RDONLY, handle));
+    case OpenIntent::kRead: return OpenOrdinaryFile(folder, name, O_RDONLY, handle);
     case OpenIntent::kReadNotFollowing:
-      return Kept(OpenOrdinaryFile(folder, name, O_RDONLY | O_NOFOLLOW, handle));
+      return OpenOrdinaryFile(folder, name, O_RDONLY | O_NOFOLLOW, handle);
     case OpenIntent::kAppendNotFollowing:
-      return Kept(OpenOrdinaryFile(folder, name, O_RDWR | O_APPEND | O_NOFOLLOW, handle));
+      return OpenOrdinaryFile(folder, name, O_RDWR | O_APPEND | O_NOFOLLOW, handle);
   }
-  return ErrorNumber::kIllegalFunctionCall;
+  return {ErrorNumber::kIllegalFunctionCall, 0, name};
 }
 
-ErrorNumber PosixDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+SystemFailure PosixDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
   int fd = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
       *supported = false;
-      return ErrorNumber::kNone;
+      return {};
     }
-    return LastError();
+    return ErrnoFailure({});
   }
   *supported = true;
   *handle = fd;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::CreateInFolder(FileHandle folder, const std::string& name,
-                                      FileHandle* handle) {
+SystemFailure PosixDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                        NewFileAccess access, FileHandle* handle) {
+  const mode_t mode = access == NewFileAccess::kOwnerOnly ? 0600 : 0666;
   int fd = openat(folder, name.c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return LastError();
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return ErrnoFailure(name);
   *handle = fd;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
+SystemFailure PosixDisk::LinkInFolder(FileHandle handle, FileHandle folder,
+                                      const std::string& name) {
   if (linkat(AT_FDCWD, ProcPathOf(handle).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return ErrorNumber::kNone;
+    return {};
   }
   // Without /proc, the descriptor itself, where the process may.
   struct stat proc {};
-  if (errno != ENOENT || stat("/proc/self/fd", &proc) == 0) return LastError();
-  if (linkat(handle, "", folder, name.c_str(), AT_EMPTY_PATH) != 0) return LastError();
-  return ErrorNumber::kNone;
+  if (errno != ENOENT || stat("/proc/self/fd", &proc) == 0) return ErrnoFailure(name);
+  if (linkat(handle, "", folder, name.c_str(), AT_EMPTY_PATH) != 0) return ErrnoFailure(name);
+  return {};
 }
 
-ErrorNumber PosixDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                       const std::string& to, bool* from_left) {
+SystemFailure PosixDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                         const std::string& to, bool* from_left) {
   *from_left = false;
   if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return ErrorNumber::kNone;
+    return {};
   }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastError();
-  if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return LastError();
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return ErrnoFailure(from);
+  if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return ErrnoFailure(from);
   *from_left = unlinkat(folder, from.c_str(), 0) != 0;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
-  if (unlinkat(folder, name.c_str(), 0) != 0) return LastError();
-  return ErrorNumber::kNone;
+SystemFailure PosixDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+  if (unlinkat(folder, name.c_str(), 0) != 0) return ErrnoFailure(name);
+  return {};
 }
 
-ErrorNumber PosixDisk::SyncFolder(FileHandle folder) {
+SystemFailure PosixDisk::SyncFolder(FileHandle folder) {
   while (fsync(folder) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == ENOTSUP) return ErrorNumber::kNone;
-    return LastError(ErrnoSubject::kDirectory);
+    if (errno == EINVAL || errno == ENOTSUP) return {};
+    return ErrnoFailure({}, ErrnoSubject::kDirectory);
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                    std::uint32_t mode) {
+SystemFailure PosixDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                      std::uint32_t mode) {
   if ((owner != kSameOwner || group != kSameOwner) &&
       fchown(handle, owner == kSameOwner ? static_cast<uid_t>(-1) : owner,
              group == kSameOwner ? static_cast<gid_t>(-1) : group) != 0) {
-    return LastError();
+    return ErrnoFailure({});
   }
-  if (fchmod(handle, mode & 07777) != 0) return LastError();
-  return ErrorNumber::kNone;
+  if (fchmod(handle, mode & 07777) != 0) return ErrnoFailure({});
+  return {};
 }
 
 namespace {
@@ -519,69 +453,69 @@ bool Unsupported(int err) {
 
 }  // namespace
 
-ErrorNumber PosixDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
-                                        const std::string& b, bool* supported) {
+SystemFailure PosixDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                          const std::string& b, bool* supported) {
   *supported = true;
   if (renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0) {
-    return ErrorNumber::kNone;
+    return {};
   }
   if (Unsupported(errno)) {
     *supported = false;
-    return ErrorNumber::kNone;
+    return {};
   }
-  return LastError();
+  return ErrnoFailure(a);
 }
 
-ErrorNumber PosixDisk::LockFolder(FileHandle folder, bool* locked) {
+SystemFailure PosixDisk::LockFolder(FileHandle folder, bool* locked) {
   while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return LastError(ErrnoSubject::kDirectory);
+    if (errno != EWOULDBLOCK) return ErrnoFailure({}, ErrnoSubject::kDirectory);
     *locked = false;
-    return ErrorNumber::kNone;
+    return {};
   }
   *locked = true;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::UnlockFolder(FileHandle folder) {
+SystemFailure PosixDisk::UnlockFolder(FileHandle folder) {
   while (flock(folder, LOCK_UN) != 0) {
-    if (errno != EINTR) return LastError(ErrnoSubject::kDirectory);
+    if (errno != EINTR) return ErrnoFailure({}, ErrnoSubject::kDirectory);
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+SystemFailure PosixDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
   *taken = false;
   *supported = true;
   // The system tells the holder of a lease that someone waits by a
   // signal, SIGIO unless told otherwise; the terminal layer owns SIGIO, so
   // SIGURG, whose default action is to be ignored: the program learns of
   // the waiting opener from ReleaseLease, not from the signal.
-  if (fcntl(handle, F_SETSIG, SIGURG) != 0) return LastError();
+  if (fcntl(handle, F_SETSIG, SIGURG) != 0) return ErrnoFailure({});
   if (fcntl(handle, F_SETLEASE, F_WRLCK) == 0) {
     *taken = true;
-    return ErrorNumber::kNone;
+    return {};
   }
-  if (errno == EAGAIN || errno == EBUSY) return ErrorNumber::kNone;
+  if (errno == EAGAIN || errno == EBUSY) return {};
   // No leases on this file system (NFS among others), or none for this
   // program: not the file's owner and without CAP_LEASE.
   if (Unsupported(errno) || errno == EACCES || errno == EPERM) {
     *supported = false;
-    return ErrorNumber::kNone;
+    return {};
   }
-  return LastError();
+  return ErrnoFailure({});
 }
 
-ErrorNumber PosixDisk::ReleaseLease(FileHandle handle, bool* broken) {
+SystemFailure PosixDisk::ReleaseLease(FileHandle handle, bool* broken) {
   const int held = fcntl(handle, F_GETLEASE);
-  if (held < 0) return LastError();
+  if (held < 0) return ErrnoFailure({});
   *broken = held != F_WRLCK;
   // A lease that the system took back after its break time is gone
   // already: nothing to release.
   if (fcntl(handle, F_SETLEASE, F_UNLCK) != 0 && !(held == F_UNLCK && errno == EAGAIN)) {
-    return LastError();
+    return ErrnoFailure({});
   }
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

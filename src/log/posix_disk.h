@@ -19,124 +19,98 @@ enum class ErrnoSubject : std::uint8_t { kFile, kDirectory };
 
 // The host's file system through POSIX calls. Handles are file
 // descriptors. Interrupted calls are retried and short writes finished;
-// every failure comes back as the error number of its errno, and is kept
-// with that errno and its path for LastFailure (so one thread at a time).
+// every failure comes back as the error number of its errno, with that
+// errno and the path or name the call was given.
 class PosixDisk final : public Disk {
  public:
-  // Reads the directory; an entry whose kind it does not tell, or a
-  // symbolic link, is examined with fstatat, and one that cannot be counts
-  // as no ordinary file. Failures to open or read `dir` give the number of
-  // their errno, a missing directory kDiskNotReady.
-  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  // Opens read-only and without waiting (O_NONBLOCK, then set back), so
-  // that a pipe or device of that name never blocks the open; anything but
-  // an ordinary file (a directory, a device, a pipe) is kFileNotFound.
-  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  // Creates exclusively with mode 0666 less the umask, never following a
-  // final symbolic link: anything present at `path` is kFileAlreadyExists.
-  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
   // The length that fstat reports.
-  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
+  SystemFailure Size(FileHandle handle, std::uint64_t* size) override;
   // Reads until `bytes` is full or the end of the file.
-  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                     std::size_t* count) override;
+  SystemFailure ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                       std::size_t* count) override;
   // Writes until all of `bytes` is written or a write fails; what the
   // writes before the failure stored stays in the file.
-  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
+  SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) override;
   // pwritev from where the pieces lie, as many at a time as the system
   // takes; as WriteAt, what the writes before a failure stored stays.
-  ErrorNumber WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                              std::span<const std::span<const std::uint8_t>> pieces) override;
+  SystemFailure WriteGatheredAt(FileHandle handle, std::uint64_t offset,
+                                std::span<const std::span<const std::uint8_t>> pieces) override;
   // write(2), which on a descriptor opened with O_APPEND puts each write
   // at the end of the file as it is then; short writes are finished (the
   // rest at the end as it is then) and interrupted ones retried.
-  ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  SystemFailure Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   // ftruncate, retried when interrupted. A descriptor opened for reading
   // gives the number of EINVAL.
-  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
+  SystemFailure Truncate(FileHandle handle, std::uint64_t length) override;
   // Closes the descriptor; an interrupted close counts as done.
-  ErrorNumber Close(FileHandle handle) override;
+  SystemFailure Close(FileHandle handle) override;
   // fsync, retried when interrupted.
-  ErrorNumber Sync(FileHandle handle) override;
-  // Opens the directory and fsyncs it. A file system that cannot sync a
-  // directory (EINVAL, ENOTSUP) has nothing more to make durable: kNone.
-  // A missing directory is kDiskNotReady.
-  ErrorNumber SyncDirectory(const std::string& dir) override;
-  // Compares the device and inode numbers that stat gives for the two
-  // paths, following symbolic links.
-  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
-
+  SystemFailure Sync(FileHandle handle) override;
   // open with O_DIRECTORY.
-  ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
+  SystemFailure OpenFolder(const std::string& dir, FileHandle* folder) override;
   // Reads the folder through a descriptor of its own, so that listing it
   // again starts at its first entry.
-  ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) override;
-  // fstatat with AT_SYMLINK_NOFOLLOW.
-  ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) override;
+  SystemFailure ListFolder(FileHandle folder, std::vector<std::string>* names) override;
+  // fstatat with AT_SYMLINK_NOFOLLOW; for the target of a link, fstatat
+  // again following it, whose failure leaves the link's own facts.
+  SystemFailure Examine(FileHandle folder, const std::string& name, LinkFacts links,
+                        FileFacts* facts) override;
   // fstat.
-  ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
+  SystemFailure ExamineOpen(FileHandle handle, FileFacts* facts) override;
   // readlinkat; an entry that is no symbolic link is kFileNotFound.
-  ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
-  // openat as OpenForReading opens, for appending with O_RDWR | O_APPEND,
-  // with O_NOFOLLOW unless `intent` follows links.
-  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                           FileHandle* handle) override;
+  SystemFailure ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
+  // openat read-only and without waiting (O_NONBLOCK, then set back), so
+  // that a pipe or device of that name never blocks the open, for
+  // appending with O_RDWR | O_APPEND, with O_NOFOLLOW unless `intent`
+  // follows links; anything but an ordinary file (a directory, a device, a
+  // pipe) is kFileNotFound.
+  SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                             FileHandle* handle) override;
   // O_TMPFILE with mode 0600. A file system that refuses it (EOPNOTSUPP,
   // EISDIR from a kernel without it, EINVAL) does not support it.
-  ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
-  // openat with O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600.
-  ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
-                             FileHandle* handle) override;
+  SystemFailure CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
+  // openat with O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600 or 0666, less
+  // the umask.
+  SystemFailure CreateInFolder(FileHandle folder, const std::string& name, NewFileAccess access,
+                               FileHandle* handle) override;
   // linkat of /proc/self/fd/N with AT_SYMLINK_FOLLOW, which needs no
   // privilege; without /proc, linkat with AT_EMPTY_PATH, which does.
-  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
+                             const std::string& name) override;
   // renameat2 with RENAME_NOREPLACE; where the file system refuses that
   // flag, linkat and then unlinkat.
-  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
-                              bool* from_left) override;
+  SystemFailure PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                                bool* from_left) override;
   // unlinkat.
-  ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
+  SystemFailure RemoveFromFolder(FileHandle folder, const std::string& name) override;
   // fsync of the folder, retried when interrupted; EINVAL and ENOTSUP
   // count as done.
-  ErrorNumber SyncFolder(FileHandle folder) override;
+  SystemFailure SyncFolder(FileHandle folder) override;
   // fchown (left out when both stay), then fchmod.
-  ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                           std::uint32_t mode) override;
+  SystemFailure SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                             std::uint32_t mode) override;
   // renameat2 with RENAME_EXCHANGE. EINVAL, ENOSYS, EOPNOTSUPP and
   // ENOTSUP tell of a file system without it: not supported.
-  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                               bool* supported) override;
+  SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                                 bool* supported) override;
   // flock with LOCK_EX | LOCK_NB on the folder's descriptor: a lock of its
   // open file description, so that a second opening of the folder, in this
   // process too, is refused it (EWOULDBLOCK: not locked).
-  ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
+  SystemFailure LockFolder(FileHandle folder, bool* locked) override;
   // flock with LOCK_UN.
-  ErrorNumber UnlockFolder(FileHandle folder) override;
+  SystemFailure UnlockFolder(FileHandle folder) override;
   // fcntl F_SETSIG with SIGURG, whose default action is to be ignored, so
   // that the lease-break signal is harmless (the terminal layer owns
   // SIGIO, the default one), then F_SETLEASE with F_WRLCK. EAGAIN and
   // EBUSY (the file is open elsewhere, in this process too) are not
   // taken; EINVAL, ENOSYS, EOPNOTSUPP, ENOTSUP (no leases here), EACCES
   // and EPERM (not the file's owner, without CAP_LEASE) not supported.
-  ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
+  SystemFailure TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
   // F_GETLEASE, broken when it is no longer F_WRLCK (an opener waits, or
   // the system took the lease back after its break time), then
   // F_SETLEASE with F_UNLCK.
-  ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
-
-  // The last failure of a call: errno and the path given (empty for a
-  // call on a handle), or errno 0 for a refusal of the disk's own (a
-  // folder opened as a file, a write that took nothing).
-  SystemFailure LastFailure() const override { return last_failure_; }
-
- private:
-  // Keeps `failure` as the last one when it is one; returns its number.
-  ErrorNumber Kept(SystemFailure failure);
-  // The failure of the call on `path` whose errno is set just now, kept.
-  ErrorNumber LastError(ErrnoSubject subject = ErrnoSubject::kFile, const std::string& path = {});
-
-  SystemFailure last_failure_;
+  SystemFailure ReleaseLease(FileHandle handle, bool* broken) override;
 };
 
 // The program's error number for an errno value: a missing file

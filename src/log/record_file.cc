@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "log/path_folder.h"
+#include "errors/system_failure.h"
 
 namespace logsnip {
 
@@ -52,42 +52,38 @@ std::uint64_t WrittenLength(std::int64_t records) {
   return static_cast<std::uint64_t>((records + 1) / 2) * kBlockLength;
 }
 
-ErrorNumber RecordFile::OpenForReading(Disk& disk, const std::string& path,
+SystemFailure RecordFile::OpenInFolder(Disk& disk, FileHandle folder, const std::string& name,
                                        std::optional<RecordFile>* file) {
   FileHandle handle = -1;
-  if (ErrorNumber error = disk.OpenForReading(path, &handle); error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk.OpenInFolder(folder, name, OpenIntent::kRead, &handle);
+      !error.ok()) {
     return error;
   }
-  std::uint64_t length = 0;
-  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
-    disk.Close(handle);
-    return error;
-  }
-  file->emplace(RecordFile(disk, handle, length, false, {}));
-  return ErrorNumber::kNone;
+  return Adopt(disk, handle, false, file);
 }
 
-ErrorNumber RecordFile::CreateNew(Disk& disk, const std::string& path,
-                                  std::optional<RecordFile>* file, WriteMode mode) {
+SystemFailure RecordFile::CreateInFolder(Disk& disk, FileHandle folder, const std::string& name,
+                                         NewFileAccess access, std::string directory,
+                                         std::optional<RecordFile>* file, WriteMode mode) {
   FileHandle handle = -1;
-  if (ErrorNumber error = disk.CreateNew(path, &handle); error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk.CreateInFolder(folder, name, access, &handle); !error.ok()) {
     return error;
   }
-  file->emplace(RecordFile(disk, handle, 0, true, FolderOf(path)));
+  file->emplace(RecordFile(disk, handle, 0, true, std::move(directory)));
   (*file)->mode_ = mode;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable,
-                              std::optional<RecordFile>* file, WriteMode mode) {
+SystemFailure RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable,
+                                std::optional<RecordFile>* file, WriteMode mode) {
   std::uint64_t length = 0;
-  if (ErrorNumber error = disk.Size(handle, &length); error != ErrorNumber::kNone) {
-    disk.Close(handle);
+  if (SystemFailure error = disk.Size(handle, &length); !error.ok()) {
+    static_cast<void>(disk.Close(handle));
     return error;
   }
   file->emplace(RecordFile(disk, handle, length, writable, {}));
   if (writable) (*file)->mode_ = mode;
-  return ErrorNumber::kNone;
+  return {};
 }
 
 RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool writable,
@@ -156,19 +152,19 @@ ErrorNumber RecordFile::CheckNumber(int number, bool writing) const {
   return ErrorNumber::kNone;
 }
 
-ErrorNumber RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
+SystemFailure RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
   const bool gathered = mode_ == WriteMode::kGathered && offset >= gathered_start_;
   if (writable_ && !gathered) {
-    if (ErrorNumber error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
+    if (SystemFailure error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
     *block = last_block_;
-    return ErrorNumber::kNone;
+    return {};
   }
   block->fill(0);
-  if (offset >= length_) return ErrorNumber::kNone;
+  if (offset >= length_) return {};
   if (gathered) {
     auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(offset - gathered_start_);
     std::copy_n(from, kBlockLength, block->begin());
-    return ErrorNumber::kNone;
+    return {};
   }
   std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
   bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
@@ -179,7 +175,7 @@ ErrorNumber RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
     cache_.assign(static_cast<std::size_t>(span), 0);
     cache_offset_ = start;
     std::size_t count = 0;
-    ErrorNumber error = disk_->ReadAt(handle_, start, cache_, &count);
+    SystemFailure error = disk_->ReadAt(handle_, start, cache_, &count);
     if (error != ErrorNumber::kNone) {
       cache_.clear();
       return error;
@@ -188,11 +184,11 @@ ErrorNumber RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
   }
   auto from = cache_.begin() + static_cast<std::ptrdiff_t>(offset - cache_offset_);
   std::copy_n(from, static_cast<std::size_t>(in_file), block->begin());
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::HoldBlock(std::uint64_t offset) {
-  if (last_block_known_ && last_block_offset_ == offset) return ErrorNumber::kNone;
+SystemFailure RecordFile::HoldBlock(std::uint64_t offset) {
+  if (last_block_known_ && last_block_offset_ == offset) return {};
   last_block_known_ = false;
   // Zeros past the end of the file, or past a shorter end it has shrunk to
   // (each half on its own: two short fills are quicker than one long one).
@@ -201,17 +197,18 @@ ErrorNumber RecordFile::HoldBlock(std::uint64_t offset) {
   if (offset < length_) {
     const std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
     std::size_t count = 0;
-    const ErrorNumber error = disk_->ReadAt(
+    const SystemFailure error = disk_->ReadAt(
         handle_, offset, std::span(last_block_).first(static_cast<std::size_t>(in_file)), &count);
     if (error != ErrorNumber::kNone) return error;
   }
   last_block_offset_ = offset;
   last_block_known_ = true;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::Read(int number) {
-  if (ErrorNumber error = CheckNumber(number, false); error != ErrorNumber::kNone) return error;
+SystemFailure RecordFile::Read(int number) {
+  if (ErrorNumber error = CheckNumber(number, false); error != ErrorNumber::kNone)
+    return Refusal(error);
   // A whole record in the read window is copied straight from it.
   const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
   if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
@@ -220,24 +217,25 @@ ErrorNumber RecordFile::Read(int number) {
     // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
     std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
     PrefetchAround(cache_, index);
-    return ErrorNumber::kNone;
+    return {};
   }
   Block block;
-  if (ErrorNumber error = LoadBlock(BlockOffset(number), &block); error != ErrorNumber::kNone) {
+  if (SystemFailure error = LoadBlock(BlockOffset(number), &block); error != ErrorNumber::kNone) {
     return error;
   }
   auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
   std::copy_n(half, kRecordLength, buffer_.begin());
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::Write(int number) {
-  if (ErrorNumber error = CheckNumber(number, true); error != ErrorNumber::kNone) return error;
-  if (!writable_) return ErrorNumber::kDiskWriteProtect;
+SystemFailure RecordFile::Write(int number) {
+  if (ErrorNumber error = CheckNumber(number, true); error != ErrorNumber::kNone)
+    return Refusal(error);
+  if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
   std::uint64_t offset = BlockOffset(number);
   if (mode_ == WriteMode::kGathered) {
     if (offset < gathered_start_) {
-      if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) return error;
+      if (SystemFailure error = Flush(); error != ErrorNumber::kNone) return error;
     } else {
       // Into the gathered blocks: a new block starts as zeros.
       const auto at = static_cast<std::size_t>(offset - gathered_start_);
@@ -245,140 +243,143 @@ ErrorNumber RecordFile::Write(int number) {
       std::copy(buffer_.begin(), buffer_.end(),
                 gathered_.begin() + static_cast<std::ptrdiff_t>(at + HalfOffset(number)));
       length_ = std::max(length_, WrittenLength(number));
-      return ErrorNumber::kNone;
+      return {};
     }
   }
   // The record goes into the block as the file holds it (zeros for a new
   // one), in place; its half's old bytes are kept until the write is done.
-  if (ErrorNumber error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
+  if (SystemFailure error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
   std::uint8_t* const half = last_block_.data() + HalfOffset(number);
   LogRecord before;
   std::memcpy(before.data(), half, kRecordLength);
   std::memcpy(half, buffer_.data(), kRecordLength);
-  if (ErrorNumber error = disk_->WriteAt(handle_, offset, last_block_);
+  if (SystemFailure error = disk_->WriteAt(handle_, offset, last_block_);
       error != ErrorNumber::kNone) {
     // Part of the block may have reached the disk. A block that the file
     // already held gets its old bytes back (the record before it stays, the
     // torn half is zeros again); a new block is cut off with the file's
     // length. Should either fail too, the write's error is the one told.
     std::memcpy(half, before.data(), kRecordLength);
-    if (offset < length_) disk_->WriteAt(handle_, offset, last_block_);
+    if (offset < length_) static_cast<void>(disk_->WriteAt(handle_, offset, last_block_));
     last_block_known_ = false;
-    disk_->Truncate(handle_, length_);
+    static_cast<void>(disk_->Truncate(handle_, length_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     return error;
   }
   length_ = std::max(length_, WrittenLength(number));
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::WriteRecords(int first,
-                                     std::span<const std::span<const std::uint8_t>> pieces) {
+SystemFailure RecordFile::WriteRecords(int first,
+                                       std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t bytes = 0;
   for (std::span<const std::uint8_t> piece : pieces) bytes += piece.size();
-  if (ErrorNumber error = CheckNumber(first, true); error != ErrorNumber::kNone) return error;
-  if (!writable_) return ErrorNumber::kDiskWriteProtect;
-  if (bytes % kRecordLength != 0) return ErrorNumber::kIllegalFunctionCall;
+  if (ErrorNumber error = CheckNumber(first, true); error != ErrorNumber::kNone)
+    return Refusal(error);
+  if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
+  if (bytes % kRecordLength != 0) return Refusal(ErrorNumber::kIllegalFunctionCall);
   const std::size_t records = bytes / kRecordLength;
-  if (records > static_cast<std::size_t>(kMaxRecordNumber)) return ErrorNumber::kOverflow;
+  if (records > static_cast<std::size_t>(kMaxRecordNumber)) return Refusal(ErrorNumber::kOverflow);
   const int last = first + static_cast<int>(records) - 1;
   if (records > 0) {
-    if (ErrorNumber error = CheckNumber(last, true); error != ErrorNumber::kNone) return error;
+    if (ErrorNumber error = CheckNumber(last, true); error != ErrorNumber::kNone)
+      return Refusal(error);
   }
   const std::uint64_t offset = BlockOffset(first);
   if (HalfOffset(first) != 0 || offset != length_ || !gathered_.empty()) {
-    return ErrorNumber::kIllegalFunctionCall;
+    return Refusal(ErrorNumber::kIllegalFunctionCall);
   }
-  if (records == 0) return ErrorNumber::kNone;
+  if (records == 0) return {};
   std::vector<std::span<const std::uint8_t>> all(pieces.begin(), pieces.end());
   static constexpr LogRecord kZeroHalf{};
   if (records % 2 == 1) all.emplace_back(kZeroHalf);
   ForgetCache();
-  if (ErrorNumber error = disk_->WriteGatheredAt(handle_, offset, all);
+  if (SystemFailure error = disk_->WriteGatheredAt(handle_, offset, all);
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
-    disk_->Truncate(handle_, length_);
+    static_cast<void>(disk_->Truncate(handle_, length_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     return error;
   }
   length_ = WrittenLength(last);
   gathered_start_ = length_;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::AppendRecords(std::int64_t written, std::span<const std::uint8_t> records) {
-  if (!open_) return ErrorNumber::kIllegalFunctionCall;
-  if (!writable_) return ErrorNumber::kDiskWriteProtect;
+SystemFailure RecordFile::AppendRecords(std::int64_t written,
+                                        std::span<const std::uint8_t> records) {
+  if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
+  if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
   if (written < 0 || length_ != WrittenLength(written) || !gathered_.empty() ||
       records.size() % kHalf != 0) {
-    return ErrorNumber::kIllegalFunctionCall;
+    return Refusal(ErrorNumber::kIllegalFunctionCall);
   }
-  if (records.empty()) return ErrorNumber::kNone;
+  if (records.empty()) return {};
   const auto count = static_cast<std::int64_t>(records.size() / kHalf);
   const std::uint64_t offset = static_cast<std::uint64_t>(written) * kHalf;
   static constexpr LogRecord kZeroHalf{};
   std::array<std::span<const std::uint8_t>, 2> pieces = {records, kZeroHalf};
   const std::size_t used = (written + count) % 2 == 1 ? 2 : 1;
   ForgetCache();
-  if (ErrorNumber error = disk_->WriteGatheredAt(
+  if (SystemFailure error = disk_->WriteGatheredAt(
           handle_, offset, std::span<const std::span<const std::uint8_t>>(pieces).first(used));
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again, and the zero half
     // of an odd count put back; should that fail too, the write's error is
     // the one told.
-    disk_->Truncate(handle_, length_);
-    if (offset < length_) disk_->WriteAt(handle_, offset, kZeroHalf);
+    static_cast<void>(disk_->Truncate(handle_, length_));
+    if (offset < length_) static_cast<void>(disk_->WriteAt(handle_, offset, kZeroHalf));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     return error;
   }
   length_ = WrittenLength(written + count);
   gathered_start_ = length_;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::Flush() {
-  if (!open_) return ErrorNumber::kIllegalFunctionCall;
-  if (gathered_.empty()) return ErrorNumber::kNone;
-  if (ErrorNumber error = disk_->WriteAt(handle_, gathered_start_, gathered_);
+SystemFailure RecordFile::Flush() {
+  if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
+  if (gathered_.empty()) return {};
+  if (SystemFailure error = disk_->WriteAt(handle_, gathered_start_, gathered_);
       error != ErrorNumber::kNone) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
     gathered_.clear();
     ForgetCache();
     length_ = gathered_start_;
-    disk_->Truncate(handle_, gathered_start_);
+    static_cast<void>(disk_->Truncate(handle_, gathered_start_));
     if (error == ErrorNumber::kDiskFull) CloseQuietly();
     return error;
   }
   gathered_start_ += gathered_.size();
   gathered_.clear();
   ForgetCache();
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::RefreshLength() {
-  if (!open_) return ErrorNumber::kIllegalFunctionCall;
+SystemFailure RecordFile::RefreshLength() {
+  if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   std::uint64_t length = 0;
-  if (ErrorNumber error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
     return error;
   }
   length_ = length;
   ForgetCache();
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber RecordFile::Sync() {
-  if (!open_) return ErrorNumber::kIllegalFunctionCall;
-  if (!writable_) return ErrorNumber::kNone;
-  if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) return error;
+SystemFailure RecordFile::Sync() {
+  if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
+  if (!writable_) return {};
+  if (SystemFailure error = Flush(); error != ErrorNumber::kNone) return error;
   return disk_->Sync(handle_);
 }
 
-ErrorNumber RecordFile::Close() {
-  if (!open_) return ErrorNumber::kNone;
+SystemFailure RecordFile::Close() {
+  if (!open_) return {};
   if (!gathered_.empty()) {
-    if (ErrorNumber error = Flush(); error != ErrorNumber::kNone) {
+    if (SystemFailure error = Flush(); error != ErrorNumber::kNone) {
       CloseQuietly();
       return error;
     }
@@ -398,7 +399,7 @@ void RecordFile::CloseQuietly() noexcept {
   open_ = false;
   gathered_.clear();
   ForgetCache();
-  disk_->Close(handle_);
+  static_cast<void>(disk_->Close(handle_));
 }
 
 }  // namespace logsnip

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/disk.h"
 #include "log/log_record.h"
 
@@ -37,24 +39,30 @@ enum class WriteMode : std::uint8_t {
 // destroyed.
 class RecordFile {
  public:
-  // Opens an existing file for reading only (it is never created or
-  // written) into `*file`. Returns the disk's error, `*file` untouched:
-  // kFileNotFound when it is absent.
-  [[nodiscard]] static ErrorNumber OpenForReading(Disk& disk, const std::string& path,
+  // Opens the existing ordinary file `name` of the open folder `folder`
+  // for reading only (it is never created or written), following a
+  // symbolic link, into `*file`. Returns the disk's failure, `*file`
+  // untouched: kFileNotFound when it is absent.
+  [[nodiscard]] static SystemFailure OpenInFolder(Disk& disk, FileHandle folder,
+                                                  const std::string& name,
                                                   std::optional<RecordFile>* file);
-  // Creates a new empty file for writing into `*file`. Returns
-  // kFileAlreadyExists when something of that name exists (it stays
-  // untouched), or the disk's error, `*file` untouched.
-  [[nodiscard]] static ErrorNumber CreateNew(Disk& disk, const std::string& path,
-                                             std::optional<RecordFile>* file,
-                                             WriteMode mode = WriteMode::kEachRecord);
+  // Creates the new empty file `name` in the open folder `folder`, which
+  // is `directory` (for directory()), for writing, with the permission
+  // bits `access` says, into `*file`. Returns kFileAlreadyExists when
+  // something of that name exists (it stays untouched), or the disk's
+  // failure, `*file` untouched.
+  [[nodiscard]] static SystemFailure CreateInFolder(Disk& disk, FileHandle folder,
+                                                    const std::string& name, NewFileAccess access,
+                                                    std::string directory,
+                                                    std::optional<RecordFile>* file,
+                                                    WriteMode mode = WriteMode::kEachRecord);
   // Takes over `handle`, a file that the caller opened on `disk`, into
   // `*file`: for reading only, or, when `writable`, a new empty file for
   // writing. The handle is the file's from here on. Returns the disk's
-  // error of finding its length, the handle closed and `*file` untouched.
-  [[nodiscard]] static ErrorNumber Adopt(Disk& disk, FileHandle handle, bool writable,
-                                         std::optional<RecordFile>* file,
-                                         WriteMode mode = WriteMode::kEachRecord);
+  // failure of finding its length, the handle closed and `*file` untouched.
+  [[nodiscard]] static SystemFailure Adopt(Disk& disk, FileHandle handle, bool writable,
+                                           std::optional<RecordFile>* file,
+                                           WriteMode mode = WriteMode::kEachRecord);
 
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
@@ -74,8 +82,9 @@ class RecordFile {
   // past the end reads as 64 zero bytes, whatever its number. A disk error
   // is returned with the file left open and the buffer untouched. Reading
   // or writing a closed file returns kIllegalFunctionCall. Every function
-  // below returns its failure, kNone on success.
-  [[nodiscard]] ErrorNumber Read(int number);
+  // below returns its failure, ok() on success: a disk error with what the
+  // system said, a refusal of its own with its number alone.
+  [[nodiscard]] SystemFailure Read(int number);
   // Writes the buffer as record `number`, growing the file to the end of
   // the record's block, so that the file's length stays a multiple of 128.
   // Same number checks as Read, kOverflow for any number above 32767. A
@@ -86,7 +95,7 @@ class RecordFile {
   // reading returns kDiskWriteProtect and touches nothing.
   // A file created with WriteMode::kGathered writes nothing here: its
   // blocks wait in memory for Flush.
-  [[nodiscard]] ErrorNumber Write(int number);
+  [[nodiscard]] SystemFailure Write(int number);
   // Writes the records that `pieces` hold, 64 bytes each and many to a
   // piece, as records `first` on, in one write from where they lie (the
   // disk's WriteGatheredAt), for a file created for writing whose blocks end
@@ -97,8 +106,8 @@ class RecordFile {
   // kIllegalFunctionCall. A failed write cuts the file back to the blocks
   // before (so it holds whole blocks only) and returns the disk's error, a
   // full disk closing the file first.
-  [[nodiscard]] ErrorNumber WriteRecords(int first,
-                                         std::span<const std::span<const std::uint8_t>> pieces);
+  [[nodiscard]] SystemFailure WriteRecords(int first,
+                                           std::span<const std::span<const std::uint8_t>> pieces);
   // Writes `records`, whole 64-byte records, after the `written` records
   // that a file created for writing holds, in one write from where they
   // lie, with no limit on record numbers: the command-line form's outputs
@@ -108,17 +117,17 @@ class RecordFile {
   // returns kDiskWriteProtect. A failed write cuts the file back to its
   // `written` records and returns the disk's error, a full disk closing the
   // file first.
-  [[nodiscard]] ErrorNumber AppendRecords(std::int64_t written,
-                                          std::span<const std::uint8_t> records);
+  [[nodiscard]] SystemFailure AppendRecords(std::int64_t written,
+                                            std::span<const std::uint8_t> records);
   // Writes the gathered blocks in one write. A failed write cuts the file
   // back to the blocks flushed before (so it holds whole blocks only) and
   // returns the disk's error, a full disk closing the file first. Nothing
   // to do for a file that gathers nothing.
-  [[nodiscard]] ErrorNumber Flush();
+  [[nodiscard]] SystemFailure Flush();
   // Takes the file's length from the disk again, for a file opened for
   // reading that may have grown: the records past the old end become
   // readable. Returns the disk's error.
-  [[nodiscard]] ErrorNumber RefreshLength();
+  [[nodiscard]] SystemFailure RefreshLength();
 
   // The record buffer: what the last read filled, what the next write sends.
   LogRecord& buffer() { return buffer_; }
@@ -129,17 +138,17 @@ class RecordFile {
   Disk& disk() { return *disk_; }
   // Whether the file was created for writing.
   bool writable() const { return writable_; }
-  // The folder that holds a file created for writing (FolderOf its path);
-  // empty for a file opened for reading.
+  // The directory that holds a file created by CreateInFolder, as it was
+  // given; empty for any other file.
   const std::string& directory() const { return directory_; }
   // Makes what was written durable (the disk's Sync), flushing first.
   // Does nothing for a file opened for reading; returns the disk's error,
   // the file staying open, and kIllegalFunctionCall on a closed file.
-  [[nodiscard]] ErrorNumber Sync();
+  [[nodiscard]] SystemFailure Sync();
   // Closes the file, flushing first; returns the disk's error, after which
   // the file counts as closed all the same. Closing a closed file does
   // nothing.
-  [[nodiscard]] ErrorNumber Close();
+  [[nodiscard]] SystemFailure Close();
 
  private:
   using Block = std::array<std::uint8_t, kBlockLength>;
@@ -150,12 +159,12 @@ class RecordFile {
   // for one they may.
   ErrorNumber CheckNumber(int number, bool writing) const;
   // Puts the 128 bytes at `offset` as the file holds them, zeros past its
-  // end, into `*block`; returns the disk's error.
-  ErrorNumber LoadBlock(std::uint64_t offset, Block* block);
+  // end, into `*block`; returns the disk's failure.
+  SystemFailure LoadBlock(std::uint64_t offset, Block* block);
   // Makes the last block of a file created for writing the one at `offset`,
   // as the file holds it (reading it when it is not the last one); not for
-  // the gathered blocks. Returns the disk's error.
-  ErrorNumber HoldBlock(std::uint64_t offset);
+  // the gathered blocks. Returns the disk's failure.
+  SystemFailure HoldBlock(std::uint64_t offset);
   // Closes without raising; the file counts as closed.
   void CloseQuietly() noexcept;
   // Forgets the bytes kept of the file: the next look reads the disk.

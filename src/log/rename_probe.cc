@@ -5,14 +5,12 @@
 
 namespace logsnip {
 
-ErrorNumber RenameProbe(Drives& drives, const NameField& field) {
+SystemFailure RenameProbe(Drives& drives, const NameField& field) {
   // Old and new names are the same: the old one must exist, and then the
   // new one always does.
-  std::string path;
-  if (ErrorNumber error = drives.FindExisting(field, &path); error != ErrorNumber::kNone) {
-    return error;
-  }
-  return ErrorNumber::kFileAlreadyExists;
+  std::string name;
+  if (SystemFailure error = drives.FindExisting(field, &name); !error.ok()) return error;
+  return Refusal(ErrorNumber::kFileAlreadyExists);
 }
 
 }  // namespace logsnip

@@ -3,6 +3,7 @@
 #define LOGSNIP_LOG_RENAME_PROBE_H_
 
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/drives.h"
 #include "log/name_field.h"
 
@@ -13,7 +14,7 @@ namespace logsnip {
 // kFileNotFound when no ordinary file has the name field (in any letter
 // case), kFileAlreadyExists when one has; a drive that is not ready or
 // cannot be read gives its own number instead. Opens nothing.
-[[nodiscard]] ErrorNumber RenameProbe(Drives& drives, const NameField& field);
+[[nodiscard]] SystemFailure RenameProbe(Drives& drives, const NameField& field);
 
 }  // namespace logsnip
 

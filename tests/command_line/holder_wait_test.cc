@@ -21,7 +21,11 @@ class HolderWaitTest : public ::testing::Test {
  protected:
   HolderWaitTest() {
     disk_.AddFile("callers", "records");
-    EXPECT_EQ(disk_.OpenForReading("callers", &handle_), ErrorNumber::kNone);
+    FileHandle folder = -1;
+    EXPECT_EQ(disk_.OpenFolder(".", &folder), ErrorNumber::kNone);
+    EXPECT_EQ(disk_.OpenInFolder(folder, "callers", OpenIntent::kRead, &handle_),
+              ErrorNumber::kNone);
+    EXPECT_TRUE(disk_.Close(folder).ok());
   }
 
   std::optional<FileHolder> Wait(milliseconds wait) {

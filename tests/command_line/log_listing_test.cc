@@ -41,8 +41,8 @@ using testing::ZeroFiller;
 class IntentDisk final : public DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
-  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                           FileHandle* handle) override {
+  SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                             FileHandle* handle) override {
     intents.push_back(intent);
     return DiskWrapper::OpenInFolder(folder, name, intent, handle);
   }

@@ -622,19 +622,20 @@ INSTANTIATE_TEST_SUITE_P(Runs, OwnershipTest,
 class DoubtfulDisk final : public DiskWrapper {
  public:
   DoubtfulDisk(Disk& disk, DiskCall doubtful) : DiskWrapper(disk), doubtful_(doubtful) {}
-  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override {
+  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
+                             const std::string& name) override {
     return Doubt(DiskCall::kLinkInFolder, DiskWrapper::LinkInFolder(handle, folder, name));
   }
-  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                               bool* supported) override {
+  SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                                 bool* supported) override {
     return Doubt(DiskCall::kExchangeInFolder,
                  DiskWrapper::ExchangeInFolder(folder, a, b, supported));
   }
 
  private:
-  ErrorNumber Doubt(DiskCall call, ErrorNumber result) const {
-    return call == doubtful_ && result == ErrorNumber::kNone ? ErrorNumber::kDiskMediaError
-                                                             : result;
+  SystemFailure Doubt(DiskCall call, SystemFailure result) const {
+    if (call == doubtful_ && result.ok()) return {ErrorNumber::kDiskMediaError, 0, {}};
+    return result;
   }
   DiskCall doubtful_;
 };
@@ -1114,9 +1115,9 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
 class OldNameStaysDisk final : public DiskWrapper {
  public:
   explicit OldNameStaysDisk(MemDisk& disk) : DiskWrapper(disk), disk_(disk) {}
-  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
-                              bool* from_left) override {
-    const ErrorNumber error = DiskWrapper::PublishInFolder(folder, from, to, from_left);
+  SystemFailure PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                                bool* from_left) override {
+    SystemFailure error = DiskWrapper::PublishInFolder(folder, from, to, from_left);
     if (error == ErrorNumber::kNone) *from_left = disk_.AddLink(to, from);
     return error;
   }

@@ -230,9 +230,10 @@ class FaultSweepTest : public ::testing::Test {
       // open: "callers" once its length was taken, an output file once
       // created, unless a full disk closed it at the failed write.
       const bool full_disk_closed = op.call == DiskCall::kWrite && error == ErrorNumber::kDiskFull;
-      const bool any_open = before(DiskCall::kSize, "") > 0 ||
-                            (before(DiskCall::kCreate, "saved.log") > 0 && !full_disk_closed) ||
-                            before(DiskCall::kCreate, "callers.new") > 0;
+      const bool any_open =
+          before(DiskCall::kSize, "") > 0 ||
+          (before(DiskCall::kCreateInFolder, "saved.log") > 0 && !full_disk_closed) ||
+          before(DiskCall::kCreateInFolder, "callers.new") > 0;
       if (closes_fail && any_open) {
         rows[4] = "Disk not Ready in line 64050";
         end_row = 7;
@@ -254,11 +255,11 @@ class FaultSweepTest : public ::testing::Test {
     if (job.new_callers_present) {
       files["callers.new"] = Bytes(kOldNewCallers.begin(), kOldNewCallers.end());
     }
-    if (before(DiskCall::kCreate, "saved.log") > 0) {
+    if (before(DiskCall::kCreateInFolder, "saved.log") > 0) {
       files["saved.log"] = FirstRecordsOf(
           clean.saved, static_cast<std::size_t>(before(DiskCall::kWrite, "saved.log")));
     }
-    if (before(DiskCall::kCreate, "callers.new") > 0) {
+    if (before(DiskCall::kCreateInFolder, "callers.new") > 0) {
       files["callers.new"] = FirstRecordsOf(
           clean.new_callers, static_cast<std::size_t>(before(DiskCall::kWrite, "callers.new")));
     }

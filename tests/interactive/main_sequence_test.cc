@@ -341,9 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"drive not ready, then closing fails too", DiskCall::kWrite, 1,
                   ErrorNumber::kDiskNotReady, "Error number = 71   Line number = 390",
                   "Disk not Ready in line 64050"},
-        FaultCase{"write-protected disk at creation", DiskCall::kCreate, 1,
+        FaultCase{"write-protected disk at creation", DiskCall::kCreateInFolder, 1,
                   ErrorNumber::kDiskWriteProtect, "Error number = 70   Line number = 310", ""},
-        FaultCase{"no directory entry for the new CALLERS file", DiskCall::kCreate, 2,
+        FaultCase{"no directory entry for the new CALLERS file", DiskCall::kCreateInFolder, 2,
                   ErrorNumber::kTooManyFiles, "Error number = 67   Line number = 320", ""},
         FaultCase{"media error reading the CALLERS file", DiskCall::kRead, 1,
                   ErrorNumber::kDiskMediaError, "Error number = 72   Line number = 230", ""}),
@@ -358,7 +358,7 @@ TEST_F(WholeRunTest, AFullDiskClosesTheFileItWasWriting) {
   // file was closed at the failure, before the trap closed the others.
   EXPECT_EQ(File("saved.log"), OutputFile({Call("12-01-87")}));
   EXPECT_EQ(File("callers.new"), Bytes{});
-  const std::vector<DiskCallRecord> closes = disk_.CallsOf(DiskCall::kClose);
+  const std::vector<DiskCallRecord> closes = disk_.FileCloses();
   ASSERT_EQ(closes.size(), 3u);
   EXPECT_EQ(closes[0].path, "saved.log");
 }
@@ -417,7 +417,7 @@ TEST_F(WholeRunTest, CtrlCAtTheDatePromptBreaks) {
   EXPECT_EQ(Row(16), "*Break*");
   EXPECT_EQ(console_.screen().row(), 17);
   EXPECT_EQ(Files(), std::vector<std::string>{"callers"});
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kOpen).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kOpenInFolder).empty());
 }
 
 TEST_F(WholeRunTest, ABreakAtTheInstructionScreenCountsAsTheKey) {

@@ -116,8 +116,10 @@ TEST_P(DurableEndTest, SyncsEachOutputAndEachFolderOnceBeforeClosing) {
   for (const DiskCallRecord& call : disk.calls()) {
     switch (call.call) {
       case DiskCall::kSync: seen.push_back("sync " + call.path); break;
-      case DiskCall::kSyncDirectory: seen.push_back("sync-directory " + call.path); break;
-      case DiskCall::kClose: seen.push_back("close " + call.path); break;
+      case DiskCall::kSyncFolder: seen.push_back("sync-folder " + call.path); break;
+      case DiskCall::kClose:
+        if (!call.on_folder) seen.push_back("close " + call.path);
+        break;
       default: break;
     }
   }
@@ -128,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, DurableEndTest,
     ::testing::Values(DurableEndCase{"SameFolder",
                                      "saved.log",
-                                     {"sync saved.log", "sync callers.new", "sync-directory .",
+                                     {"sync saved.log", "sync callers.new", "sync-folder .",
                                       "close callers", "close saved.log", "close callers.new"}},
                       DurableEndCase{"OtherFolder",
                                      "a:saved.log",
-                                     {"sync sub/saved.log", "sync callers.new",
-                                      "sync-directory sub", "sync-directory .", "close callers",
-                                      "close sub/saved.log", "close callers.new"}},
+                                     {"sync sub/saved.log", "sync callers.new", "sync-folder sub",
+                                      "sync-folder .", "close callers", "close sub/saved.log",
+                                      "close callers.new"}},
                       DurableEndCase{"SameFolderByAnotherPath",
                                      "b:saved.log",
-                                     {"sync saved.log", "sync callers.new", "sync-directory .",
+                                     {"sync saved.log", "sync callers.new", "sync-folder .",
                                       "close callers", "close saved.log", "close callers.new"}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
@@ -150,7 +152,7 @@ TEST(NoOutputTest, DateNotFoundSyncsNothing) {
   Drives drives(disk, {});
   MainSequence(console, drives, std::chrono::milliseconds(0)).Run();
   EXPECT_TRUE(disk.CallsOf(DiskCall::kSync).empty());
-  EXPECT_TRUE(disk.CallsOf(DiskCall::kSyncDirectory).empty());
+  EXPECT_TRUE(disk.CallsOf(DiskCall::kSyncFolder).empty());
 }
 
 }  // namespace

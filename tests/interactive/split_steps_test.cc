@@ -22,6 +22,7 @@
 #include "support/failure_log.h"
 #include "support/keep_rule_cases.h"
 #include "support/mem_disk.h"
+#include "support/record_file_at.h"
 #include "support/recording_split_progress.h"
 
 namespace logsnip {

@@ -48,7 +48,7 @@ TEST_F(NamesNewCallersFileTest, KnowsTheNameInAnyCaseThroughAnyDriveOfTheCurrent
   for (const Case& c : cases) {
     EXPECT_EQ(NamesNewCallers(drives_, FieldOf(c.text)), c.names_it) << c.text;
   }
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
 }
 
 TEST_F(NamesNewCallersFileTest, RaisesForABadNameOrADriveThatIsNotReady) {

@@ -36,10 +36,10 @@ std::string NameOf(const LogRecord& record) {
 class RecordingObserver final : public SearchObserver {
  public:
   explicit RecordingObserver(std::int64_t stop_at) : stop_at_(stop_at) {}
-  SearchStep AtRecord(std::int64_t number, ErrorNumber failure) override {
-    seen.push_back({number, failure});
+  SearchStep AtRecord(std::int64_t number, const SystemFailure& failure) override {
+    seen.push_back({number, failure.number});
     if (number == stop_at_) return SearchStep::kStop;
-    return failure == ErrorNumber::kNone ? SearchStep::kGoOn : SearchStep::kFail;
+    return failure.ok() ? SearchStep::kGoOn : SearchStep::kFail;
   }
   std::vector<std::pair<std::int64_t, ErrorNumber>> seen;
 
@@ -71,23 +71,26 @@ TEST_P(SearchForCutTest, TakesTheFirstRecordFromTheEndThatPasses) {
       MemDisk disk;
       disk.AddFile("callers", Join(records));
       FaultyDisk faulty(disk);
-      if (c.failing_read != 0) faulty.FailAt(DiskCall::kRead, c.failing_read, ErrorNumber::kDiskMediaError);
+      if (c.failing_read != 0)
+        faulty.FailAt(DiskCall::kRead, c.failing_read, ErrorNumber::kDiskMediaError);
       RecordFile callers = OpenedForReading(faulty, "callers");
+      FileHandle folder = -1;
       FileHandle handle = -1;
-      ASSERT_EQ(faulty.OpenForReading("callers", &handle), ErrorNumber::kNone);
+      ASSERT_TRUE(faulty.OpenFolder(".", &folder).ok());
+      ASSERT_TRUE(faulty.OpenInFolder(folder, "callers", OpenIntent::kRead, &handle).ok());
       LogReader log(faulty, handle, callers.length());
       RecordFileSource file_source(callers);
       LogReaderSource reader_source(log);
       RecordSource& source = reader ? static_cast<RecordSource&>(reader_source) : file_source;
       RecordingObserver observer(c.stop_at);
       std::vector<std::string> tested;
-      const CutSearch search =
-          SearchForCut(source, static_cast<std::int64_t>(c.log.size()),
-                       [&](const LogRecord& record) {
-                         tested.push_back(NameOf(record));
-                         return c.cut.contains(NameOf(record));
-                       },
-                       observed ? &observer : nullptr);
+      const CutSearch search = SearchForCut(
+          source, static_cast<std::int64_t>(c.log.size()),
+          [&](const LogRecord& record) {
+            tested.push_back(NameOf(record));
+            return c.cut.contains(NameOf(record));
+          },
+          observed ? &observer : nullptr);
       EXPECT_EQ(search, c.result) << c.what << (reader ? ", log reader" : ", record file");
       EXPECT_EQ(tested, c.tested) << c.what;
       if (observed) {
@@ -100,26 +103,52 @@ TEST_P(SearchForCutTest, TakesTheFirstRecordFromTheEndThatPasses) {
           EXPECT_EQ(observer.seen[i].first, static_cast<std::int64_t>(c.log.size() - i));
         }
       }
-      ASSERT_EQ(faulty.Close(handle), ErrorNumber::kNone);
+      ASSERT_TRUE(faulty.Close(handle).ok());
+      ASSERT_TRUE(faulty.Close(folder).ok());
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, SearchForCutTest,
-    ::testing::Values(
-        SearchCase{"the last record is the cut", {"A", "B", "C"}, {"C"}, 0, 0,
-                   {Outcome::kFound, 3}, {"C"}},
-        SearchCase{"the highest of two that pass", {"A", "B", "C", "D"}, {"B", "C"}, 0, 0,
-                   {Outcome::kFound, 3}, {"D", "C"}},
-        SearchCase{"the first record is the cut", {"A", "B", "C"}, {"A"}, 0, 0,
-                   {Outcome::kFound, 1}, {"C", "B", "A"}},
-        SearchCase{"none passes", {"A", "B"}, {}, 0, 0, {Outcome::kNotFound}, {"B", "A"}},
-        SearchCase{"an empty log", {}, {"A"}, 0, 0, {Outcome::kNotFound}, {}},
-        SearchCase{"stopped at the second record", {"A", "B", "C"}, {"A"}, 0, 2,
-                   {Outcome::kStopped}, {"C"}},
-        SearchCase{"the first read fails", {"A", "B", "C"}, {"A"}, 1, 0,
-                   {Outcome::kFailed, 0, ErrorNumber::kDiskMediaError, 3}, {}}),
+    ::testing::Values(SearchCase{"the last record is the cut",
+                                 {"A", "B", "C"},
+                                 {"C"},
+                                 0,
+                                 0,
+                                 {Outcome::kFound, 3},
+                                 {"C"}},
+                      SearchCase{"the highest of two that pass",
+                                 {"A", "B", "C", "D"},
+                                 {"B", "C"},
+                                 0,
+                                 0,
+                                 {Outcome::kFound, 3},
+                                 {"D", "C"}},
+                      SearchCase{"the first record is the cut",
+                                 {"A", "B", "C"},
+                                 {"A"},
+                                 0,
+                                 0,
+                                 {Outcome::kFound, 1},
+                                 {"C", "B", "A"}},
+                      SearchCase{
+                          "none passes", {"A", "B"}, {}, 0, 0, {Outcome::kNotFound}, {"B", "A"}},
+                      SearchCase{"an empty log", {}, {"A"}, 0, 0, {Outcome::kNotFound}, {}},
+                      SearchCase{"stopped at the second record",
+                                 {"A", "B", "C"},
+                                 {"A"},
+                                 0,
+                                 2,
+                                 {Outcome::kStopped},
+                                 {"C"}},
+                      SearchCase{"the first read fails",
+                                 {"A", "B", "C"},
+                                 {"A"},
+                                 1,
+                                 0,
+                                 {Outcome::kFailed, 0, Refusal(ErrorNumber::kDiskMediaError), 3},
+                                 {}}),
     [](const auto& param_info) {
       std::string name = param_info.param.what;
       std::replace(name.begin(), name.end(), ' ', '_');
@@ -137,14 +166,19 @@ TEST(SearchForCutTest, ARecordFileSourceRefusesARecordAbove32767) {
   RecordFile callers = OpenedForReading(disk, "callers");
   const auto is_cut = [](const LogRecord& record) { return NameOf(record) == "CUT"; };
   RecordFileSource file_source(callers);
-  EXPECT_EQ(SearchForCut(file_source, callers.RecordCount(), is_cut),
-            (CutSearch{Outcome::kFailed, 0, ErrorNumber::kOverflow, kMaxRecordNumber + 1}));
+  EXPECT_EQ(
+      SearchForCut(file_source, callers.RecordCount(), is_cut),
+      (CutSearch{Outcome::kFailed, 0, Refusal(ErrorNumber::kOverflow), kMaxRecordNumber + 1}));
+  FileHandle folder = -1;
   FileHandle handle = -1;
-  ASSERT_EQ(disk.OpenForReading("callers", &handle), ErrorNumber::kNone);
+  ASSERT_TRUE(disk.OpenFolder(".", &folder).ok());
+  ASSERT_TRUE(disk.OpenInFolder(folder, "callers", OpenIntent::kRead, &handle).ok());
   LogReader log(disk, handle, callers.length());
   LogReaderSource reader_source(log);
-  EXPECT_EQ(SearchForCut(reader_source, log.RecordCount(), is_cut), (CutSearch{Outcome::kFound, 1}));
-  ASSERT_EQ(disk.Close(handle), ErrorNumber::kNone);
+  EXPECT_EQ(SearchForCut(reader_source, log.RecordCount(), is_cut),
+            (CutSearch{Outcome::kFound, 1}));
+  ASSERT_TRUE(disk.Close(handle).ok());
+  ASSERT_TRUE(disk.Close(folder).ok());
 }
 
 }  // namespace

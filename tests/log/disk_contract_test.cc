@@ -112,12 +112,31 @@ struct WorldMaker {
 class DiskContractTest : public ::testing::TestWithParam<WorldMaker> {
  protected:
   void SetUp() override { world_ = GetParam().make(); }
+  void TearDown() override {
+    if (folder_ >= 0) {
+      EXPECT_TRUE(disk().Close(folder_).ok());
+    }
+  }
   Disk& disk() { return world_->disk(); }
   std::string Path(const std::string& name) const { return world_->Path(name); }
+  // The world's folder, opened once for the test.
+  FileHandle Folder() {
+    if (folder_ < 0) {
+      EXPECT_TRUE(disk().OpenFolder(world_->dir(), &folder_).ok());
+    }
+    return folder_;
+  }
 
   FileHandle OpenOrFail(const std::string& name) {
     FileHandle handle = -1;
-    EXPECT_EQ(disk().OpenForReading(Path(name), &handle), ErrorNumber::kNone);
+    EXPECT_EQ(disk().OpenInFolder(Folder(), name, OpenIntent::kRead, &handle), ErrorNumber::kNone);
+    return handle;
+  }
+
+  FileHandle CreateOrFail(const std::string& name) {
+    FileHandle handle = -1;
+    EXPECT_EQ(disk().CreateInFolder(Folder(), name, NewFileAccess::kOwnerOnly, &handle),
+              ErrorNumber::kNone);
     return handle;
   }
 
@@ -134,45 +153,43 @@ class DiskContractTest : public ::testing::TestWithParam<WorldMaker> {
   }
 
   std::unique_ptr<DiskWorld> world_;
+  FileHandle folder_ = -1;
 };
 
 const Bytes kTen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-TEST_P(DiskContractTest, OpeningAMissingFileGivesFileNotFound) {
-  FileHandle handle = -1;
-  EXPECT_EQ(disk().OpenForReading(Path("absent"), &handle), ErrorNumber::kFileNotFound);
-  EXPECT_EQ(disk().OpenForReading(Path("nodir/absent"), &handle), ErrorNumber::kFileNotFound);
-}
-
-TEST_P(DiskContractTest, OpeningADirectoryGivesFileNotFound) {
+TEST_P(DiskContractTest, OpeningAMissingFileOrADirectoryGivesFileNotFound) {
   world_->MakeSubdirectory("sub");
   FileHandle handle = -1;
-  EXPECT_EQ(disk().OpenForReading(Path("sub"), &handle), ErrorNumber::kFileNotFound);
+  for (const char* name : {"absent", "sub"}) {
+    for (OpenIntent intent :
+         {OpenIntent::kRead, OpenIntent::kReadNotFollowing, OpenIntent::kAppendNotFollowing}) {
+      EXPECT_EQ(disk().OpenInFolder(Folder(), name, intent, &handle), ErrorNumber::kFileNotFound)
+          << name;
+    }
+  }
 }
 
-TEST_P(DiskContractTest, OpeningUnderAFileGivesDiskNotReady) {
+TEST_P(DiskContractTest, OpeningAFolderThatIsMissingOrAFileGivesDiskNotReady) {
   world_->PutFile("plain", kTen);
-  FileHandle handle = -1;
-  EXPECT_EQ(disk().OpenForReading(Path("plain/x"), &handle), ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(disk().CreateNew(Path("plain/x"), &handle), ErrorNumber::kDiskNotReady);
+  FileHandle folder = -1;
+  for (const std::string& bad :
+       {Path("absent"), Path("nodir/absent"), Path("plain"), Path("plain/x")}) {
+    EXPECT_EQ(disk().OpenFolder(bad, &folder), ErrorNumber::kDiskNotReady) << bad;
+  }
 }
 
-TEST_P(DiskContractTest, CreatingAnExistingFileGivesAlreadyExistsAndLeavesItUntouched) {
+TEST_P(DiskContractTest, CreatingOverAnythingGivesAlreadyExistsAndLeavesItUntouched) {
   world_->PutFile("kept", kTen);
-  FileHandle handle = -1;
-  EXPECT_EQ(disk().CreateNew(Path("kept"), &handle), ErrorNumber::kFileAlreadyExists);
-  EXPECT_EQ(world_->FileBytes("kept"), kTen);
-}
-
-TEST_P(DiskContractTest, CreatingOverADirectoryGivesAlreadyExists) {
   world_->MakeSubdirectory("sub");
   FileHandle handle = -1;
-  EXPECT_EQ(disk().CreateNew(Path("sub"), &handle), ErrorNumber::kFileAlreadyExists);
-}
-
-TEST_P(DiskContractTest, CreatingInAMissingDirectoryGivesFileNotFound) {
-  FileHandle handle = -1;
-  EXPECT_EQ(disk().CreateNew(Path("nodir/new"), &handle), ErrorNumber::kFileNotFound);
+  for (NewFileAccess access : {NewFileAccess::kOwnerOnly, NewFileAccess::kAsUmaskLets}) {
+    EXPECT_EQ(disk().CreateInFolder(Folder(), "kept", access, &handle),
+              ErrorNumber::kFileAlreadyExists);
+    EXPECT_EQ(disk().CreateInFolder(Folder(), "sub", access, &handle),
+              ErrorNumber::kFileAlreadyExists);
+  }
+  EXPECT_EQ(world_->FileBytes("kept"), kTen);
 }
 
 TEST_P(DiskContractTest, ReadsStopAtTheEndWithoutFailing) {
@@ -199,13 +216,14 @@ TEST_P(DiskContractTest, SizeIsTheLengthOfTheFile) {
     std::uint64_t size = 99;
     EXPECT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
     EXPECT_EQ(size, length) << name;
-    disk().Close(handle);
+    static_cast<void>(disk().Close(handle));
   }
 }
 
 TEST_P(DiskContractTest, ANewFileIsEmptyAndHoldsWhatIsWrittenWithHolesAsZeros) {
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateNew(Path("new"), &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   std::uint64_t size = 99;
   ASSERT_EQ(disk().Size(handle, &size), ErrorNumber::kNone);
   EXPECT_EQ(size, 0u);
@@ -235,7 +253,8 @@ TEST_P(DiskContractTest, AGatheredWriteStoresItsPiecesOneAfterAnotherAsOneWriteW
     joined.insert(joined.end(), piece.begin(), piece.end());
   }
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateNew(Path("new"), &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{9, 9, 9}), ErrorNumber::kNone);
   EXPECT_EQ(disk().WriteGatheredAt(handle, 3, spans), ErrorNumber::kNone);
   EXPECT_EQ(disk().WriteGatheredAt(handle, 3, {}), ErrorNumber::kNone);
@@ -245,7 +264,7 @@ TEST_P(DiskContractTest, AGatheredWriteStoresItsPiecesOneAfterAnotherAsOneWriteW
   world_->PutFile("ten", kTen);
   handle = OpenOrFail("ten");
   EXPECT_EQ(disk().WriteGatheredAt(handle, 0, spans), ErrorNumber::kDiskMediaError);
-  disk().Close(handle);
+  static_cast<void>(disk().Close(handle));
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
@@ -255,13 +274,14 @@ TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWritesAndTruncation) {
   EXPECT_EQ(disk().WriteAt(handle, 0, Bytes{0, 0}), ErrorNumber::kDiskMediaError);
   EXPECT_NE(disk().Truncate(handle, 4), ErrorNumber::kNone);
   EXPECT_NE(disk().Truncate(handle, 20), ErrorNumber::kNone);
-  disk().Close(handle);
+  static_cast<void>(disk().Close(handle));
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
 TEST_P(DiskContractTest, TruncationCutsAFileOrFillsItWithZeros) {
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateNew(Path("new"), &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
   ASSERT_EQ(disk().Truncate(handle, 4), ErrorNumber::kNone);
   std::uint64_t size = 99;
@@ -288,70 +308,140 @@ TEST_P(DiskContractTest, AClosedHandleIsGone) {
   EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
-TEST_P(DiskContractTest, LastFailureTellsOfTheCallThatFailedOrOfNothing) {
+// What every disk says of a failure: its number and the path or name the
+// call was given (empty for a call on a handle); the host's also the errno
+// behind it, a disk of its own none.
+TEST_P(DiskContractTest, AFailureComesBackAsAValueWithThePathOrNameItWasGiven) {
   world_->PutFile("ten", kTen);
-  FileHandle handle = -1;
-  ASSERT_EQ(disk().OpenForReading(Path("absent"), &handle), ErrorNumber::kFileNotFound);
-  const SystemFailure failure = disk().LastFailure();
-  // A disk that keeps no failures tells nothing; one that does, this one.
-  EXPECT_TRUE(failure == SystemFailure{} || failure.number == ErrorNumber::kFileNotFound);
-  handle = OpenOrFail("ten");
-  EXPECT_EQ(disk().LastFailure(), failure) << "a call that succeeds leaves it as it is";
-  disk().Close(handle);
+  world_->MakeSubdirectory("sub");
+  const bool host = GetParam().name == "PosixDisk";
+  struct Case {
+    const char* call;
+    std::function<SystemFailure(Disk&, FileHandle folder)> fail;
+    ErrorNumber number;
+    std::string path;
+    int system_error;  // on the host
+  };
+  const std::string missing = Path("missing");
+  const std::vector<Case> cases = {
+      {"open-folder of a missing folder",
+       [&](Disk& disk, FileHandle /*folder*/) {
+         FileHandle handle = -1;
+         return disk.OpenFolder(missing, &handle);
+       },
+       ErrorNumber::kDiskNotReady, missing, ENOENT},
+      {"open-in-folder of a missing file",
+       [](Disk& disk, FileHandle folder) {
+         FileHandle handle = -1;
+         return disk.OpenInFolder(folder, "absent", OpenIntent::kRead, &handle);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"create-in-folder over a file",
+       [](Disk& disk, FileHandle folder) {
+         FileHandle handle = -1;
+         return disk.CreateInFolder(folder, "ten", NewFileAccess::kOwnerOnly, &handle);
+       },
+       ErrorNumber::kFileAlreadyExists, "ten", EEXIST},
+      {"examine of a missing entry",
+       [](Disk& disk, FileHandle folder) {
+         FileFacts facts;
+         return disk.Examine(folder, "absent", LinkFacts::kOfTheLink, &facts);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"remove-from-folder of a missing entry",
+       [](Disk& disk, FileHandle folder) { return disk.RemoveFromFolder(folder, "absent"); },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"read-link of a missing entry",
+       [](Disk& disk, FileHandle folder) {
+         std::string target;
+         return disk.ReadLink(folder, "absent", &target);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"publish-in-folder of a missing entry",
+       [](Disk& disk, FileHandle folder) {
+         bool left = false;
+         return disk.PublishInFolder(folder, "absent", "new", &left);
+       },
+       ErrorNumber::kFileNotFound, "absent", ENOENT},
+      {"publish-in-folder over a folder",
+       [](Disk& disk, FileHandle folder) {
+         bool left = false;
+         return disk.PublishInFolder(folder, "ten", "sub", &left);
+       },
+       ErrorNumber::kFileAlreadyExists, "ten", EEXIST},
+  };
+  for (const Case& c : cases) {
+    const SystemFailure failure = c.fail(disk(), Folder());
+    EXPECT_EQ(failure.number, c.number) << c.call;
+    EXPECT_FALSE(failure.ok()) << c.call;
+    EXPECT_EQ(failure.path, c.path) << c.call;
+    EXPECT_EQ(failure.system_error, host ? c.system_error : 0) << c.call;
+  }
+  const FileHandle reading = OpenOrFail("ten");
+  const SystemFailure refused = disk().WriteAt(reading, 0, Bytes{0});
+  EXPECT_EQ(refused.number, ErrorNumber::kDiskMediaError);
+  EXPECT_EQ(refused.path, "");
+  EXPECT_EQ(refused.system_error, host ? EBADF : 0);
+  std::uint64_t size = 0;
+  EXPECT_EQ(disk().Size(reading, &size), SystemFailure{}) << "success: kNone and nothing more";
+  EXPECT_TRUE(disk().Close(reading).ok());
 }
 
-struct FindCase {
-  std::vector<std::string> files;
-  std::string asked;
-  ErrorNumber result;
-  std::string found;
-};
-
-TEST_P(DiskContractTest, FindMatchesLettersInAnyCaseAndPrefersTheExactName) {
-  const std::vector<FindCase> cases = {
-      {{"callers"}, "callers", ErrorNumber::kNone, "callers"},
-      {{"CALLERS"}, "callers", ErrorNumber::kNone, "CALLERS"},
-      {{"Callers.New"}, "CALLERS.NEW", ErrorNumber::kNone, "Callers.New"},
-      {{"CALLERS", "callers"}, "callers", ErrorNumber::kNone, "callers"},
-      {{"CALLERS", "callers"}, "CALLERS", ErrorNumber::kNone, "CALLERS"},
-      {{"Callers", "CALLERS"}, "callers", ErrorNumber::kNone, "CALLERS"},  // lowest in byte order
-      {{"callers"}, "callers.new", ErrorNumber::kFileNotFound, ""},
-      {{"callers.new"}, "callers", ErrorNumber::kFileNotFound, ""},
-      {{"\xC3\xA4x"}, "\xC3\x84x", ErrorNumber::kFileNotFound, ""},  // only A to Z fold
-      {{"a[b"}, "A{B", ErrorNumber::kFileNotFound, ""},
-      {{"x"}, "", ErrorNumber::kFileNotFound, ""},
-      {{"x"}, ".", ErrorNumber::kFileNotFound, ""},
+// A call on a handle that is not open fails with kDiskMediaError and no
+// path, whatever it was to do.
+TEST_P(DiskContractTest, EveryCallOnAClosedHandleFailsWithoutAPath) {
+  world_->PutFile("ten", kTen);
+  const FileHandle file = CreateOrFail("new");
+  ASSERT_TRUE(disk().Close(file).ok());
+  FileHandle folder = -1;
+  ASSERT_TRUE(disk().OpenFolder(world_->dir(), &folder).ok());
+  ASSERT_TRUE(disk().Close(folder).ok());
+  const bool host = GetParam().name == "PosixDisk";
+  Bytes bytes(4, 0);
+  std::uint64_t size = 0;
+  std::size_t count = 0;
+  FileFacts facts;
+  std::vector<std::string> names;
+  bool flag = false;
+  FileHandle handle = -1;
+  const std::vector<std::pair<const char*, std::function<SystemFailure()>>> calls = {
+      {"size", [&] { return disk().Size(file, &size); }},
+      {"read", [&] { return disk().ReadAt(file, 0, bytes, &count); }},
+      {"write", [&] { return disk().WriteAt(file, 0, bytes); }},
+      {"append", [&] { return disk().Append(file, bytes); }},
+      {"truncate", [&] { return disk().Truncate(file, 0); }},
+      {"sync", [&] { return disk().Sync(file); }},
+      {"close", [&] { return disk().Close(file); }},
+      {"examine-open", [&] { return disk().ExamineOpen(file, &facts); }},
+      {"set-ownership", [&] { return disk().SetOwnership(file, kSameOwner, kSameOwner, 0600); }},
+      {"list-folder", [&] { return disk().ListFolder(folder, &names); }},
+      {"sync-folder", [&] { return disk().SyncFolder(folder); }},
+      {"lock-folder", [&] { return disk().LockFolder(folder, &flag); }},
+      {"open-in-folder",
+       [&] { return disk().OpenInFolder(folder, "ten", OpenIntent::kRead, &handle); }},
+      {"create-unnamed", [&] { return disk().CreateUnnamed(folder, &handle, &flag); }},
   };
-  for (const FindCase& c : cases) {
-    std::unique_ptr<DiskWorld> world = GetParam().make();
-    for (const std::string& file : c.files) world->PutFile(file, kTen);
-    std::string found = "unset";
-    EXPECT_EQ(world->disk().Find(world->dir(), c.asked, &found), c.result) << c.asked;
-    if (c.result == ErrorNumber::kNone) {
-      EXPECT_EQ(found, c.found) << c.asked;
-    }
+  for (const auto& [name, call] : calls) {
+    const SystemFailure failure = call();
+    EXPECT_EQ(failure.number, ErrorNumber::kDiskMediaError) << name;
+    EXPECT_EQ(failure.system_error, host ? EBADF : 0) << name;
   }
 }
 
-TEST_P(DiskContractTest, FindSeesOnlyOrdinaryFiles) {
+TEST_P(DiskContractTest, ExaminingTheTargetOfAnythingButALinkTellsWhatItIs) {
+  world_->PutFile("ten", kTen);
   world_->MakeSubdirectory("sub");
-  world_->MakeSubdirectory("DIR");
-  std::string found;
-  EXPECT_EQ(disk().Find(world_->dir(), "sub", &found), ErrorNumber::kFileNotFound);
-  EXPECT_EQ(disk().Find(world_->dir(), "dir", &found), ErrorNumber::kFileNotFound);
-  EXPECT_EQ(disk().Find(Path("sub"), "x", &found), ErrorNumber::kFileNotFound);
+  for (LinkFacts links : {LinkFacts::kOfTheLink, LinkFacts::kOfItsTarget}) {
+    FileFacts facts;
+    ASSERT_TRUE(disk().Examine(Folder(), "ten", links, &facts).ok());
+    EXPECT_EQ(facts.kind, FileFacts::Kind::kOrdinary);
+    ASSERT_TRUE(disk().Examine(Folder(), "sub", links, &facts).ok());
+    EXPECT_EQ(facts.kind, FileFacts::Kind::kDirectory);
+    EXPECT_EQ(disk().Examine(Folder(), "absent", links, &facts), ErrorNumber::kFileNotFound);
+  }
 }
 
-TEST_P(DiskContractTest, FindInADirectoryThatIsNotThereGivesDiskNotReady) {
-  world_->PutFile("plain", kTen);
-  std::string found;
-  EXPECT_EQ(disk().Find(Path("missing"), "x", &found), ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(disk().Find(Path("missing/deeper"), "x", &found), ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(disk().Find(Path("plain"), "x", &found), ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(disk().Find(Path("plain/under"), "x", &found), ErrorNumber::kDiskNotReady);
-}
-
-TEST_P(DiskContractTest, SameDirectoryTellsOneDirectoryUnderItsSpellingsFromAnother) {
+TEST_P(DiskContractTest, FoldersOpenedByTwoSpellingsAreOneFolder) {
   world_->MakeSubdirectory("sub");
   world_->MakeSubdirectory("other");
   const std::string dir = world_->dir();
@@ -368,50 +458,27 @@ TEST_P(DiskContractTest, SameDirectoryTellsOneDirectoryUnderItsSpellingsFromAnot
       {dir, Path("sub"), false},
   };
   for (const Case& c : cases) {
-    bool same = !c.same;
-    EXPECT_EQ(disk().SameDirectory(c.a, c.b, &same), ErrorNumber::kNone) << c.a << " " << c.b;
-    EXPECT_EQ(same, c.same) << c.a << " " << c.b;
+    FileHandle a = -1;
+    FileHandle b = -1;
+    ASSERT_TRUE(disk().OpenFolder(c.a, &a).ok()) << c.a;
+    ASSERT_TRUE(disk().OpenFolder(c.b, &b).ok()) << c.b;
+    FileFacts facts_a;
+    FileFacts facts_b;
+    EXPECT_TRUE(disk().ExamineOpen(a, &facts_a).ok());
+    EXPECT_TRUE(disk().ExamineOpen(b, &facts_b).ok());
+    EXPECT_EQ(facts_a.SameFileAs(facts_b), c.same) << c.a << " " << c.b;
+    EXPECT_TRUE(disk().Close(a).ok());
+    EXPECT_TRUE(disk().Close(b).ok());
   }
 }
 
-TEST_P(DiskContractTest, SameDirectoryOfAMissingDirectoryOrAFileGivesDiskNotReady) {
-  world_->PutFile("plain", kTen);
-  const std::string dir = world_->dir();
-  for (const std::string& bad : {Path("missing"), Path("plain"), Path("plain/under")}) {
-    bool same = false;
-    EXPECT_EQ(disk().SameDirectory(bad, dir, &same), ErrorNumber::kDiskNotReady) << bad;
-    EXPECT_EQ(disk().SameDirectory(dir, bad, &same), ErrorNumber::kDiskNotReady) << bad;
-    EXPECT_EQ(disk().SameDirectory(bad, bad, &same), ErrorNumber::kDiskNotReady) << bad;
-  }
-}
-
-TEST_P(DiskContractTest, SyncMakesAWrittenFileAndItsDirectoryDurable) {
-  FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateNew(Path("out"), &handle), ErrorNumber::kNone);
+TEST_P(DiskContractTest, SyncMakesAWrittenFileAndItsFolderDurable) {
+  const FileHandle handle = CreateOrFail("out");
   ASSERT_EQ(disk().WriteAt(handle, 0, kTen), ErrorNumber::kNone);
   EXPECT_EQ(disk().Sync(handle), ErrorNumber::kNone);
-  EXPECT_EQ(disk().SyncDirectory(world_->dir()), ErrorNumber::kNone);
+  EXPECT_EQ(disk().SyncFolder(Folder()), ErrorNumber::kNone);
   EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
   EXPECT_EQ(world_->FileBytes("out"), kTen);
-}
-
-TEST_P(DiskContractTest, SyncingAMissingDirectoryGivesDiskNotReady) {
-  EXPECT_EQ(disk().SyncDirectory(Path("absent")), ErrorNumber::kDiskNotReady);
-}
-
-TEST_P(DiskContractTest, ListFilesNamesTheOrdinaryFilesOfADirectory) {
-  world_->PutFile("one", kTen);
-  world_->PutFile("two", {});
-  world_->MakeSubdirectory("sub");
-  std::vector<std::string> names = {"stale"};
-  ASSERT_EQ(disk().ListFiles(world_->dir(), &names), ErrorNumber::kNone);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
-  ASSERT_EQ(disk().ListFiles(Path("sub"), &names), ErrorNumber::kNone);
-  EXPECT_TRUE(names.empty());
-  for (const std::string& bad : {Path("missing"), Path("one"), Path("one/under")}) {
-    EXPECT_EQ(disk().ListFiles(bad, &names), ErrorNumber::kDiskNotReady) << bad;
-  }
 }
 
 TEST_P(DiskContractTest, AnAppendLandsAtTheEndAsItIsThen) {
@@ -445,7 +512,7 @@ TEST_P(DiskContractTest, AppendingThroughAReadingOrAClosedHandleFails) {
   world_->PutFile("ten", kTen);
   FileHandle reading = OpenOrFail("ten");
   EXPECT_EQ(disk().Append(reading, Bytes{0}), ErrorNumber::kDiskMediaError);
-  disk().Close(reading);
+  static_cast<void>(disk().Close(reading));
   const FileHandle appending = OpenForAppendingOrFail("ten");
   ASSERT_EQ(disk().Close(appending), ErrorNumber::kNone);
   EXPECT_EQ(disk().Append(appending, Bytes{0}), ErrorNumber::kDiskMediaError);
@@ -487,15 +554,16 @@ TEST_P(DiskContractTest, ExamineTellsWhatANameIsAndWhichFile) {
   world_->MakeSubdirectory("sub");
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileFacts file;
-  ASSERT_EQ(disk().Examine(folder, "ten", &file), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "ten", LinkFacts::kOfTheLink, &file), ErrorNumber::kNone);
   EXPECT_EQ(file.kind, FileFacts::Kind::kOrdinary);
   EXPECT_EQ(file.size, 10U);
   FileFacts sub;
-  ASSERT_EQ(disk().Examine(folder, "sub", &sub), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "sub", LinkFacts::kOfTheLink, &sub), ErrorNumber::kNone);
   EXPECT_EQ(sub.kind, FileFacts::Kind::kDirectory);
   EXPECT_FALSE(sub.SameFileAs(file));
   FileFacts none;
-  EXPECT_EQ(disk().Examine(folder, "absent", &none), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk().Examine(folder, "absent", LinkFacts::kOfTheLink, &none),
+            ErrorNumber::kFileNotFound);
   FileHandle handle = -1;
   ASSERT_EQ(disk().OpenInFolder(folder, "ten", OpenIntent::kRead, &handle), ErrorNumber::kNone);
   FileFacts open;
@@ -505,8 +573,8 @@ TEST_P(DiskContractTest, ExamineTellsWhatANameIsAndWhichFile) {
   FileFacts of_folder;
   ASSERT_EQ(disk().ExamineOpen(folder, &of_folder), ErrorNumber::kNone);
   EXPECT_EQ(of_folder.kind, FileFacts::Kind::kDirectory);
-  disk().Close(handle);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(handle));
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, ReadLinkOfAnythingButASymbolicLinkGivesFileNotFound) {
@@ -518,7 +586,7 @@ TEST_P(DiskContractTest, ReadLinkOfAnythingButASymbolicLinkGivesFileNotFound) {
     EXPECT_EQ(disk().ReadLink(folder, name, &target), ErrorNumber::kFileNotFound) << name;
     EXPECT_EQ(target, "unset") << name;
   }
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, OpenInFolderOpensOnlyAnOrdinaryFileAndAppendsAtTheEnd) {
@@ -537,7 +605,7 @@ TEST_P(DiskContractTest, OpenInFolderOpensOnlyAnOrdinaryFileAndAppendsAtTheEnd) 
   EXPECT_EQ(disk().Append(handle, Bytes{4}), ErrorNumber::kNone);
   EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
   EXPECT_EQ(world_->FileBytes("log"), Bytes({1, 2, 3, 4}));
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, AnUnnamedFileShowsOnlyOnceLinkedAndALinkNeverReplaces) {
@@ -563,8 +631,8 @@ TEST_P(DiskContractTest, AnUnnamedFileShowsOnlyOnceLinkedAndALinkNeverReplaces) 
   EXPECT_EQ(world_->FileBytes("out"), kTen);
   FileFacts out;
   FileFacts twin;
-  ASSERT_EQ(disk().Examine(folder, "out", &out), ErrorNumber::kNone);
-  ASSERT_EQ(disk().Examine(folder, "twin", &twin), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "out", LinkFacts::kOfTheLink, &out), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "twin", LinkFacts::kOfTheLink, &twin), ErrorNumber::kNone);
   EXPECT_TRUE(out.SameFileAs(twin));
 
   // One never linked is gone when closed.
@@ -572,7 +640,7 @@ TEST_P(DiskContractTest, AnUnnamedFileShowsOnlyOnceLinkedAndALinkNeverReplaces) 
   EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
   EXPECT_EQ(SortedEntries(disk(), folder),
             (std::vector<std::string>{"out", "sub", "taken", "twin"}));
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, CreateInFolderMakesAPrivateFileAndNeverOpensWhatExists) {
@@ -581,17 +649,19 @@ TEST_P(DiskContractTest, CreateInFolderMakesAPrivateFileAndNeverOpensWhatExists)
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileHandle handle = -1;
   for (const char* taken : {"taken", "sub"}) {
-    EXPECT_EQ(disk().CreateInFolder(folder, taken, &handle), ErrorNumber::kFileAlreadyExists)
+    EXPECT_EQ(disk().CreateInFolder(folder, taken, NewFileAccess::kOwnerOnly, &handle),
+              ErrorNumber::kFileAlreadyExists)
         << taken;
   }
   EXPECT_EQ(world_->FileBytes("taken"), Bytes{9});
-  ASSERT_EQ(disk().CreateInFolder(folder, "new", &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   FileFacts facts;
-  ASSERT_EQ(disk().Examine(folder, "new", &facts), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", LinkFacts::kOfTheLink, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.mode, 0600U);
   EXPECT_EQ(facts.size, 0U);
-  disk().Close(handle);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(handle));
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, PublishInFolderNamesAFileWithoutReplacingOne) {
@@ -607,7 +677,7 @@ TEST_P(DiskContractTest, PublishInFolderNamesAFileWithoutReplacingOne) {
   EXPECT_EQ(world_->FileBytes("final"), kTen);
   EXPECT_EQ(world_->FileBytes("temp"), std::nullopt);
   EXPECT_EQ(disk().PublishInFolder(folder, "temp", "other", &left), ErrorNumber::kFileNotFound);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, RemoveFromFolderTakesTheNameAndAnOpenHandleKeepsTheBytes) {
@@ -628,24 +698,25 @@ TEST_P(DiskContractTest, RemoveFromFolderTakesTheNameAndAnOpenHandleKeepsTheByte
     EXPECT_EQ(disk().RemoveFromFolder(folder, missing), ErrorNumber::kFileNotFound) << missing;
   }
   EXPECT_EQ(world_->FileBytes("other"), Bytes{7});
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, SetOwnershipGivesTheModeAndKeepsWhatStays) {
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(folder, "new", &handle), ErrorNumber::kNone);
+  ASSERT_EQ(disk().CreateInFolder(folder, "new", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kNone);
   FileFacts before;
   ASSERT_EQ(disk().ExamineOpen(handle, &before), ErrorNumber::kNone);
   ASSERT_EQ(disk().SetOwnership(handle, kSameOwner, kSameOwner, 0640), ErrorNumber::kNone);
   ASSERT_EQ(disk().SetOwnership(handle, before.owner, before.group, 0604), ErrorNumber::kNone);
   FileFacts after;
-  ASSERT_EQ(disk().Examine(folder, "new", &after), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", LinkFacts::kOfTheLink, &after), ErrorNumber::kNone);
   EXPECT_EQ(after.mode, 0604U);
   EXPECT_EQ(after.owner, before.owner);
   EXPECT_EQ(after.group, before.group);
-  disk().Close(handle);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(handle));
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, AnExchangeSwapsTwoNamesAndRemovesNothing) {
@@ -654,8 +725,8 @@ TEST_P(DiskContractTest, AnExchangeSwapsTwoNamesAndRemovesNothing) {
   const FileHandle folder = OpenFolderOrFail(*world_);
   FileFacts log_before;
   FileFacts new_before;
-  ASSERT_EQ(disk().Examine(folder, "log", &log_before), ErrorNumber::kNone);
-  ASSERT_EQ(disk().Examine(folder, "new", &new_before), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "log", LinkFacts::kOfTheLink, &log_before), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", LinkFacts::kOfTheLink, &new_before), ErrorNumber::kNone);
   bool supported = false;
   ASSERT_EQ(disk().ExchangeInFolder(folder, "new", "log", &supported), ErrorNumber::kNone);
   if (!supported) GTEST_SKIP() << "this file system cannot swap two names";
@@ -663,12 +734,12 @@ TEST_P(DiskContractTest, AnExchangeSwapsTwoNamesAndRemovesNothing) {
   EXPECT_EQ(world_->FileBytes("new"), kTen);
   FileFacts log_after;
   FileFacts new_after;
-  ASSERT_EQ(disk().Examine(folder, "log", &log_after), ErrorNumber::kNone);
-  ASSERT_EQ(disk().Examine(folder, "new", &new_after), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "log", LinkFacts::kOfTheLink, &log_after), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "new", LinkFacts::kOfTheLink, &new_after), ErrorNumber::kNone);
   EXPECT_TRUE(log_after.SameFileAs(new_before));
   EXPECT_TRUE(new_after.SameFileAs(log_before));
   EXPECT_EQ(SortedEntries(disk(), folder), (std::vector<std::string>{"log", "new"}));
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, AnExchangeWithAMissingNameIsFileNotFoundAndChangesNothing) {
@@ -676,14 +747,14 @@ TEST_P(DiskContractTest, AnExchangeWithAMissingNameIsFileNotFoundAndChangesNothi
   const FileHandle folder = OpenFolderOrFail(*world_);
   for (const auto& [a, b] : {std::pair{"log", "absent"}, std::pair{"absent", "log"}}) {
     bool supported = false;
-    const ErrorNumber result = disk().ExchangeInFolder(folder, a, b, &supported);
+    const SystemFailure result = disk().ExchangeInFolder(folder, a, b, &supported);
     if (supported) {
       EXPECT_EQ(result, ErrorNumber::kFileNotFound) << a << " <-> " << b;
     }
     EXPECT_EQ(world_->FileBytes("log"), kTen);
     EXPECT_EQ(SortedEntries(disk(), folder), std::vector<std::string>{"log"});
   }
-  disk().Close(folder);
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, AFolderLockRefusesASecondOpeningUntilUnlockedOrClosed) {
@@ -705,8 +776,8 @@ TEST_P(DiskContractTest, AFolderLockRefusesASecondOpeningUntilUnlockedOrClosed) 
     ASSERT_EQ(disk().LockFolder(second, &locked), ErrorNumber::kNone);
     EXPECT_TRUE(locked) << (by_close ? "closed" : "unlocked");
     ASSERT_EQ(disk().UnlockFolder(second), ErrorNumber::kNone);
-    if (!by_close) disk().Close(first);
-    disk().Close(second);
+    if (!by_close) static_cast<void>(disk().Close(first));
+    static_cast<void>(disk().Close(second));
   }
 }
 
@@ -732,9 +803,9 @@ TEST_P(DiskContractTest, AWriteLeaseIsTakenOnlyWhileNothingElseHasTheFileOpen) {
   ASSERT_EQ(disk().OpenInFolder(folder, "log", OpenIntent::kRead, &other), ErrorNumber::kNone);
   ASSERT_EQ(disk().TakeWriteLease(log, &taken, &supported), ErrorNumber::kNone);
   EXPECT_FALSE(taken);
-  disk().Close(other);
-  disk().Close(log);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(other));
+  static_cast<void>(disk().Close(log));
+  static_cast<void>(disk().Close(folder));
 }
 
 TEST_P(DiskContractTest, TheLinkCountCountsEveryName) {
@@ -746,7 +817,7 @@ TEST_P(DiskContractTest, TheLinkCountCountsEveryName) {
   ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.links, 1U);
   ASSERT_EQ(disk().LinkInFolder(handle, folder, "twin"), ErrorNumber::kNone);
-  ASSERT_EQ(disk().Examine(folder, "log", &facts), ErrorNumber::kNone);
+  ASSERT_EQ(disk().Examine(folder, "log", LinkFacts::kOfTheLink, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.links, 2U);
   ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.links, 2U);
@@ -754,8 +825,8 @@ TEST_P(DiskContractTest, TheLinkCountCountsEveryName) {
   ASSERT_EQ(disk().RemoveFromFolder(folder, "twin"), ErrorNumber::kNone);
   ASSERT_EQ(disk().ExamineOpen(handle, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.links, 0U) << "open, without a name";
-  disk().Close(handle);
-  disk().Close(folder);
+  static_cast<void>(disk().Close(handle));
+  static_cast<void>(disk().Close(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -771,7 +842,7 @@ INSTANTIATE_TEST_SUITE_P(
 class PosixFolderTest : public ::testing::Test {
  protected:
   PosixFolderTest() { EXPECT_EQ(disk_.OpenFolder(world_.dir(), &folder_), ErrorNumber::kNone); }
-  ~PosixFolderTest() override { disk_.Close(folder_); }
+  ~PosixFolderTest() override { static_cast<void>(disk_.Close(folder_)); }
 
   PosixWorld world_;
   PosixDisk& disk_ = static_cast<PosixDisk&>(world_.disk());
@@ -783,7 +854,7 @@ TEST_F(PosixFolderTest, ASymbolicLinkIsExaminedAndReadButOpenedOnlyWhenFollowed)
   ASSERT_EQ(symlink("target", world_.Path("link").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", world_.Path("dangling").c_str()), 0);
   FileFacts facts;
-  ASSERT_EQ(disk_.Examine(folder_, "link", &facts), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.Examine(folder_, "link", LinkFacts::kOfTheLink, &facts), ErrorNumber::kNone);
   EXPECT_EQ(facts.kind, FileFacts::Kind::kSymbolicLink);
   std::string target;
   ASSERT_EQ(disk_.ReadLink(folder_, "link", &target), ErrorNumber::kNone);
@@ -795,9 +866,10 @@ TEST_F(PosixFolderTest, ASymbolicLinkIsExaminedAndReadButOpenedOnlyWhenFollowed)
   EXPECT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kAppendNotFollowing, &handle),
             ErrorNumber::kFileNotFound);
   ASSERT_EQ(disk_.OpenInFolder(folder_, "link", OpenIntent::kRead, &handle), ErrorNumber::kNone);
-  disk_.Close(handle);
+  static_cast<void>(disk_.Close(handle));
   // Creation never goes through a link, not even one that leads nowhere.
-  EXPECT_EQ(disk_.CreateInFolder(folder_, "dangling", &handle), ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(disk_.CreateInFolder(folder_, "dangling", NewFileAccess::kOwnerOnly, &handle),
+            ErrorNumber::kFileAlreadyExists);
   EXPECT_FALSE(std::filesystem::exists(world_.Path("nowhere")));
   // Removing a link removes the link alone.
   ASSERT_EQ(disk_.RemoveFromFolder(folder_, "link"), ErrorNumber::kNone);
@@ -814,10 +886,10 @@ TEST_F(PosixFolderTest, ALinkThroughTheDescriptorNamesTheOpenFileWhateverItsName
   ASSERT_EQ(disk_.LinkInFolder(handle, folder_, "kept"), ErrorNumber::kNone);
   FileFacts kept;
   FileFacts moved;
-  ASSERT_EQ(disk_.Examine(folder_, "kept", &kept), ErrorNumber::kNone);
-  ASSERT_EQ(disk_.Examine(folder_, "moved", &moved), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.Examine(folder_, "kept", LinkFacts::kOfTheLink, &kept), ErrorNumber::kNone);
+  ASSERT_EQ(disk_.Examine(folder_, "moved", LinkFacts::kOfTheLink, &moved), ErrorNumber::kNone);
   EXPECT_TRUE(kept.SameFileAs(moved));
-  disk_.Close(handle);
+  static_cast<void>(disk_.Close(handle));
 }
 
 TEST_F(PosixFolderTest, AnOpenerElsewhereWaitsForTheLeaseAndBreaksIt) {
@@ -861,7 +933,7 @@ TEST_F(PosixFolderTest, AnOpenerElsewhereWaitsForTheLeaseAndBreaksIt) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(opened[0]);
-  disk_.Close(handle);
+  static_cast<void>(disk_.Close(handle));
 }
 
 TEST_F(PosixFolderTest, RootGivesAnUnnamedFileAnyOwnerBeforeItIsNamed) {
@@ -877,7 +949,7 @@ TEST_F(PosixFolderTest, RootGivesAnUnnamedFileAnyOwnerBeforeItIsNamed) {
   EXPECT_EQ(st.st_uid, 65534U);
   EXPECT_EQ(st.st_gid, 65534U);
   EXPECT_EQ(st.st_mode & 07777, 0640U);
-  disk_.Close(handle);
+  static_cast<void>(disk_.Close(handle));
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 namespace logsnip {
 namespace {
 
+using testing::CreatedFor;
 using testing::DirectoryOf;
 using testing::FieldOf;
 using testing::FindExistingOf;
-using testing::PathForNewOf;
 using testing::SameDirectoryOf;
 
 using testing::ErrorOf;
@@ -54,7 +54,7 @@ TEST_F(DrivesTest, ADriveWithoutADirectoryIsNotReady) {
     EXPECT_EQ(ErrorOf([&] { DirectoryOf(drives(), field); }), ErrorNumber::kDiskNotReady) << name;
     EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), field); }), ErrorNumber::kDiskNotReady)
         << name;
-    EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), field); }), ErrorNumber::kDiskNotReady) << name;
+    EXPECT_EQ(ErrorOf([&] { CreatedFor(drives(), field); }), ErrorNumber::kDiskNotReady) << name;
   }
 }
 
@@ -63,7 +63,7 @@ TEST_F(DrivesTest, ADriveWhoseDirectoryIsMissingIsNotReadyAtLookUp) {
   directories[5] = "/nowhere";
   Drives drives(disk_, directories);
   EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives, FieldOf("e:x")); }), ErrorNumber::kDiskNotReady);
-  EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives, FieldOf("e:x")); }), ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { CreatedFor(drives, FieldOf("e:x")); }), ErrorNumber::kDiskNotReady);
 }
 
 TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
@@ -72,8 +72,8 @@ TEST_F(DrivesTest, FindsAnExistingFileInAnyLetterCase) {
   disk_.AddFile("/drive/c/log", "x");
   EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers")), "CALLERS");
   EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers.")), "CALLERS");
-  EXPECT_EQ(FindExistingOf(drives(), FieldOf("A:SAVE.DAT")), "/drive/a/Save.Dat");
-  EXPECT_EQ(FindExistingOf(drives(), FieldOf("c:log")), "/drive/c/log");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("A:SAVE.DAT")), "Save.Dat");
+  EXPECT_EQ(FindExistingOf(drives(), FieldOf("c:log")), "log");
   disk_.AddFile("callers", "y");
   EXPECT_EQ(FindExistingOf(drives(), FieldOf("callers")), "callers");
   EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), FieldOf("callers.new")); }),
@@ -86,24 +86,33 @@ TEST_F(DrivesTest, NamesTheHostCannotHoldFindNothingAndCannotBeCreated) {
     NameField field = FieldOf(name);
     EXPECT_EQ(ErrorOf([&] { FindExistingOf(drives(), field); }), ErrorNumber::kFileNotFound)
         << '"' << name << '"';
-    EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), field); }), ErrorNumber::kBadFileName)
+    EXPECT_EQ(ErrorOf([&] { CreatedFor(drives(), field); }), ErrorNumber::kBadFileName)
         << '"' << name << '"';
   }
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFiles).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kListFolder).empty());
 }
 
 TEST_F(DrivesTest, ANewFileMayHaveNoNameOfAnyCaseInItsDirectory) {
   disk_.AddFile("callers", "x");
   disk_.AddDirectory("subdir");
-  EXPECT_EQ(ErrorOf([&] { PathForNewOf(drives(), FieldOf("CALLERS")); }),
+  disk_.AddDirectory("/drive/a");
+  disk_.AddDirectory("/drive/c");
+  EXPECT_EQ(ErrorOf([&] { CreatedFor(drives(), FieldOf("CALLERS")); }),
             ErrorNumber::kFileAlreadyExists);
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("callers.new")), "callers.new");
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("a:save.dat")), "/drive/a/save.dat");
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("c:save")), "/drive/c/save");
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("ABCDEFGHIJ")), "ABCDEFGH.IJ");
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
+  struct Case {
+    const char* name;
+    const char* path;  // where the new file lies
+  };
+  for (Case c : {Case{"callers.new", "callers.new"}, Case{"a:save.dat", "/drive/a/save.dat"},
+                 Case{"c:save", "/drive/c/save"}, Case{"ABCDEFGHIJ", "ABCDEFGH.IJ"}}) {
+    RecordFile file = CreatedFor(drives(), FieldOf(c.name));
+    EXPECT_TRUE(disk_.HasFile(c.path)) << c.name;
+    EXPECT_EQ(disk_.FactsOf(c.path)->mode, 0644u) << c.name << ": 0666 less the umask";
+  }
   // A directory is no file: creating over it fails there, with its own number.
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("subdir")), "subdir");
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_EQ(ErrorOf([&] { CreatedFor(drives(), FieldOf("subdir")); }),
+            ErrorNumber::kFileAlreadyExists);
 }
 
 TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
@@ -115,7 +124,8 @@ TEST_F(DrivesTest, BytesAbove127BecomeTheirCodePage437Characters) {
   EXPECT_EQ(FindExistingOf(drives(), field),
             "M\xC3\xBC"
             "ller.\xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(PathForNewOf(drives(), FieldOf("\xE1")), "\xC3\x9F");  // ß
+  static_cast<void>(CreatedFor(drives(), FieldOf("\xE1")));
+  EXPECT_TRUE(disk_.HasFile("\xC3\x9F"));  // ß
 }
 
 TEST_F(DrivesTest, SameDirectoryLooksAtTheDirectoriesNotAtHowTheyAreSpelt) {
@@ -144,7 +154,7 @@ TEST_F(DrivesTest, SameDirectoryRaisesForADriveThatIsNotReadyOrADiskError) {
             ErrorNumber::kDiskNotReady);
   EXPECT_EQ(ErrorOf([&] { SameDirectoryOf(drives, FieldOf("e:x"), here); }),
             ErrorNumber::kDiskNotReady);
-  faulty.FailAt(DiskCall::kSameDirectory, faulty.CallCount(DiskCall::kSameDirectory) + 1,
+  faulty.FailAt(DiskCall::kExamineOpen, faulty.CallCount(DiskCall::kExamineOpen) + 1,
                 ErrorNumber::kDiskMediaError);
   EXPECT_EQ(ErrorOf([&] { SameDirectoryOf(drives, here, FieldOf("a:x")); }),
             ErrorNumber::kDiskMediaError);

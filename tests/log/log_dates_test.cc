@@ -67,12 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
 std::optional<DaySpan> SpanOf(const testing::Bytes& bytes) {
   MemDisk disk;
   disk.AddFile("callers", bytes);
+  FileHandle folder = -1;
   FileHandle handle = -1;
-  EXPECT_EQ(disk.OpenForReading("callers", &handle), ErrorNumber::kNone);
+  EXPECT_EQ(disk.OpenFolder(".", &folder), ErrorNumber::kNone);
+  EXPECT_EQ(disk.OpenInFolder(folder, "callers", OpenIntent::kRead, &handle), ErrorNumber::kNone);
   LogReader log(disk, handle, bytes.size());
   std::optional<DaySpan> span;
-  RaiseIfFailed(LogDaySpan(log, &span));
-  RaiseIfFailed(disk.Close(handle));
+  EXPECT_TRUE(LogDaySpan(log, &span).ok());
+  EXPECT_TRUE(disk.Close(handle).ok());
+  EXPECT_TRUE(disk.Close(folder).ok());
   return span;
 }
 

@@ -27,11 +27,24 @@ class PosixDiskTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "posix_disk_XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (folder_ >= 0) {
+      EXPECT_TRUE(disk_.Close(folder_).ok());
+    }
+    std::filesystem::remove_all(dir_);
+  }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // The test's directory, opened once.
+  FileHandle Folder() {
+    if (folder_ < 0) {
+      EXPECT_TRUE(disk_.OpenFolder(dir_, &folder_).ok());
+    }
+    return folder_;
+  }
 
   PosixDisk disk_;
   std::string dir_;
+  FileHandle folder_ = -1;
 };
 
 TEST(ErrorNumberFromErrnoTest, GivesEachFailureItsNumber) {
@@ -91,40 +104,63 @@ TEST(ErrorNumberFromErrnoTest, AMissingDirectoryIsADriveNotReady) {
 TEST_F(PosixDiskTest, CreationNeverFollowsAFinalSymbolicLink) {
   std::filesystem::create_symlink(Path("target"), Path("link"));
   FileHandle handle = -1;
-  EXPECT_EQ(disk_.CreateNew(Path("link"), &handle), ErrorNumber::kFileAlreadyExists);
+  EXPECT_EQ(disk_.CreateInFolder(Folder(), "link", NewFileAccess::kAsUmaskLets, &handle),
+            (SystemFailure{ErrorNumber::kFileAlreadyExists, EEXIST, "link"}));
   EXPECT_FALSE(std::filesystem::exists(Path("target")));
 }
 
-TEST_F(PosixDiskTest, ReadingFollowsASymbolicLinkToAFile) {
+TEST_F(PosixDiskTest, ReadingAndExaminingTheTargetFollowASymbolicLinkToAFile) {
   FileHandle handle = -1;
-  ASSERT_EQ(disk_.CreateNew(Path("file"), &handle), ErrorNumber::kNone);
-  disk_.Close(handle);
+  ASSERT_TRUE(disk_.CreateInFolder(Folder(), "file", NewFileAccess::kOwnerOnly, &handle).ok());
+  EXPECT_TRUE(disk_.Close(handle).ok());
   std::filesystem::create_symlink(Path("file"), Path("link"));
-  EXPECT_EQ(disk_.OpenForReading(Path("link"), &handle), ErrorNumber::kNone);
-  disk_.Close(handle);
-  std::string found;
-  EXPECT_EQ(disk_.Find(dir_, "LINK", &found), ErrorNumber::kNone);
-  EXPECT_EQ(found, "link");
+  EXPECT_TRUE(disk_.OpenInFolder(Folder(), "link", OpenIntent::kRead, &handle).ok());
+  EXPECT_TRUE(disk_.Close(handle).ok());
+  FileFacts facts;
+  EXPECT_TRUE(disk_.Examine(Folder(), "link", LinkFacts::kOfItsTarget, &facts).ok());
+  EXPECT_EQ(facts.kind, FileFacts::Kind::kOrdinary);
+  EXPECT_TRUE(disk_.Examine(Folder(), "link", LinkFacts::kOfTheLink, &facts).ok());
+  EXPECT_EQ(facts.kind, FileFacts::Kind::kSymbolicLink);
+}
+
+TEST_F(PosixDiskTest, ALinkThatLeadsNowhereIsTheLinkItselfWhenItsTargetIsAskedFor) {
+  std::filesystem::create_symlink(Path("nowhere"), Path("dangling"));
+  std::filesystem::create_symlink(Path("loop"), Path("loop"));
+  for (const char* name : {"dangling", "loop"}) {
+    FileFacts facts;
+    EXPECT_TRUE(disk_.Examine(Folder(), name, LinkFacts::kOfItsTarget, &facts).ok()) << name;
+    EXPECT_EQ(facts.kind, FileFacts::Kind::kSymbolicLink) << name;
+  }
 }
 
 TEST_F(PosixDiskTest, APipeIsNoFileAndOpeningItDoesNotWait) {
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   FileHandle handle = -1;
-  EXPECT_EQ(disk_.OpenForReading(Path("pipe"), &handle), ErrorNumber::kFileNotFound);
-  std::string found;
-  EXPECT_EQ(disk_.Find(dir_, "pipe", &found), ErrorNumber::kFileNotFound);
+  EXPECT_EQ(disk_.OpenInFolder(Folder(), "pipe", OpenIntent::kRead, &handle),
+            (SystemFailure{ErrorNumber::kFileNotFound, 0, "pipe"}));
+  FileFacts facts;
+  EXPECT_TRUE(disk_.Examine(Folder(), "pipe", LinkFacts::kOfItsTarget, &facts).ok());
+  EXPECT_EQ(facts.kind, FileFacts::Kind::kOther);
 }
 
-TEST_F(PosixDiskTest, ANewFileTakesTheUmask) {
-  mode_t old_mask = umask(027);
-  FileHandle handle = -1;
-  ErrorNumber created = disk_.CreateNew(Path("masked"), &handle);
-  umask(old_mask);
-  ASSERT_EQ(created, ErrorNumber::kNone);
-  disk_.Close(handle);
-  struct stat st {};
-  ASSERT_EQ(stat(Path("masked").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+TEST_F(PosixDiskTest, ANewFileTakesItsAccessLessTheUmask) {
+  struct Case {
+    const char* name;
+    NewFileAccess access;
+    std::uint32_t mode;  // under a umask of 027
+  };
+  for (const Case& c : {Case{"everyone", NewFileAccess::kAsUmaskLets, 0640},
+                        Case{"owner", NewFileAccess::kOwnerOnly, 0600}}) {
+    const mode_t old_mask = umask(027);
+    FileHandle handle = -1;
+    const SystemFailure created = disk_.CreateInFolder(Folder(), c.name, c.access, &handle);
+    umask(old_mask);
+    ASSERT_TRUE(created.ok()) << c.name;
+    EXPECT_TRUE(disk_.Close(handle).ok());
+    struct stat st {};
+    ASSERT_EQ(stat(Path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
+  }
 }
 
 // How the bytes go to the file.
@@ -140,19 +176,21 @@ enum class WriteKind : std::uint8_t { kAtAnOffset, kAppended };
   limit.rlim_max = 1000;
   setrlimit(RLIMIT_FSIZE, &limit);
   PosixDisk disk;
-  FileHandle handle = -1;
-  if (disk.CreateNew(path, &handle) != ErrorNumber::kNone) std::_Exit(1);
-  std::vector<std::uint8_t> bytes(2000, 'x');
-  if (kind == WriteKind::kAtAnOffset) std::_Exit(ToInt(disk.WriteAt(handle, 0, bytes)));
-  if (disk.Close(handle) != ErrorNumber::kNone) std::_Exit(1);
   const std::filesystem::path where(path);
+  const std::string name = where.filename().string();
   FileHandle folder = -1;
-  if (disk.OpenFolder(where.parent_path().string(), &folder) != ErrorNumber::kNone ||
-      disk.OpenInFolder(folder, where.filename().string(), OpenIntent::kAppendNotFollowing,
-                        &handle) != ErrorNumber::kNone) {
+  FileHandle handle = -1;
+  if (!disk.OpenFolder(where.parent_path().string(), &folder).ok() ||
+      !disk.CreateInFolder(folder, name, NewFileAccess::kOwnerOnly, &handle).ok()) {
     std::_Exit(1);
   }
-  std::_Exit(ToInt(disk.Append(handle, bytes)));
+  std::vector<std::uint8_t> bytes(2000, 'x');
+  if (kind == WriteKind::kAtAnOffset) std::_Exit(ToInt(disk.WriteAt(handle, 0, bytes).number));
+  if (!disk.Close(handle).ok() ||
+      !disk.OpenInFolder(folder, name, OpenIntent::kAppendNotFollowing, &handle).ok()) {
+    std::_Exit(1);
+  }
+  std::_Exit(ToInt(disk.Append(handle, bytes).number));
 }
 
 using PosixDiskDeathTest = PosixDiskTest;
@@ -167,8 +205,8 @@ TEST_F(PosixDiskDeathTest, AFileSizeLimitMakesAWriteFailWithDiskFull) {
 }
 
 // Runs in a child process: uses up every descriptor it may have, then
-// looks in `dir` and exits with the error number of the look-up.
-[[noreturn]] void FindWithoutAFreeDescriptor(const std::string& dir) {
+// opens `dir` and exits with the error number of that.
+[[noreturn]] void OpenFolderWithoutAFreeDescriptor(const std::string& dir) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(1);
   limit.rlim_cur = std::min<rlim_t>(64, limit.rlim_max);
@@ -176,27 +214,27 @@ TEST_F(PosixDiskDeathTest, AFileSizeLimitMakesAWriteFailWithDiskFull) {
   while (open("/dev/null", O_RDONLY) >= 0) {
   }
   PosixDisk disk;
-  std::string found;
-  std::_Exit(ToInt(disk.Find(dir, "x", &found)));
+  FileHandle folder = -1;
+  std::_Exit(ToInt(disk.OpenFolder(dir, &folder).number));
 }
 
-TEST_F(PosixDiskDeathTest, FindWithoutAFreeDescriptorGivesTooManyFiles) {
+TEST_F(PosixDiskDeathTest, OpeningAFolderWithoutAFreeDescriptorGivesTooManyFiles) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(FindWithoutAFreeDescriptor(dir_),
+  EXPECT_EXIT(OpenFolderWithoutAFreeDescriptor(dir_),
               ::testing::ExitedWithCode(ToInt(ErrorNumber::kTooManyFiles)), "");
 }
 
-TEST_F(PosixDiskTest, FindInADirectoryItMayNotReadGivesWriteProtect) {
+TEST_F(PosixDiskTest, AFolderItMayNotReadGivesWriteProtect) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   std::filesystem::create_directory(Path("closed"));
   std::filesystem::permissions(Path("closed"), std::filesystem::perms::none);
-  std::string found;
-  ErrorNumber result = disk_.Find(Path("closed"), "x", &found);
+  FileHandle folder = -1;
+  const SystemFailure result = disk_.OpenFolder(Path("closed"), &folder);
   std::filesystem::permissions(Path("closed"), std::filesystem::perms::owner_all);
-  EXPECT_EQ(result, ErrorNumber::kDiskWriteProtect);
+  EXPECT_EQ(result, (SystemFailure{ErrorNumber::kDiskWriteProtect, EACCES, Path("closed")}));
 }
 
-TEST_F(PosixDiskTest, SameDirectoryKnowsADirectoryByAnyPathThatLeadsToIt) {
+TEST_F(PosixDiskTest, AFolderIsKnownByAnyPathThatLeadsToIt) {
   std::filesystem::create_directory(Path("sub"));
   std::filesystem::create_symlink(Path("sub"), Path("link"));
   const std::string cwd = std::filesystem::current_path().string();
@@ -215,9 +253,17 @@ TEST_F(PosixDiskTest, SameDirectoryKnowsADirectoryByAnyPathThatLeadsToIt) {
       {Path("link"), dir_, false},
   };
   for (const Case& c : cases) {
-    bool same = !c.same;
-    EXPECT_EQ(disk_.SameDirectory(c.a, c.b, &same), ErrorNumber::kNone) << c.a << " " << c.b;
-    EXPECT_EQ(same, c.same) << c.a << " " << c.b;
+    FileHandle a = -1;
+    FileHandle b = -1;
+    FileFacts facts_a;
+    FileFacts facts_b;
+    ASSERT_TRUE(disk_.OpenFolder(c.a, &a).ok()) << c.a;
+    ASSERT_TRUE(disk_.OpenFolder(c.b, &b).ok()) << c.b;
+    EXPECT_TRUE(disk_.ExamineOpen(a, &facts_a).ok());
+    EXPECT_TRUE(disk_.ExamineOpen(b, &facts_b).ok());
+    EXPECT_EQ(facts_a.SameFileAs(facts_b), c.same) << c.a << " " << c.b;
+    EXPECT_TRUE(disk_.Close(a).ok());
+    EXPECT_TRUE(disk_.Close(b).ok());
   }
 }
 
@@ -226,99 +272,99 @@ TEST_F(PosixDiskTest, AWriteProtectedDirectoryRefusesNewFiles) {
   std::filesystem::create_directory(Path("ro"));
   std::filesystem::permissions(
       Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  FileHandle folder = -1;
   FileHandle handle = -1;
-  EXPECT_EQ(disk_.CreateNew(Path("ro/new"), &handle), ErrorNumber::kDiskWriteProtect);
+  ASSERT_TRUE(disk_.OpenFolder(Path("ro"), &folder).ok());
+  EXPECT_EQ(disk_.CreateInFolder(folder, "new", NewFileAccess::kAsUmaskLets, &handle),
+            (SystemFailure{ErrorNumber::kDiskWriteProtect, EACCES, "new"}));
+  EXPECT_TRUE(disk_.Close(folder).ok());
   std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_all);
 }
 
-// Each failed call is kept with its errno and path, the disk's own refusals
-// with errno 0, until the next failure; calls that succeed change nothing.
-TEST_F(PosixDiskTest, KeepsTheLastFailureWithItsErrnoAndPath) {
+// Each failed call comes back with its errno and the path or name it was
+// given, the disk's own refusals with errno 0.
+TEST_F(PosixDiskTest, AFailureComesBackWithItsErrnoAndPath) {
   std::filesystem::create_directory(Path("sub"));
   FileHandle reader = -1;
-  ASSERT_EQ(disk_.CreateNew(Path("file"), &reader), ErrorNumber::kNone);
-  ASSERT_EQ(disk_.Close(reader), ErrorNumber::kNone);
-  ASSERT_EQ(disk_.OpenForReading(Path("file"), &reader), ErrorNumber::kNone);
-  EXPECT_EQ(disk_.LastFailure(), SystemFailure{});
+  ASSERT_TRUE(disk_.CreateInFolder(Folder(), "file", NewFileAccess::kOwnerOnly, &reader).ok());
+  ASSERT_TRUE(disk_.Close(reader).ok());
+  ASSERT_TRUE(disk_.OpenInFolder(Folder(), "file", OpenIntent::kRead, &reader).ok());
 
   struct Case {
     const char* call;
-    ErrorNumber (*fail)(PosixDisk& disk, const std::string& dir, FileHandle reader);
+    SystemFailure (*fail)(PosixDisk& disk, const std::string& dir, FileHandle folder,
+                          FileHandle read_only);
     SystemFailure failure;
   };
   const std::vector<Case> cases = {
       {"open of a missing file",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
-         return disk.OpenForReading(dir + "/missing", &handle);
+         return disk.OpenInFolder(folder, "missing", OpenIntent::kRead, &handle);
        },
-       {ErrorNumber::kFileNotFound, ENOENT, Path("missing")}},
+       {ErrorNumber::kFileNotFound, ENOENT, "missing"}},
       {"open of a folder for reading",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
-         return disk.OpenForReading(dir + "/sub", &handle);
+         return disk.OpenInFolder(folder, "sub", OpenIntent::kRead, &handle);
        },
-       {ErrorNumber::kFileNotFound, 0, Path("sub")}},
+       {ErrorNumber::kFileNotFound, 0, "sub"}},
       {"open of a folder for appending",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         FileHandle folder = -1;
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
-         if (disk.OpenFolder(dir, &folder) != ErrorNumber::kNone) return ErrorNumber::kNone;
-         const ErrorNumber opened =
-             disk.OpenInFolder(folder, "sub", OpenIntent::kAppendNotFollowing, &handle);
-         disk.Close(folder);
-         return opened;
+         return disk.OpenInFolder(folder, "sub", OpenIntent::kAppendNotFollowing, &handle);
        },
        {ErrorNumber::kFileNotFound, EISDIR, "sub"}},
       {"creation over a file",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
          FileHandle handle = -1;
-         return disk.CreateNew(dir + "/file", &handle);
+         return disk.CreateInFolder(folder, "file", NewFileAccess::kAsUmaskLets, &handle);
        },
-       {ErrorNumber::kFileAlreadyExists, EEXIST, Path("file")}},
-      {"listing of a missing folder",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         std::vector<std::string> names;
-         return disk.ListFiles(dir + "/gone", &names);
+       {ErrorNumber::kFileAlreadyExists, EEXIST, "file"}},
+      {"opening of a missing folder",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/,
+          FileHandle /*read_only*/) {
+         FileHandle handle = -1;
+         return disk.OpenFolder(dir + "/gone", &handle);
        },
        {ErrorNumber::kDiskNotReady, ENOENT, Path("gone")}},
-      {"listing of a file",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         std::vector<std::string> names;
-         return disk.ListFiles(dir + "/file", &names);
+      {"opening of a file as a folder",
+       [](PosixDisk& disk, const std::string& dir, FileHandle /*folder*/,
+          FileHandle /*read_only*/) {
+         FileHandle handle = -1;
+         return disk.OpenFolder(dir + "/file", &handle);
        },
        {ErrorNumber::kDiskNotReady, ENOTDIR, Path("file")}},
-      {"publishing over a folder",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         FileHandle folder = -1;
-         bool left = false;
-         if (disk.OpenFolder(dir, &folder) != ErrorNumber::kNone) return ErrorNumber::kNone;
-         const ErrorNumber published = disk.PublishInFolder(folder, "file", "sub", &left);
-         disk.Close(folder);
-         return published;
+      {"examining a missing entry",
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
+         FileFacts facts;
+         return disk.Examine(folder, "missing", LinkFacts::kOfItsTarget, &facts);
        },
-       {ErrorNumber::kFileAlreadyExists, EEXIST, ""}},
+       {ErrorNumber::kFileNotFound, ENOENT, "missing"}},
+      {"publishing over a folder",
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle folder,
+          FileHandle /*read_only*/) {
+         bool left = false;
+         return disk.PublishInFolder(folder, "file", "sub", &left);
+       },
+       {ErrorNumber::kFileAlreadyExists, EEXIST, "file"}},
       {"a write through a handle opened for reading",
-       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle read_only) {
+       [](PosixDisk& disk, const std::string& /*dir*/, FileHandle /*folder*/,
+          FileHandle read_only) {
          const std::vector<std::uint8_t> bytes(64, ' ');
          return disk.WriteAt(read_only, 0, bytes);
        },
        {ErrorNumber::kDiskMediaError, EBADF, ""}},
-      {"a file taken for a folder",
-       [](PosixDisk& disk, const std::string& dir, FileHandle /*reader*/) {
-         bool same = false;
-         return disk.SameDirectory(dir + "/sub", dir + "/file", &same);
-       },
-       {ErrorNumber::kDiskNotReady, 0, Path("file")}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.fail(disk_, dir_, reader), c.failure.number) << c.call;
-    EXPECT_EQ(disk_.LastFailure(), c.failure) << c.call;
-    std::uint64_t size = 0;
-    ASSERT_EQ(disk_.Size(reader, &size), ErrorNumber::kNone);
-    EXPECT_EQ(disk_.LastFailure(), c.failure) << c.call << ", then a call that succeeds";
+    EXPECT_EQ(c.fail(disk_, dir_, Folder(), reader), c.failure) << c.call;
   }
-  EXPECT_EQ(disk_.Close(reader), ErrorNumber::kNone);
+  EXPECT_TRUE(disk_.Close(reader).ok());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/mem_disk.h"
+#include "support/record_file_at.h"
 
 namespace logsnip {
 namespace {
@@ -273,6 +274,7 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   FaultyDisk faulty(disk_);
   faulty.FailAt(DiskCall::kWrite, 2, ErrorNumber::kDiskFull);
   RecordFile file = CreatedNew(faulty, "out");
+  const int folder_closes = faulty.CallCount(DiskCall::kClose);
   file.buffer() = Filled('a');
   RaiseIfFailed(file.Write(1));
   file.buffer() = Filled('b');
@@ -283,8 +285,8 @@ TEST_F(RecordFileTest, ADiskFullWriteClosesTheFileAndStoresNothing) {
   Bytes expected(128, 0);  // record 1, then the zeros of the failed write's half
   std::fill_n(expected.begin(), 64, 'a');
   EXPECT_EQ(Written("out"), expected);
-  EXPECT_EQ(file.Close(), ErrorNumber::kNone);  // already closed: nothing happens
-  EXPECT_EQ(faulty.CallCount(DiskCall::kClose), 1);
+  EXPECT_TRUE(file.Close().ok());  // already closed: nothing happens
+  EXPECT_EQ(faulty.CallCount(DiskCall::kClose), folder_closes + 1);
 }
 
 TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWasBeforeTheWrite) {
@@ -375,7 +377,7 @@ TEST_F(RecordFileTest, AReadFailureRaisesItsNumber) {
 TEST_F(RecordFileTest, OpeningAMissingFileRaisesFileNotFoundAndCreatesNothing) {
   EXPECT_EQ(ErrorOf([&] { OpenedForReading(disk_, "callers"); }), ErrorNumber::kFileNotFound);
   EXPECT_FALSE(disk_.HasFile("callers"));
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
 }
 
 TEST_F(RecordFileTest, CreatingAnExistingFileRaisesAlreadyExistsAndKeepsIt) {
@@ -398,14 +400,15 @@ TEST_F(RecordFileTest, TheCallersFileIsNeverWritten) {
   EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Write(1)); }), ErrorNumber::kDiskWriteProtect);
   RaiseIfFailed(file.Close());
   EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite).empty());
-  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreate).empty());
+  EXPECT_TRUE(disk_.CallsOf(DiskCall::kCreateInFolder).empty());
   EXPECT_EQ(Written("callers"), Pattern(650));
 }
 
 TEST_F(RecordFileTest, ClosingRaisesTheDiskErrorAndTheFileCountsAsClosed) {
   FaultyDisk faulty(disk_);
-  faulty.FailAt(DiskCall::kClose, 1, ErrorNumber::kDiskNotReady);
   RecordFile file = CreatedNew(faulty, "out");
+  faulty.FailAt(DiskCall::kClose, faulty.CallCount(DiskCall::kClose) + 1,
+                ErrorNumber::kDiskNotReady);
   EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Close()); }), ErrorNumber::kDiskNotReady);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
@@ -425,7 +428,7 @@ TEST_F(RecordFileTest, AFileClosesOnceWhenDestroyedOrMoved) {
     EXPECT_EQ(ReadOf(third, 1), RecordOf(Pattern(64), 1));
   }
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
-  EXPECT_EQ(disk_.CallsOf(DiskCall::kClose).size(), 2u);
+  EXPECT_EQ(disk_.FileCloses().size(), 2u);
 }
 
 }  // namespace

@@ -90,13 +90,13 @@ TEST_F(RenameProbeTest, ChangesNothingAndLeavesNothingOpen) {
   EXPECT_EQ(disk_.FileNames("."), before);
   EXPECT_EQ(disk_.FileNames("/floppy"), std::vector<std::string>{"save.dat"});
   EXPECT_EQ(disk_.OpenHandleCount(), 0);
-  for (DiskCall call : {DiskCall::kOpen, DiskCall::kCreate, DiskCall::kWrite}) {
+  for (DiskCall call : {DiskCall::kOpenInFolder, DiskCall::kCreateInFolder, DiskCall::kWrite}) {
     EXPECT_TRUE(disk_.CallsOf(call).empty());
   }
 }
 
 TEST_F(RenameProbeTest, AFailingDriveRaisesItsOwnNumber) {
-  faulty_.FailAt(DiskCall::kListFiles, 1, ErrorNumber::kDiskMediaError);
+  faulty_.FailAt(DiskCall::kListFolder, 1, ErrorNumber::kDiskMediaError);
   EXPECT_EQ(Probe("callers"), ErrorNumber::kDiskMediaError);
   EXPECT_EQ(Probe("callers"), ErrorNumber::kFileAlreadyExists);
 }

@@ -11,41 +11,42 @@
 #include <utility>
 
 #include "errors/program_error.h"
+#include "log/callers_names.h"
 #include "log/disk.h"
 #include "log/drives.h"
 #include "log/name_field.h"
-#include "log/callers_names.h"
 #include "log/numeric_value.h"
 #include "log/record_file.h"
 #include "log/rename_probe.h"
+#include "support/record_file_at.h"
 
 namespace logsnip::testing {
 
-// The file that RecordFile::OpenForReading opens.
+// The file at `path`, opened for reading (OpenForReadingAt).
 inline RecordFile OpenedForReading(Disk& disk, const std::string& path) {
   std::optional<RecordFile> file;
-  RaiseIfFailed(RecordFile::OpenForReading(disk, path, &file));
+  RaiseIfFailed(OpenForReadingAt(disk, path, &file));
   return *std::move(file);
 }
 
-// The file that RecordFile::CreateNew creates.
+// The new file at `path` (CreateNewAt).
 inline RecordFile CreatedNew(Disk& disk, const std::string& path,
                              WriteMode mode = WriteMode::kEachRecord) {
   std::optional<RecordFile> file;
-  RaiseIfFailed(RecordFile::CreateNew(disk, path, &file, mode));
+  RaiseIfFailed(CreateNewAt(disk, path, &file, mode));
   return *std::move(file);
 }
 
-// The failure of opening `path` for reading; kNone when it opens.
-inline ErrorNumber OpenFailure(Disk& disk, const std::string& path) {
+// The failure of opening `path` for reading; ok() when it opens.
+inline SystemFailure OpenFailure(Disk& disk, const std::string& path) {
   std::optional<RecordFile> file;
-  return RecordFile::OpenForReading(disk, path, &file);
+  return OpenForReadingAt(disk, path, &file);
 }
 
-// The failure of creating `path`; kNone when it is created.
-inline ErrorNumber CreateFailure(Disk& disk, const std::string& path) {
+// The failure of creating `path`; ok() when it is created.
+inline SystemFailure CreateFailure(Disk& disk, const std::string& path) {
   std::optional<RecordFile> file;
-  return RecordFile::CreateNew(disk, path, &file);
+  return CreateNewAt(disk, path, &file);
 }
 
 // Record `number` of `file`, as RecordFile::Read leaves it in the buffer.
@@ -82,18 +83,25 @@ inline std::string DirectoryOf(const Drives& drives, const NameField& field) {
   return dir;
 }
 
-// Drives::FindExisting's path.
+// Drives::FindExisting's name.
 inline std::string FindExistingOf(Drives& drives, const NameField& field) {
-  std::string path;
-  RaiseIfFailed(drives.FindExisting(field, &path));
-  return path;
+  std::string name;
+  RaiseIfFailed(drives.FindExisting(field, &name));
+  return name;
 }
 
-// Drives::PathForNew's path.
-inline std::string PathForNewOf(Drives& drives, const NameField& field) {
-  std::string path;
-  RaiseIfFailed(drives.PathForNew(field, &path));
-  return path;
+// The file that Drives::OpenExisting opens.
+inline RecordFile OpenedExisting(Drives& drives, const NameField& field) {
+  std::optional<RecordFile> file;
+  RaiseIfFailed(drives.OpenExisting(field, &file));
+  return *std::move(file);
+}
+
+// The file that Drives::CreateNew creates.
+inline RecordFile CreatedFor(Drives& drives, const NameField& field) {
+  std::optional<RecordFile> file;
+  RaiseIfFailed(drives.CreateNew(field, &file));
+  return *std::move(file);
 }
 
 // Drives::SameDirectory's answer.

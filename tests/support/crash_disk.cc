@@ -38,11 +38,9 @@ bool CopiesRecords(DiskCall call) {
 // something durable.
 bool MayChangeFiles(DiskCall call) {
   switch (call) {
-    case DiskCall::kCreate:
     case DiskCall::kWrite:
     case DiskCall::kTruncate:
     case DiskCall::kSync:
-    case DiskCall::kSyncDirectory:
     case DiskCall::kAppend:
     case DiskCall::kCreateInFolder:
     case DiskCall::kLinkInFolder:
@@ -129,8 +127,8 @@ void CrashDisk::PushMoment(std::string after, std::uint64_t next_inode) {
 }
 
 template <DiskCall kCall, typename Forward, typename... Args>
-ErrorNumber CrashDisk::Pass(Forward forward, const Args&... args) {
-  const ErrorNumber result = forward();
+SystemFailure CrashDisk::Pass(Forward forward, const Args&... args) {
+  SystemFailure result = forward();
   if constexpr (kCall == DiskCall::kTakeWriteLease) {
     const auto& [handle, taken, supported] = std::tie(args...);
     if (result == ErrorNumber::kNone && *taken) {
@@ -148,10 +146,10 @@ ErrorNumber CrashDisk::Pass(Forward forward, const Args&... args) {
 }
 
 template <typename Forward>
-ErrorNumber CrashDisk::Observe(DiskCall call, FileHandle handle, Forward forward) {
+SystemFailure CrashDisk::Observe(DiskCall call, FileHandle handle, Forward forward) {
   if (between_calls_ && !CopiesRecords(call)) between_calls_();
-  const ErrorNumber result = forward();
-  if (MayChangeFiles(call)) Note(call, handle, result);
+  SystemFailure result = forward();
+  if (MayChangeFiles(call)) Note(call, handle, result.number);
   return result;
 }
 
@@ -298,7 +296,7 @@ std::vector<MemDisk::Image> CrashDisk::CrashStates(const Moment& moment, Tears t
 
 #define LOGSNIP_CRASH_DISK_ARGUMENTS(...) __VA_ARGS__
 #define LOGSNIP_CRASH_DISK_CALL(kind, name, method, parameters, arguments)       \
-  ErrorNumber CrashDisk::method parameters {                                     \
+  SystemFailure CrashDisk::method parameters {                                   \
     return Observe(DiskCall::kind, FirstHandle arguments, [&] {                  \
       return Pass<DiskCall::kind>([&] { return DiskWrapper::method arguments; }, \
                                   LOGSNIP_CRASH_DISK_ARGUMENTS arguments);       \

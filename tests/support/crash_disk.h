@@ -20,9 +20,8 @@ namespace logsnip {
 
 // Wraps a MemDisk and keeps, beside what it holds, what a crash would
 // leave of it. A file's bytes (with its owner, group and mode) are durable
-// once it is synced; the names of a directory once its folder is synced
-// (SyncDirectory, which the command-line job does not call, makes nothing
-// durable). Until then a crash may keep or lose each change of names (a
+// once it is synced; the names of a directory once its folder is synced.
+// Until then a crash may keep or lose each change of names (a
 // create, link, rename, exchange or removal, as one) and each file's bytes
 // since its last sync, each independently of the others; of bytes added
 // since, it may also keep a part or their length alone (see CrashStates).
@@ -96,7 +95,7 @@ class CrashDisk final : public DiskWrapper {
 
  private:
   template <typename Forward>
-  ErrorNumber Observe(DiskCall call, FileHandle handle, Forward forward);
+  SystemFailure Observe(DiskCall call, FileHandle handle, Forward forward);
   // Notes the changes of names since the last look, what syncs made
   // durable, and the moment.
   void Note(DiskCall call, FileHandle handle, ErrorNumber result);
@@ -104,7 +103,7 @@ class CrashDisk final : public DiskWrapper {
   // The lease-aware steps of these calls around `forward`, the call
   // passed on; every other call is `forward` alone.
   template <DiskCall kCall, typename Forward, typename... Args>
-  ErrorNumber Pass(Forward forward, const Args&... args);
+  SystemFailure Pass(Forward forward, const Args&... args);
   // A logger's record: appended to `inode`, synced when `sync`.
   struct LoggerRecord {
     std::string path;

@@ -34,7 +34,7 @@ std::optional<Bytes> BytesIn(const MemDisk::Image& image, const std::string& nam
 class CrashDiskTest : public ::testing::Test {
  protected:
   CrashDiskTest() { EXPECT_EQ(crash_.OpenFolder(".", &folder_), ErrorNumber::kNone); }
-  ~CrashDiskTest() override { crash_.Close(folder_); }
+  ~CrashDiskTest() override { static_cast<void>(crash_.Close(folder_)); }
 
   // A disk whose "log", ten bytes, is durable.
   static MemDisk WithLog() {
@@ -56,7 +56,7 @@ TEST_F(CrashDiskTest, BytesAddedSinceASyncAreTornOrZeroFilledOneFileAtATime) {
   const std::vector<MemDisk::Image> whole =
       CrashDisk::CrashStates(crash_.moments().back(), CrashDisk::Tears::kNone);
   const std::vector<MemDisk::Image> states = CrashDisk::CrashStates(crash_.moments().back());
-  crash_.Close(log);
+  static_cast<void>(crash_.Close(log));
   ASSERT_EQ(whole.size(), 2U);
   EXPECT_EQ(BytesIn(whole[0], "log"), Filled(10, 1)) << "the durable state first";
   std::vector<std::size_t> lengths;
@@ -74,14 +74,14 @@ TEST_F(CrashDiskTest, BytesAddedSinceASyncAreTornOrZeroFilledOneFileAtATime) {
 TEST_F(CrashDiskTest, TornStatesOfTwoFilesAreNotMultipliedTogether) {
   FileHandle a = -1;
   FileHandle b = -1;
-  ASSERT_EQ(crash_.CreateInFolder(folder_, "a", &a), ErrorNumber::kNone);
-  ASSERT_EQ(crash_.CreateInFolder(folder_, "b", &b), ErrorNumber::kNone);
+  ASSERT_EQ(crash_.CreateInFolder(folder_, "a", NewFileAccess::kOwnerOnly, &a), ErrorNumber::kNone);
+  ASSERT_EQ(crash_.CreateInFolder(folder_, "b", NewFileAccess::kOwnerOnly, &b), ErrorNumber::kNone);
   ASSERT_EQ(crash_.SyncFolder(folder_), ErrorNumber::kNone);
   ASSERT_EQ(crash_.WriteAt(a, 0, Filled(2, 3)), ErrorNumber::kNone);
   ASSERT_EQ(crash_.WriteAt(b, 0, Filled(2, 4)), ErrorNumber::kNone);
   const std::vector<MemDisk::Image> states = CrashDisk::CrashStates(crash_.moments().back());
-  crash_.Close(a);
-  crash_.Close(b);
+  static_cast<void>(crash_.Close(a));
+  static_cast<void>(crash_.Close(b));
   // Each file kept or lost (4), then each torn at 1 byte or zero-filled
   // with the other kept or lost (2 x 2 x 2).
   EXPECT_EQ(states.size(), 12U);
@@ -109,7 +109,7 @@ TEST_F(CrashDiskTest, AnExchangeIsOneChangeOfNamesUntilTheFolderIsSynced) {
   EXPECT_EQ(BytesIn(states[1], "new"), Filled(10, 1));
   ASSERT_EQ(crash.SyncFolder(folder), ErrorNumber::kNone);
   EXPECT_TRUE(crash.moments().back().pending.empty());
-  crash.Close(folder);
+  static_cast<void>(crash.Close(folder));
 }
 
 TEST_F(CrashDiskTest, ALoggerWaitsForTheLeaseAndItsRecordsCountOnlyOnceMade) {
@@ -143,7 +143,7 @@ TEST_F(CrashDiskTest, ALoggerWaitsForTheLeaseAndItsRecordsCountOnlyOnceMade) {
   EXPECT_EQ(inner_.FileBytes("fresh"), made);
   // Made and synced: what a crash keeps.
   EXPECT_EQ(BytesIn(CrashDisk::CrashStates(crash_.moments().back())[0], "log"), made);
-  crash_.Close(log);
+  static_cast<void>(crash_.Close(log));
 }
 
 TEST_F(CrashDiskTest, ClosingTheLeasedHandleLetsTheLoggerGoOn) {

@@ -20,10 +20,6 @@
 // pass them on, in the order of the kinds' numbers. Adding a call to Disk
 // means adding its line here.
 #define LOGSNIP_DISK_CALLS(X)                                                                      \
-  X(kListFiles, "list-files", ListFiles,                                                           \
-    (const std::string& dir, std::vector<std::string>* names), (dir, names))                       \
-  X(kOpen, "open", OpenForReading, (const std::string& path, FileHandle* handle), (path, handle))  \
-  X(kCreate, "create", CreateNew, (const std::string& path, FileHandle* handle), (path, handle))   \
   X(kSize, "size", Size, (FileHandle handle, std::uint64_t * size), (handle, size))                \
   X(kRead, "read", ReadAt,                                                                         \
     (FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes, std::size_t * count), \
@@ -33,18 +29,16 @@
     (handle, offset, bytes))                                                                       \
   X(kTruncate, "truncate", Truncate, (FileHandle handle, std::uint64_t length), (handle, length))  \
   X(kClose, "close", Close, (FileHandle handle), (handle))                                         \
-  X(kSameDirectory, "same-directory", SameDirectory,                                               \
-    (const std::string& a, const std::string& b, bool* same), (a, b, same))                        \
   X(kSync, "sync", Sync, (FileHandle handle), (handle))                                            \
-  X(kSyncDirectory, "sync-directory", SyncDirectory, (const std::string& dir), (dir))              \
   X(kAppend, "append", Append, (FileHandle handle, std::span<const std::uint8_t> bytes),           \
     (handle, bytes))                                                                               \
   X(kOpenFolder, "open-folder", OpenFolder, (const std::string& dir, FileHandle* folder),          \
     (dir, folder))                                                                                 \
   X(kListFolder, "list-folder", ListFolder, (FileHandle folder, std::vector<std::string> * names), \
     (folder, names))                                                                               \
-  X(kExamine, "examine", Examine, (FileHandle folder, const std::string& name, FileFacts* facts),  \
-    (folder, name, facts))                                                                         \
+  X(kExamine, "examine", Examine,                                                                  \
+    (FileHandle folder, const std::string& name, LinkFacts links, FileFacts* facts),               \
+    (folder, name, links, facts))                                                                  \
   X(kExamineOpen, "examine-open", ExamineOpen, (FileHandle handle, FileFacts * facts),             \
     (handle, facts))                                                                               \
   X(kReadLink, "read-link", ReadLink,                                                              \
@@ -55,7 +49,8 @@
   X(kCreateUnnamed, "create-unnamed", CreateUnnamed,                                               \
     (FileHandle folder, FileHandle * handle, bool* supported), (folder, handle, supported))        \
   X(kCreateInFolder, "create-in-folder", CreateInFolder,                                           \
-    (FileHandle folder, const std::string& name, FileHandle* handle), (folder, name, handle))      \
+    (FileHandle folder, const std::string& name, NewFileAccess access, FileHandle* handle),        \
+    (folder, name, access, handle))                                                                \
   X(kLinkInFolder, "link-in-folder", LinkInFolder,                                                 \
     (FileHandle handle, FileHandle folder, const std::string& name), (handle, folder, name))       \
   X(kPublishInFolder, "publish-in-folder", PublishInFolder,                                        \
@@ -80,7 +75,7 @@
 // Declares, in a class derived from Disk, the override of one listed call:
 // write LOGSNIP_DISK_CALLS(LOGSNIP_DISK_CALL_OVERRIDE) in the class body.
 #define LOGSNIP_DISK_CALL_OVERRIDE(kind, name, method, parameters, arguments) \
-  ErrorNumber method parameters override;
+  SystemFailure method parameters override;
 
 namespace logsnip {
 

@@ -14,11 +14,11 @@ std::uint64_t BlockOf(int record) {
   return static_cast<std::uint64_t>(record - 1) / 2 * kBlock;
 }
 
-// Whether no other listing comes after call `i` before the first opening
-// of a file for reading (or the end of the log).
-bool IsLastListingBeforeOpen(const std::vector<DiskCallRecord>& calls, std::size_t i) {
-  for (std::size_t j = i + 1; j < calls.size() && calls[j].call != DiskCall::kOpen; ++j) {
-    if (calls[j].call == DiskCall::kListFiles) return false;
+// Whether no other folder is opened after call `i` before the first
+// opening of a file for reading (or the end of the log).
+bool IsLastLookUpBeforeOpen(const std::vector<DiskCallRecord>& calls, std::size_t i) {
+  for (std::size_t j = i + 1; j < calls.size() && calls[j].call != DiskCall::kOpenInFolder; ++j) {
+    if (calls[j].call == DiskCall::kOpenFolder) return false;
   }
   return true;
 }
@@ -40,7 +40,9 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
   };
   std::size_t next_read = 0;
   bool callers_open = false;
-  int listings_after_open = 0;
+  bool synced = false;
+  int look_ups_after_open = 0;
+  int folder_line = 0;
   std::array<int, kDiskCallKinds> counts{};
   std::vector<SweptOp> ops;
   std::ostringstream why;
@@ -48,42 +50,48 @@ std::vector<SweptOp> OpsWithLines(const std::vector<DiskCallRecord>& calls,
     const DiskCallRecord& call = calls[i];
     int line = 0;
     switch (call.call) {
-      case DiskCall::kSameDirectory: line = callers_open ? 0 : 610; break;
-      case DiskCall::kListFiles:
-        // A listing names only its directory. Before the CALLERS file is
-        // open, the last listing is the look-up of line 200 and those before
-        // it the name entry's; after it, the split's come as 300, 310, 320.
-        if (!callers_open) {
-          line = IsLastListingBeforeOpen(calls, i) ? 200 : 610;
-        } else if (listings_after_open < 3) {
-          constexpr std::array<int, 3> kSplitLines = {300, 310, 320};
-          line = kSplitLines[static_cast<std::size_t>(listings_after_open++)];
-        }
-        break;
-      case DiskCall::kOpen: callers_open = call.path == "callers"; [[fallthrough]];
-      case DiskCall::kSize: line = call.path == "callers" ? 200 : 0; break;
-      case DiskCall::kCreate: line = call.path == saved ? 310 : 320; break;
-      case DiskCall::kWrite: line = call.path == saved ? 390 : 460; break;
-      case DiskCall::kClose:
-      case DiskCall::kSync:
-      case DiskCall::kSyncDirectory: line = 480; break;
-      case DiskCall::kTruncate:
-        break;  // only after a failed write
-      // Only the command-line form appends, and reaches names through an
-      // open folder.
-      case DiskCall::kAppend:
       case DiskCall::kOpenFolder:
+        // Each step opens the folders it reaches. Before the CALLERS file
+        // is open, the last opening is the look-up of line 200 and those
+        // before it the name entry's; after it, the split's come as 300,
+        // 310, 320, and the folders synced at the end as 480.
+        if (!callers_open) {
+          line = IsLastLookUpBeforeOpen(calls, i) ? 200 : 610;
+        } else if (synced) {
+          line = 480;
+        } else if (look_ups_after_open < 3) {
+          constexpr std::array<int, 3> kSplitLines = {300, 310, 320};
+          line = kSplitLines[static_cast<std::size_t>(look_ups_after_open++)];
+        }
+        folder_line = line;
+        break;
       case DiskCall::kListFolder:
       case DiskCall::kExamine:
-      case DiskCall::kExamineOpen:
+      case DiskCall::kExamineOpen: line = folder_line; break;
+      case DiskCall::kOpenInFolder: callers_open = call.path == "callers"; [[fallthrough]];
+      case DiskCall::kSize: line = call.path == "callers" ? 200 : 0; break;
+      case DiskCall::kCreateInFolder: line = call.path == saved ? 310 : 320; break;
+      case DiskCall::kWrite: line = call.path == saved ? 390 : 460; break;
+      case DiskCall::kClose:
+        if (call.on_folder) {
+          // A folder, opened for one step: a failure to close it, which
+          // loses nothing, is no failure of the step.
+          ++counts[static_cast<std::size_t>(call.call)];
+          continue;
+        }
+        line = 480;
+        break;
+      case DiskCall::kSync: synced = true; [[fallthrough]];
+      case DiskCall::kSyncFolder: line = 480; break;
+      case DiskCall::kTruncate:
+        break;  // only after a failed write
+      // Only the command-line form appends, links, renames and locks.
+      case DiskCall::kAppend:
       case DiskCall::kReadLink:
-      case DiskCall::kOpenInFolder:
       case DiskCall::kCreateUnnamed:
-      case DiskCall::kCreateInFolder:
       case DiskCall::kLinkInFolder:
       case DiskCall::kPublishInFolder:
       case DiskCall::kRemoveFromFolder:
-      case DiskCall::kSyncFolder:
       case DiskCall::kSetOwnership:
       case DiskCall::kExchangeInFolder:
       case DiskCall::kLockFolder:

@@ -27,9 +27,11 @@ struct SweptOp {
 };
 
 // Gives each call of a fault-free run's log the line of its step: the
-// name entry's look-ups (610), the look-up and opening of "callers" (200), the probe
-// of "callers.new" and the two creations (300, 310, 320), the writes (390,
-// 460) and the close-all (480). A read of "callers" belongs to the first
+// name entry's look-ups (610), the look-up and opening of "callers" (200),
+// the probe of "callers.new" and the two creations (300, 310, 320), the
+// writes (390, 460) and the close-all (480), each look-up with the folder
+// it opens, lists and examines. The closes of those folders are left out:
+// they are no step's failure. A read of "callers" belongs to the first
 // of `reads` (the model's record reads, in order) that needs bytes the
 // last disk read did not fetch. `saved` is the saved file's path.
 // `problem` tells what does not fit: a call of no step, a read the model

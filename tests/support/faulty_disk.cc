@@ -41,183 +41,167 @@ std::optional<FaultyDisk::Fault> FaultyDisk::Next(DiskCall call) {
 }
 
 template <typename Forward>
-ErrorNumber FaultyDisk::FailOr(DiskCall call, Forward forward) {
+SystemFailure FaultyDisk::FailOr(DiskCall call, Forward forward) {
   std::optional<Fault> fault = Next(call);
-  return fault.has_value() && !fault->refusal.has_value() ? fault->error : forward();
+  if (fault.has_value() && !fault->refusal.has_value()) return Injected(*fault);
+  return forward();
 }
 
 template <typename Write>
-ErrorNumber FaultyDisk::WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes,
-                                    Write write) {
+SystemFailure FaultyDisk::WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes,
+                                      Write write) {
   std::optional<Fault> fault = Next(call);
   if (!fault.has_value() || fault->refusal.has_value()) return write(bytes);
   if (fault->stored > 0) {
     // What the inner disk says of the stored part does not matter: the
     // write fails with the chosen error all the same.
-    write(bytes.first(std::min(fault->stored, bytes.size())));
+    static_cast<void>(write(bytes.first(std::min(fault->stored, bytes.size()))));
   }
-  return fault->error;
+  return Injected(*fault);
 }
 
-ErrorNumber FaultyDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
-  return FailOr(DiskCall::kListFiles, [&] { return DiskWrapper::ListFiles(dir, names); });
-}
-
-ErrorNumber FaultyDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  return FailOr(DiskCall::kOpen, [&] { return DiskWrapper::OpenForReading(path, handle); });
-}
-
-ErrorNumber FaultyDisk::CreateNew(const std::string& path, FileHandle* handle) {
-  return FailOr(DiskCall::kCreate, [&] { return DiskWrapper::CreateNew(path, handle); });
-}
-
-ErrorNumber FaultyDisk::Size(FileHandle handle, std::uint64_t* size) {
+SystemFailure FaultyDisk::Size(FileHandle handle, std::uint64_t* size) {
   return FailOr(DiskCall::kSize, [&] { return DiskWrapper::Size(handle, size); });
 }
 
-ErrorNumber FaultyDisk::ReadAt(FileHandle handle, std::uint64_t offset,
-                               std::span<std::uint8_t> bytes, std::size_t* count) {
+SystemFailure FaultyDisk::ReadAt(FileHandle handle, std::uint64_t offset,
+                                 std::span<std::uint8_t> bytes, std::size_t* count) {
   return FailOr(DiskCall::kRead, [&] { return DiskWrapper::ReadAt(handle, offset, bytes, count); });
 }
 
-ErrorNumber FaultyDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                                std::span<const std::uint8_t> bytes) {
+SystemFailure FaultyDisk::WriteAt(FileHandle handle, std::uint64_t offset,
+                                  std::span<const std::uint8_t> bytes) {
   return WriteOrFail(DiskCall::kWrite, bytes, [&](std::span<const std::uint8_t> stored) {
     return DiskWrapper::WriteAt(handle, offset, stored);
   });
 }
 
-ErrorNumber FaultyDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
+SystemFailure FaultyDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
   return WriteOrFail(DiskCall::kAppend, bytes, [&](std::span<const std::uint8_t> stored) {
     return DiskWrapper::Append(handle, stored);
   });
 }
 
-ErrorNumber FaultyDisk::Truncate(FileHandle handle, std::uint64_t length) {
+SystemFailure FaultyDisk::Truncate(FileHandle handle, std::uint64_t length) {
   return FailOr(DiskCall::kTruncate, [&] { return DiskWrapper::Truncate(handle, length); });
 }
 
-ErrorNumber FaultyDisk::Close(FileHandle handle) {
+SystemFailure FaultyDisk::Close(FileHandle handle) {
   std::optional<Fault> fault = Next(DiskCall::kClose);
-  ErrorNumber closed = DiskWrapper::Close(handle);  // the handle is gone either way
-  return fault.has_value() ? fault->error : closed;
+  SystemFailure closed = DiskWrapper::Close(handle);  // the handle is gone either way
+  return fault.has_value() ? Injected(*fault) : closed;
 }
 
-ErrorNumber FaultyDisk::Sync(FileHandle handle) {
+SystemFailure FaultyDisk::Sync(FileHandle handle) {
   return FailOr(DiskCall::kSync, [&] { return DiskWrapper::Sync(handle); });
 }
 
-ErrorNumber FaultyDisk::SyncDirectory(const std::string& dir) {
-  return FailOr(DiskCall::kSyncDirectory, [&] { return DiskWrapper::SyncDirectory(dir); });
-}
-
-ErrorNumber FaultyDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
-  return FailOr(DiskCall::kSameDirectory, [&] { return DiskWrapper::SameDirectory(a, b, same); });
-}
-
-ErrorNumber FaultyDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+SystemFailure FaultyDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
   return FailOr(DiskCall::kOpenFolder, [&] { return DiskWrapper::OpenFolder(dir, folder); });
 }
 
-ErrorNumber FaultyDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+SystemFailure FaultyDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
   return FailOr(DiskCall::kListFolder, [&] { return DiskWrapper::ListFolder(folder, names); });
 }
 
-ErrorNumber FaultyDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
-  return FailOr(DiskCall::kExamine, [&] { return DiskWrapper::Examine(folder, name, facts); });
+SystemFailure FaultyDisk::Examine(FileHandle folder, const std::string& name, LinkFacts links,
+                                  FileFacts* facts) {
+  return FailOr(DiskCall::kExamine,
+                [&] { return DiskWrapper::Examine(folder, name, links, facts); });
 }
 
-ErrorNumber FaultyDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+SystemFailure FaultyDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   return FailOr(DiskCall::kExamineOpen, [&] { return DiskWrapper::ExamineOpen(handle, facts); });
 }
 
-ErrorNumber FaultyDisk::ReadLink(FileHandle folder, const std::string& name, std::string* target) {
+SystemFailure FaultyDisk::ReadLink(FileHandle folder, const std::string& name,
+                                   std::string* target) {
   return FailOr(DiskCall::kReadLink, [&] { return DiskWrapper::ReadLink(folder, name, target); });
 }
 
-ErrorNumber FaultyDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                     FileHandle* handle) {
+SystemFailure FaultyDisk::OpenInFolder(FileHandle folder, const std::string& name,
+                                       OpenIntent intent, FileHandle* handle) {
   return FailOr(DiskCall::kOpenInFolder,
                 [&] { return DiskWrapper::OpenInFolder(folder, name, intent, handle); });
 }
 
-ErrorNumber FaultyDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+SystemFailure FaultyDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
   return FailOr(DiskCall::kCreateUnnamed,
                 [&] { return DiskWrapper::CreateUnnamed(folder, handle, supported); });
 }
 
-ErrorNumber FaultyDisk::CreateInFolder(FileHandle folder, const std::string& name,
-                                       FileHandle* handle) {
+SystemFailure FaultyDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                         NewFileAccess access, FileHandle* handle) {
   return FailOr(DiskCall::kCreateInFolder,
-                [&] { return DiskWrapper::CreateInFolder(folder, name, handle); });
+                [&] { return DiskWrapper::CreateInFolder(folder, name, access, handle); });
 }
 
-ErrorNumber FaultyDisk::LinkInFolder(FileHandle handle, FileHandle folder,
-                                     const std::string& name) {
+SystemFailure FaultyDisk::LinkInFolder(FileHandle handle, FileHandle folder,
+                                       const std::string& name) {
   return FailOr(DiskCall::kLinkInFolder,
                 [&] { return DiskWrapper::LinkInFolder(handle, folder, name); });
 }
 
-ErrorNumber FaultyDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                        const std::string& to, bool* from_left) {
+SystemFailure FaultyDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                          const std::string& to, bool* from_left) {
   return FailOr(DiskCall::kPublishInFolder,
                 [&] { return DiskWrapper::PublishInFolder(folder, from, to, from_left); });
 }
 
-ErrorNumber FaultyDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+SystemFailure FaultyDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
   return FailOr(DiskCall::kRemoveFromFolder,
                 [&] { return DiskWrapper::RemoveFromFolder(folder, name); });
 }
 
-ErrorNumber FaultyDisk::SyncFolder(FileHandle folder) {
+SystemFailure FaultyDisk::SyncFolder(FileHandle folder) {
   return FailOr(DiskCall::kSyncFolder, [&] { return DiskWrapper::SyncFolder(folder); });
 }
 
-ErrorNumber FaultyDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                     std::uint32_t mode) {
+SystemFailure FaultyDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                       std::uint32_t mode) {
   return FailOr(DiskCall::kSetOwnership,
                 [&] { return DiskWrapper::SetOwnership(handle, owner, group, mode); });
 }
 
-ErrorNumber FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
-                                         const std::string& b, bool* supported) {
+SystemFailure FaultyDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                           const std::string& b, bool* supported) {
   std::optional<Fault> fault = Next(DiskCall::kExchangeInFolder);
   if (!fault.has_value()) return DiskWrapper::ExchangeInFolder(folder, a, b, supported);
-  if (!fault->refusal.has_value()) return fault->error;
+  if (!fault->refusal.has_value()) return Injected(*fault);
   *supported = false;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber FaultyDisk::LockFolder(FileHandle folder, bool* locked) {
+SystemFailure FaultyDisk::LockFolder(FileHandle folder, bool* locked) {
   std::optional<Fault> fault = Next(DiskCall::kLockFolder);
   if (!fault.has_value()) return DiskWrapper::LockFolder(folder, locked);
-  if (!fault->refusal.has_value()) return fault->error;
+  if (!fault->refusal.has_value()) return Injected(*fault);
   *locked = false;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber FaultyDisk::UnlockFolder(FileHandle folder) {
+SystemFailure FaultyDisk::UnlockFolder(FileHandle folder) {
   return FailOr(DiskCall::kUnlockFolder, [&] { return DiskWrapper::UnlockFolder(folder); });
 }
 
-ErrorNumber FaultyDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+SystemFailure FaultyDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
   std::optional<Fault> fault = Next(DiskCall::kTakeWriteLease);
   if (!fault.has_value()) return DiskWrapper::TakeWriteLease(handle, taken, supported);
-  if (!fault->refusal.has_value()) return fault->error;
+  if (!fault->refusal.has_value()) return Injected(*fault);
   *taken = false;
   *supported = *fault->refusal == Refusal::kHeldElsewhere;
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber FaultyDisk::ReleaseLease(FileHandle handle, bool* broken) {
+SystemFailure FaultyDisk::ReleaseLease(FileHandle handle, bool* broken) {
   std::optional<Fault> fault = Next(DiskCall::kReleaseLease);
   if (!fault.has_value()) return DiskWrapper::ReleaseLease(handle, broken);
-  if (!fault->refusal.has_value()) return fault->error;
+  if (!fault->refusal.has_value()) return Injected(*fault);
   // The lease is let go underneath all the same, so that it does not
   // outlive the job; what it says is replaced.
-  DiskWrapper::ReleaseLease(handle, broken);
+  static_cast<void>(DiskWrapper::ReleaseLease(handle, broken));
   *broken = true;
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

@@ -78,17 +78,19 @@ class FaultyDisk final : public DiskWrapper {
     std::optional<Refusal> refusal = std::nullopt;  // succeeds, refusing, instead
   };
   static std::size_t Index(DiskCall call) { return static_cast<std::size_t>(call); }
+  // What a call that `fault` fails returns: its error, from no errno.
+  static SystemFailure Injected(const Fault& fault) { return {fault.error, 0, {}}; }
   // Counts the call; the fault to inject, or nothing to forward it.
   std::optional<Fault> Next(DiskCall call);
   // Counts a call of kind `call`: its fault's error, or else what
   // `forward` (the call passed on) returns.
   template <typename Forward>
-  ErrorNumber FailOr(DiskCall call, Forward forward);
+  SystemFailure FailOr(DiskCall call, Forward forward);
   // A write of `bytes` by `write` (the call passed on, given the bytes to
   // store) of kind `call`: its fault's error, after the part it stores,
   // or else what the whole write returns.
   template <typename Write>
-  ErrorNumber WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes, Write write);
+  SystemFailure WriteOrFail(DiskCall call, std::span<const std::uint8_t> bytes, Write write);
 
   struct Hook {
     DiskCall call;

@@ -25,7 +25,7 @@ class FaultyDiskTest : public ::testing::Test {
     inner_.AddFile("log", Bytes{1, 2});
     EXPECT_EQ(faulty_.OpenFolder(".", &folder_), ErrorNumber::kNone);
   }
-  ~FaultyDiskTest() override { faulty_.Close(folder_); }
+  ~FaultyDiskTest() override { static_cast<void>(faulty_.Close(folder_)); }
 
   MemDisk inner_;
   FaultyDisk faulty_{inner_};
@@ -46,12 +46,13 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     ASSERT_EQ(faulty_.OpenInFolder(folder_, "out", OpenIntent::kAppendNotFollowing, &out),
               ErrorNumber::kNone);
     if (c.call == DiskCall::kWrite) {
-      faulty_.Close(out);
+      static_cast<void>(faulty_.Close(out));
       ASSERT_EQ(faulty_.RemoveFromFolder(folder_, "out"), ErrorNumber::kNone);
-      ASSERT_EQ(faulty_.CreateInFolder(folder_, "out", &out), ErrorNumber::kNone);
+      ASSERT_EQ(faulty_.CreateInFolder(folder_, "out", NewFileAccess::kOwnerOnly, &out),
+                ErrorNumber::kNone);
     }
     faulty_.FailPartWay(c.call, faulty_.CallCount(c.call) + 1, 3, ErrorNumber::kDiskFull);
-    ErrorNumber result = ErrorNumber::kNone;
+    SystemFailure result;
     if (std::string(c.what) == "write") {
       result = faulty_.WriteAt(out, 0, ten);
     } else if (std::string(c.what) == "gathered") {
@@ -63,7 +64,7 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     }
     EXPECT_EQ(result, ErrorNumber::kDiskFull);
     EXPECT_EQ(inner_.FileBytes("out"), Bytes({10, 11, 12}));
-    faulty_.Close(out);
+    static_cast<void>(faulty_.Close(out));
     inner_.RemoveFile("out");
   }
 }
@@ -105,7 +106,7 @@ TEST_F(FaultyDiskTest, TheExchangeTheLockAndTheLeaseCanBeRefusedOrFail) {
   EXPECT_EQ(faulty_.ReleaseLease(log, &broken), ErrorNumber::kNone);
   EXPECT_TRUE(broken);
   EXPECT_FALSE(inner_.IsLeased("log")) << "let go underneath all the same";
-  faulty_.Close(log);
+  static_cast<void>(faulty_.Close(log));
 }
 
 }  // namespace

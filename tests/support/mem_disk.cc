@@ -136,8 +136,9 @@ const MemDisk::NodePtr* MemDisk::FileAt(const Place& place) const {
   return file == dir->second.files.end() ? nullptr : &file->second;
 }
 
-ErrorNumber MemDisk::Log(DiskCallRecord record) {
-  ErrorNumber result = record.result;
+SystemFailure MemDisk::Log(DiskCallRecord record, std::string given) {
+  SystemFailure result{record.result, 0,
+                       record.result == ErrorNumber::kNone ? "" : std::move(given)};
   calls_.push_back(std::move(record));
   return result;
 }
@@ -251,6 +252,14 @@ std::vector<std::string> MemDisk::FileNames(const std::string& dir) const {
   return names;
 }
 
+std::vector<DiskCallRecord> MemDisk::FileCloses() const {
+  std::vector<DiskCallRecord> closes;
+  for (const DiskCallRecord& call : calls_) {
+    if (call.call == DiskCall::kClose && !call.on_folder) closes.push_back(call);
+  }
+  return closes;
+}
+
 std::vector<DiskCallRecord> MemDisk::CallsOf(DiskCall call) const {
   std::vector<DiskCallRecord> of;
   std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(of),
@@ -273,17 +282,6 @@ bool MemDisk::IsOpen(const std::string& path) const {
                      [&](const auto& entry) { return entry.second.path == normal; });
 }
 
-ErrorNumber MemDisk::ListFiles(const std::string& dir, std::vector<std::string>* names) {
-  std::string normal = NormalDir(dir);
-  DiskCallRecord record{DiskCall::kListFiles, normal};
-  if (StateOf(normal) != DirState::kPresent) {
-    record.result = ErrorNumber::kDiskNotReady;
-    return Log(std::move(record));
-  }
-  *names = FileNames(normal);
-  return Log(std::move(record));
-}
-
 ErrorNumber MemDisk::MissingDirectoryError(const std::string& dir) const {
   switch (StateOf(dir)) {
     case DirState::kPresent: return ErrorNumber::kNone;
@@ -293,46 +291,7 @@ ErrorNumber MemDisk::MissingDirectoryError(const std::string& dir) const {
   return ErrorNumber::kFileNotFound;
 }
 
-ErrorNumber MemDisk::OpenForReading(const std::string& path, FileHandle* handle) {
-  Place place = Split(path);
-  DiskCallRecord record{DiskCall::kOpen, Join(place.dir, place.name)};
-  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
-  }
-  const NodePtr* file = FileAt(place);
-  if (file == nullptr) {
-    record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
-  }
-  *handle = Open(record.path, *file, false);
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::CreateNew(const std::string& path, FileHandle* handle) {
-  Place place = Split(path);
-  DiskCallRecord record{DiskCall::kCreate, Join(place.dir, place.name)};
-  if (record.result = MissingDirectoryError(place.dir); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
-  }
-  Directory& dir = dirs_.at(place.dir);
-  if (place.name.empty()) {
-    record.result = ErrorNumber::kBadFileName;  // the path names a directory
-  } else if (place.name == "." || place.name == ".." || dir.files.contains(place.name) ||
-             IsSubdirectory(place.dir, place.name)) {
-    record.result = ErrorNumber::kFileAlreadyExists;
-  } else if (dir.write_protected) {
-    record.result = ErrorNumber::kDiskWriteProtect;
-  } else {
-    NodePtr node = NewNode({});
-    node->owner = identity_.user;
-    node->group = identity_.group;
-    dir.files[place.name] = node;
-    *handle = Open(record.path, node, true);
-  }
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::Size(FileHandle handle, std::uint64_t* size) {
+SystemFailure MemDisk::Size(FileHandle handle, std::uint64_t* size) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kSize, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -341,8 +300,8 @@ ErrorNumber MemDisk::Size(FileHandle handle, std::uint64_t* size) {
   return Log({DiskCall::kSize, open->second.path});
 }
 
-ErrorNumber MemDisk::ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                            std::size_t* count) {
+SystemFailure MemDisk::ReadAt(FileHandle handle, std::uint64_t offset,
+                              std::span<std::uint8_t> bytes, std::size_t* count) {
   DiskCallRecord record{DiskCall::kRead, "", offset, bytes.size()};
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
@@ -360,8 +319,8 @@ ErrorNumber MemDisk::ReadAt(FileHandle handle, std::uint64_t offset, std::span<s
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
-                             std::span<const std::uint8_t> bytes) {
+SystemFailure MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
+                               std::span<const std::uint8_t> bytes) {
   DiskCallRecord record{DiskCall::kWrite, "", offset, bytes.size()};
   auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.writable || open->second.appending) {
@@ -378,7 +337,7 @@ ErrorNumber MemDisk::WriteAt(FileHandle handle, std::uint64_t offset,
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
+SystemFailure MemDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {
   DiskCallRecord record{DiskCall::kAppend, "", 0, bytes.size()};
   auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.appending) {
@@ -393,7 +352,7 @@ ErrorNumber MemDisk::Append(FileHandle handle, std::span<const std::uint8_t> byt
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::Truncate(FileHandle handle, std::uint64_t length) {
+SystemFailure MemDisk::Truncate(FileHandle handle, std::uint64_t length) {
   DiskCallRecord record{DiskCall::kTruncate, "", length};
   auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.writable) {
@@ -406,12 +365,12 @@ ErrorNumber MemDisk::Truncate(FileHandle handle, std::uint64_t length) {
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::Close(FileHandle handle) {
+SystemFailure MemDisk::Close(FileHandle handle) {
   if (auto folder = folders_.find(handle); folder != folders_.end()) {
     std::string dir = folder->second;
     folders_.erase(folder);
     std::erase_if(folder_locks_, [&](const auto& lock) { return lock.second == handle; });
-    return Log({DiskCall::kClose, dir});
+    return Log({DiskCall::kClose, dir, 0, 0, ErrorNumber::kNone, true});
   }
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
@@ -423,19 +382,12 @@ ErrorNumber MemDisk::Close(FileHandle handle) {
   return Log({DiskCall::kClose, path});
 }
 
-ErrorNumber MemDisk::Sync(FileHandle handle) {
+SystemFailure MemDisk::Sync(FileHandle handle) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kSync, "", 0, 0, ErrorNumber::kDiskMediaError});
   }
   return Log({DiskCall::kSync, open->second.path});
-}
-
-ErrorNumber MemDisk::SyncDirectory(const std::string& dir) {
-  std::string normal = NormalDir(dir);
-  DiskCallRecord record{DiskCall::kSyncDirectory, normal};
-  if (StateOf(normal) != DirState::kPresent) record.result = ErrorNumber::kDiskNotReady;
-  return Log(std::move(record));
 }
 
 std::optional<FileHandle> MemDisk::OpenWriter(const std::string& path) {
@@ -474,31 +426,19 @@ bool MemDisk::ShrinkFile(const std::string& path, std::size_t length) {
   return true;
 }
 
-ErrorNumber MemDisk::SameDirectory(const std::string& a, const std::string& b, bool* same) {
-  std::string normal_a = NormalDir(a);
-  std::string normal_b = NormalDir(b);
-  DiskCallRecord record{DiskCall::kSameDirectory, normal_a + " = " + normal_b};
-  if (StateOf(normal_a) != DirState::kPresent || StateOf(normal_b) != DirState::kPresent) {
-    record.result = ErrorNumber::kDiskNotReady;
-    return Log(std::move(record));
-  }
-  *same = normal_a == normal_b;
-  return Log(std::move(record));
-}
-
-ErrorNumber MemDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
+SystemFailure MemDisk::OpenFolder(const std::string& dir, FileHandle* folder) {
   std::string normal = NormalDir(dir);
   DiskCallRecord record{DiskCall::kOpenFolder, normal};
   if (StateOf(normal) != DirState::kPresent) {
     record.result = ErrorNumber::kDiskNotReady;
-    return Log(std::move(record));
+    return Log(std::move(record), dir);
   }
   *folder = next_handle_++;
   folders_[*folder] = normal;
-  return Log(std::move(record));
+  return Log(std::move(record), dir);
 }
 
-ErrorNumber MemDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
+SystemFailure MemDisk::ListFolder(FileHandle folder, std::vector<std::string>* names) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kListFolder, dir == nullptr ? "" : *dir};
   if (dir == nullptr) {
@@ -513,24 +453,25 @@ ErrorNumber MemDisk::ListFolder(FileHandle folder, std::vector<std::string>* nam
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::Examine(FileHandle folder, const std::string& name, FileFacts* facts) {
+SystemFailure MemDisk::Examine(FileHandle folder, const std::string& name, LinkFacts /*links*/,
+                               FileFacts* facts) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kExamine, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   std::optional<FileFacts> found =
       IsUsableHostName(name) ? FactsOf(Join(*dir, name)) : std::nullopt;
   if (!found) {
     record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   *facts = *found;
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
-ErrorNumber MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
+SystemFailure MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   if (const std::string* dir = FolderOf(handle); dir != nullptr) {
     *facts = FactsOf(*dir).value();
     return Log({DiskCall::kExamineOpen, *dir});
@@ -543,31 +484,33 @@ ErrorNumber MemDisk::ExamineOpen(FileHandle handle, FileFacts* facts) {
   return Log({DiskCall::kExamineOpen, open->second.path});
 }
 
-ErrorNumber MemDisk::ReadLink(FileHandle folder, const std::string& name, std::string* /*target*/) {
+SystemFailure MemDisk::ReadLink(FileHandle folder, const std::string& name,
+                                std::string* /*target*/) {
   const std::string* dir = FolderOf(folder);
   return Log({DiskCall::kReadLink, dir == nullptr ? name : Join(*dir, name), 0, 0,
-              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound});
+              dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kFileNotFound},
+             name);
 }
 
-ErrorNumber MemDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                                  FileHandle* handle) {
+SystemFailure MemDisk::OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
+                                    FileHandle* handle) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kOpenInFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   const NodePtr* file = IsUsableHostName(name) ? FileAt({*dir, name}) : nullptr;
   if (file == nullptr) {
     record.result = ErrorNumber::kFileNotFound;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   const bool appending = intent == OpenIntent::kAppendNotFollowing;
   *handle = Open(record.path, *file, appending, appending);
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
-ErrorNumber MemDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
+SystemFailure MemDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kCreateUnnamed, dir == nullptr ? "" : *dir};
   if (dir == nullptr) {
@@ -588,44 +531,45 @@ ErrorNumber MemDisk::CreateUnnamed(FileHandle folder, FileHandle* handle, bool* 
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::CreateInFolder(FileHandle folder, const std::string& name,
-                                    FileHandle* handle) {
+SystemFailure MemDisk::CreateInFolder(FileHandle folder, const std::string& name,
+                                      NewFileAccess access, FileHandle* handle) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kCreateInFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   NodePtr node = NewNode({});
   node->owner = identity_.user;
   node->group = identity_.group;
-  node->mode = 0600;
+  // The umask of a usual session, 022.
+  node->mode = access == NewFileAccess::kOwnerOnly ? 0600 : 0644;
   dirs_.at(*dir).files[name] = node;
   *handle = Open(record.path, node, true);
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
-ErrorNumber MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
+SystemFailure MemDisk::LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kLinkInFolder, dir == nullptr ? name : Join(*dir, name)};
   auto open = handles_.find(handle);
   if (dir == nullptr || open == handles_.end()) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   if (record.result = NewEntryError(*dir, name); record.result != ErrorNumber::kNone) {
-    return Log(std::move(record));
+    return Log(std::move(record), name);
   }
   dirs_.at(*dir).files[name] = open->second.node;
   if (open->second.path.empty()) open->second.path = record.path;
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
-ErrorNumber MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
-                                     const std::string& to, bool* from_left) {
+SystemFailure MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
+                                       const std::string& to, bool* from_left) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{
       DiskCall::kPublishInFolder,
@@ -633,7 +577,7 @@ ErrorNumber MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
   *from_left = false;
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), from);
   }
   auto& files = dirs_.at(*dir).files;
   if (!files.contains(from)) {
@@ -642,10 +586,10 @@ ErrorNumber MemDisk::PublishInFolder(FileHandle folder, const std::string& from,
     files[to] = files.at(from);
     files.erase(from);
   }
-  return Log(std::move(record));
+  return Log(std::move(record), from);
 }
 
-ErrorNumber MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
+SystemFailure MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kRemoveFromFolder, dir == nullptr ? name : Join(*dir, name)};
   if (dir == nullptr) {
@@ -657,17 +601,17 @@ ErrorNumber MemDisk::RemoveFromFolder(FileHandle folder, const std::string& name
   } else {
     dirs_.at(*dir).files.erase(name);
   }
-  return Log(std::move(record));
+  return Log(std::move(record), name);
 }
 
-ErrorNumber MemDisk::SyncFolder(FileHandle folder) {
+SystemFailure MemDisk::SyncFolder(FileHandle folder) {
   const std::string* dir = FolderOf(folder);
   return Log({DiskCall::kSyncFolder, dir == nullptr ? "" : *dir, 0, 0,
               dir == nullptr ? ErrorNumber::kDiskMediaError : ErrorNumber::kNone});
 }
 
-ErrorNumber MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                                  std::uint32_t mode) {
+SystemFailure MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                                    std::uint32_t mode) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kSetOwnership, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -692,17 +636,17 @@ ErrorNumber MemDisk::SetOwnership(FileHandle handle, std::uint32_t owner, std::u
   return Log(std::move(record));
 }
 
-ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                                      bool* supported) {
+SystemFailure MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a,
+                                        const std::string& b, bool* supported) {
   const std::string* dir = FolderOf(folder);
   DiskCallRecord record{DiskCall::kExchangeInFolder,
                         dir == nullptr ? a + " <-> " + b : Join(*dir, a) + " <-> " + Join(*dir, b)};
   *supported = exchange_supported_;
   if (dir == nullptr) {
     record.result = ErrorNumber::kDiskMediaError;
-    return Log(std::move(record));
+    return Log(std::move(record), a);
   }
-  if (!exchange_supported_) return Log(std::move(record));
+  if (!exchange_supported_) return Log(std::move(record), a);
   auto& files = dirs_.at(*dir).files;
   if (IsSubdirectory(*dir, a) || IsSubdirectory(*dir, b)) {
     record.result = ErrorNumber::kDiskMediaError;  // only files swap here
@@ -713,10 +657,10 @@ ErrorNumber MemDisk::ExchangeInFolder(FileHandle folder, const std::string& a, c
   } else {
     std::swap(files.at(a), files.at(b));
   }
-  return Log(std::move(record));
+  return Log(std::move(record), a);
 }
 
-ErrorNumber MemDisk::LockFolder(FileHandle folder, bool* locked) {
+SystemFailure MemDisk::LockFolder(FileHandle folder, bool* locked) {
   const std::string* dir = FolderOf(folder);
   if (dir == nullptr) {
     return Log({DiskCall::kLockFolder, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -726,7 +670,7 @@ ErrorNumber MemDisk::LockFolder(FileHandle folder, bool* locked) {
   return Log({DiskCall::kLockFolder, *dir});
 }
 
-ErrorNumber MemDisk::UnlockFolder(FileHandle folder) {
+SystemFailure MemDisk::UnlockFolder(FileHandle folder) {
   const std::string* dir = FolderOf(folder);
   if (dir == nullptr) {
     return Log({DiskCall::kUnlockFolder, "", 0, 0, ErrorNumber::kDiskMediaError});
@@ -735,7 +679,7 @@ ErrorNumber MemDisk::UnlockFolder(FileHandle folder) {
   return Log({DiskCall::kUnlockFolder, *dir});
 }
 
-ErrorNumber MemDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
+SystemFailure MemDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* supported) {
   *taken = false;
   *supported = true;
   auto open = handles_.find(handle);
@@ -753,7 +697,7 @@ ErrorNumber MemDisk::TakeWriteLease(FileHandle handle, bool* taken, bool* suppor
   return Log({DiskCall::kTakeWriteLease, open->second.path});
 }
 
-ErrorNumber MemDisk::ReleaseLease(FileHandle handle, bool* broken) {
+SystemFailure MemDisk::ReleaseLease(FileHandle handle, bool* broken) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) {
     return Log({DiskCall::kReleaseLease, "", 0, 0, ErrorNumber::kDiskMediaError});

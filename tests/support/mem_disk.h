@@ -20,22 +20,23 @@
 
 namespace logsnip {
 
-// One call that a MemDisk answered.
+// One call that a MemDisk answered. A failure comes back with errno 0 and
+// the path or name the call was given.
 struct DiskCallRecord {
   DiskCall call;
-  // The path; the directory of a ListFiles; the two directories, joined
-  // by " = ", of a SameDirectory; the directory of a SyncDirectory; for
-  // the folder calls, see below.
+  // The path of the file or folder the call reaches (see the folder
+  // calls below).
   std::string path;
   // Reads and writes; where an append landed; the new length of a truncation.
   std::uint64_t offset = 0;
   std::size_t length = 0;  // reads, writes and appends: bytes asked for
   ErrorNumber result = ErrorNumber::kNone;
+  bool on_folder = false;  // a Close of a folder's handle
 };
 
 // A file system held in memory that keeps every contract of PosixDisk:
 // directories of ordinary files and subdirectories, exclusive creation,
-// zero-filled holes, listings of the ordinary files of a directory, files
+// zero-filled holes, listings of every entry of a directory, files
 // with several names (links) or none (unnamed files), owners, groups and
 // permission bits. Paths split at their last "/"; a path without one lies
 // in ".", which exists from the start. Directory names are compared after
@@ -117,74 +118,74 @@ class MemDisk final : public Disk {
   std::vector<DiskCallRecord> CallsOf(DiskCall call) const;
   std::vector<DiskCallRecord> CallsOf(DiskCall call, const std::string& path) const;
   void ClearCalls() { calls_.clear(); }
+  // The closes of files, in order, leaving out those of folders.
+  std::vector<DiskCallRecord> FileCloses() const;
   // Handles not yet closed, open folders among them.
   int OpenHandleCount() const { return static_cast<int>(handles_.size() + folders_.size()); }
   // Whether some open handle is on `path`.
   bool IsOpen(const std::string& path) const;
 
-  ErrorNumber ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  ErrorNumber OpenForReading(const std::string& path, FileHandle* handle) override;
-  ErrorNumber CreateNew(const std::string& path, FileHandle* handle) override;
-  ErrorNumber Size(FileHandle handle, std::uint64_t* size) override;
-  ErrorNumber ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                     std::size_t* count) override;
+  SystemFailure Size(FileHandle handle, std::uint64_t* size) override;
+  SystemFailure ReadAt(FileHandle handle, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                       std::size_t* count) override;
   // A handle opened for reading or for appending refuses it with
   // kDiskMediaError (where a write at an offset through an appending
   // handle lands differs between hosts, so nothing may rely on it).
-  ErrorNumber WriteAt(FileHandle handle, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
+  SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) override;
   // Logged with the offset the bytes landed at. Any handle but one that
   // OpenInFolder opened for appending refuses it with kDiskMediaError.
-  ErrorNumber Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
-  ErrorNumber Truncate(FileHandle handle, std::uint64_t length) override;
+  SystemFailure Append(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  SystemFailure Truncate(FileHandle handle, std::uint64_t length) override;
   // Closes a file or a folder.
-  ErrorNumber Close(FileHandle handle) override;
+  SystemFailure Close(FileHandle handle) override;
   // A handle that is not open gives kDiskMediaError.
-  ErrorNumber Sync(FileHandle handle) override;
-  // A missing directory gives kDiskNotReady.
-  ErrorNumber SyncDirectory(const std::string& dir) override;
-  ErrorNumber SameDirectory(const std::string& a, const std::string& b, bool* same) override;
+  SystemFailure Sync(FileHandle handle) override;
   // The folder calls are logged with the path of the name they reach
   // (the folder's own for OpenFolder, ListFolder, CreateUnnamed and
   // SyncFolder; "FROM -> TO" for a rename). A folder handle given where a
   // file's is wanted, or the other way round, gives kDiskMediaError.
-  ErrorNumber OpenFolder(const std::string& dir, FileHandle* folder) override;
-  ErrorNumber ListFolder(FileHandle folder, std::vector<std::string>* names) override;
-  ErrorNumber Examine(FileHandle folder, const std::string& name, FileFacts* facts) override;
-  ErrorNumber ExamineOpen(FileHandle handle, FileFacts* facts) override;
+  SystemFailure OpenFolder(const std::string& dir, FileHandle* folder) override;
+  SystemFailure ListFolder(FileHandle folder, std::vector<std::string>* names) override;
+  // There are no links: either LinkFacts tells the same.
+  SystemFailure Examine(FileHandle folder, const std::string& name, LinkFacts links,
+                        FileFacts* facts) override;
+  SystemFailure ExamineOpen(FileHandle handle, FileFacts* facts) override;
   // There are no links: always kFileNotFound.
-  ErrorNumber ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
-  ErrorNumber OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
-                           FileHandle* handle) override;
-  ErrorNumber CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
-  ErrorNumber CreateInFolder(FileHandle folder, const std::string& name,
+  SystemFailure ReadLink(FileHandle folder, const std::string& name, std::string* target) override;
+  SystemFailure OpenInFolder(FileHandle folder, const std::string& name, OpenIntent intent,
                              FileHandle* handle) override;
-  ErrorNumber LinkInFolder(FileHandle handle, FileHandle folder, const std::string& name) override;
+  SystemFailure CreateUnnamed(FileHandle folder, FileHandle* handle, bool* supported) override;
+  // The permission bits: 0600, or 0666 less a umask of 022.
+  SystemFailure CreateInFolder(FileHandle folder, const std::string& name, NewFileAccess access,
+                               FileHandle* handle) override;
+  SystemFailure LinkInFolder(FileHandle handle, FileHandle folder,
+                             const std::string& name) override;
   // Never leaves the old name.
-  ErrorNumber PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
-                              bool* from_left) override;
-  ErrorNumber RemoveFromFolder(FileHandle folder, const std::string& name) override;
-  ErrorNumber SyncFolder(FileHandle folder) override;
+  SystemFailure PublishInFolder(FileHandle folder, const std::string& from, const std::string& to,
+                                bool* from_left) override;
+  SystemFailure RemoveFromFolder(FileHandle folder, const std::string& name) override;
+  SystemFailure SyncFolder(FileHandle folder) override;
   // Without privilege, another owner, or a group that the identity lacks,
   // gives kDiskWriteProtect and changes nothing.
-  ErrorNumber SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
-                           std::uint32_t mode) override;
+  SystemFailure SetOwnership(FileHandle handle, std::uint32_t owner, std::uint32_t group,
+                             std::uint32_t mode) override;
   // Swaps two files of the folder; a subdirectory of either name gives
   // kDiskMediaError, a write-protected folder kDiskWriteProtect. Logged
   // as "A <-> B".
-  ErrorNumber ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
-                               bool* supported) override;
+  SystemFailure ExchangeInFolder(FileHandle folder, const std::string& a, const std::string& b,
+                                 bool* supported) override;
   // The lock of a directory (by its inode) is held by the folder handle
   // that took it; any other handle of that directory is refused it. Close
   // gives it up.
-  ErrorNumber LockFolder(FileHandle folder, bool* locked) override;
-  ErrorNumber UnlockFolder(FileHandle folder) override;
+  SystemFailure LockFolder(FileHandle folder, bool* locked) override;
+  SystemFailure UnlockFolder(FileHandle folder) override;
   // Taken when no other handle is open on the file. While it is held,
   // every opening of the file through this disk by another handle breaks
   // it (nothing here can wait). Close gives it up.
-  ErrorNumber TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
+  SystemFailure TakeWriteLease(FileHandle handle, bool* taken, bool* supported) override;
   // Broken too when `handle` holds no lease.
-  ErrorNumber ReleaseLease(FileHandle handle, bool* broken) override;
+  SystemFailure ReleaseLease(FileHandle handle, bool* broken) override;
   // Opens the file at `path` for appending as another program's writer
   // would (not logged): the handle holds the file open, so that a lease
   // is refused, until Close closes it. Nothing when there is no such file.
@@ -249,7 +250,9 @@ class MemDisk final : public Disk {
   const std::string* FolderOf(FileHandle folder) const;
   // Whether `name` may be given to a new entry of `dir`: kNone, or why not.
   ErrorNumber NewEntryError(const std::string& dir, const std::string& name) const;
-  ErrorNumber Log(DiskCallRecord record);
+  // Logs the call; its failure, if it is one, with the path or name
+  // `given`.
+  SystemFailure Log(DiskCallRecord record, std::string given = {});
   // How many names of any directory lead to `node`.
   std::uint64_t LinksOf(const NodePtr& node) const;
   // The facts of a file that `node` is.
