@@ -112,18 +112,19 @@ SystemFailure Drives::Find(const OpenedFolder& folder, const std::string& name,
 }
 
 SystemFailure Drives::OpenFolderOf(const NameField& field, ErrorNumber unusable,
-                                   OpenedFolder* folder, std::string* name) {
-  std::string dir;
-  if (SystemFailure failure = Directory(field, &dir); !failure.ok()) return failure;
+                                   OpenedFolder* folder, std::string* dir, std::string* name) {
+  if (SystemFailure failure = Directory(field, dir); !failure.ok()) return failure;
   *name = HostName(DesignatedName(field));
   if (!IsUsableHostName(*name)) return Refusal(unusable);
-  return folder->Open(dir);
+  return folder->Open(*dir);
 }
 
 SystemFailure Drives::FindExisting(const NameField& field, std::string* name) {
   OpenedFolder folder(disk_);
+  std::string dir;
   std::string host_name;
-  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &host_name);
+  if (SystemFailure failure =
+          OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &dir, &host_name);
       !failure.ok()) {
     return failure;
   }
@@ -136,8 +137,10 @@ SystemFailure Drives::FindExisting(const NameField& field, std::string* name) {
 
 SystemFailure Drives::OpenExisting(const NameField& field, std::optional<RecordFile>* file) {
   OpenedFolder folder(disk_);
+  std::string dir;
   std::string host_name;
-  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &host_name);
+  if (SystemFailure failure =
+          OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &dir, &host_name);
       !failure.ok()) {
     return failure;
   }
@@ -149,16 +152,16 @@ SystemFailure Drives::OpenExisting(const NameField& field, std::optional<RecordF
 
 SystemFailure Drives::CreateNew(const NameField& field, std::optional<RecordFile>* file) {
   OpenedFolder folder(disk_);
+  std::string dir;
   std::string host_name;
-  if (SystemFailure failure = OpenFolderOf(field, ErrorNumber::kBadFileName, &folder, &host_name);
+  if (SystemFailure failure =
+          OpenFolderOf(field, ErrorNumber::kBadFileName, &folder, &dir, &host_name);
       !failure.ok()) {
     return failure;
   }
   std::optional<std::string> found;
   if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
   if (found) return Refusal(ErrorNumber::kFileAlreadyExists);
-  std::string dir;
-  static_cast<void>(Directory(field, &dir));  // found above
   return RecordFile::CreateInFolder(disk_, folder.handle(), host_name, NewFileAccess::kAsUmaskLets,
                                     std::move(dir), file);
 }

@@ -83,12 +83,13 @@ class Drives {
   // failure.
   SystemFailure Find(const OpenedFolder& folder, const std::string& name,
                      std::optional<std::string>* found);
-  // Opens the directory of the field's drive into `*folder` and puts the
-  // field's host name into `*name`. Returns as Directory does, `unusable`
-  // for a name the host cannot hold (checked before the folder is opened),
-  // and the disk's failure of opening it.
+  // Puts the directory of the field's drive into `*dir` and the field's
+  // host name into `*name`, then opens the directory into `*folder`.
+  // Returns as Directory does, `unusable` for a name the host cannot hold
+  // (checked before the folder is opened), and the disk's failure of
+  // opening it.
   SystemFailure OpenFolderOf(const NameField& field, ErrorNumber unusable, OpenedFolder* folder,
-                             std::string* name);
+                             std::string* dir, std::string* name);
 
   Disk& disk_;
   DriveDirectories directories_;

@@ -28,7 +28,7 @@ SystemFailure LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* 
   const std::uint64_t end = std::min<std::uint64_t>(start + kRecordBytes, length_);
   if (start < piece_start_ || end > piece_start_ + piece_.size()) {
     if (SystemFailure error = Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
-        error != ErrorNumber::kNone) {
+        !error.ok()) {
       return error;
     }
   }
@@ -43,8 +43,7 @@ SystemFailure LogReader::Load(std::uint64_t start) {
   piece_.resize(size);
   piece_start_ = start;
   std::size_t read = 0;
-  if (SystemFailure error = disk_->ReadAt(handle_, start, piece_, &read);
-      error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->ReadAt(handle_, start, piece_, &read); !error.ok()) {
     piece_.clear();
     return error;
   }

@@ -155,7 +155,7 @@ ErrorNumber RecordFile::CheckNumber(int number, bool writing) const {
 SystemFailure RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
   const bool gathered = mode_ == WriteMode::kGathered && offset >= gathered_start_;
   if (writable_ && !gathered) {
-    if (SystemFailure error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
+    if (SystemFailure error = HoldBlock(offset); !error.ok()) return error;
     *block = last_block_;
     return {};
   }
@@ -176,7 +176,7 @@ SystemFailure RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
     cache_offset_ = start;
     std::size_t count = 0;
     SystemFailure error = disk_->ReadAt(handle_, start, cache_, &count);
-    if (error != ErrorNumber::kNone) {
+    if (!error.ok()) {
       cache_.clear();
       return error;
     }
@@ -197,9 +197,9 @@ SystemFailure RecordFile::HoldBlock(std::uint64_t offset) {
   if (offset < length_) {
     const std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
     std::size_t count = 0;
-    const SystemFailure error = disk_->ReadAt(
+    SystemFailure error = disk_->ReadAt(
         handle_, offset, std::span(last_block_).first(static_cast<std::size_t>(in_file)), &count);
-    if (error != ErrorNumber::kNone) return error;
+    if (!error.ok()) return error;
   }
   last_block_offset_ = offset;
   last_block_known_ = true;
@@ -220,7 +220,7 @@ SystemFailure RecordFile::Read(int number) {
     return {};
   }
   Block block;
-  if (SystemFailure error = LoadBlock(BlockOffset(number), &block); error != ErrorNumber::kNone) {
+  if (SystemFailure error = LoadBlock(BlockOffset(number), &block); !error.ok()) {
     return error;
   }
   auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
@@ -235,7 +235,7 @@ SystemFailure RecordFile::Write(int number) {
   std::uint64_t offset = BlockOffset(number);
   if (mode_ == WriteMode::kGathered) {
     if (offset < gathered_start_) {
-      if (SystemFailure error = Flush(); error != ErrorNumber::kNone) return error;
+      if (SystemFailure error = Flush(); !error.ok()) return error;
     } else {
       // Into the gathered blocks: a new block starts as zeros.
       const auto at = static_cast<std::size_t>(offset - gathered_start_);
@@ -248,13 +248,12 @@ SystemFailure RecordFile::Write(int number) {
   }
   // The record goes into the block as the file holds it (zeros for a new
   // one), in place; its half's old bytes are kept until the write is done.
-  if (SystemFailure error = HoldBlock(offset); error != ErrorNumber::kNone) return error;
+  if (SystemFailure error = HoldBlock(offset); !error.ok()) return error;
   std::uint8_t* const half = last_block_.data() + HalfOffset(number);
   LogRecord before;
   std::memcpy(before.data(), half, kRecordLength);
   std::memcpy(half, buffer_.data(), kRecordLength);
-  if (SystemFailure error = disk_->WriteAt(handle_, offset, last_block_);
-      error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->WriteAt(handle_, offset, last_block_); !error.ok()) {
     // Part of the block may have reached the disk. A block that the file
     // already held gets its old bytes back (the record before it stays, the
     // torn half is zeros again); a new block is cut off with the file's
@@ -294,8 +293,7 @@ SystemFailure RecordFile::WriteRecords(int first,
   static constexpr LogRecord kZeroHalf{};
   if (records % 2 == 1) all.emplace_back(kZeroHalf);
   ForgetCache();
-  if (SystemFailure error = disk_->WriteGatheredAt(handle_, offset, all);
-      error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->WriteGatheredAt(handle_, offset, all); !error.ok()) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
     static_cast<void>(disk_->Truncate(handle_, length_));
@@ -324,7 +322,7 @@ SystemFailure RecordFile::AppendRecords(std::int64_t written,
   ForgetCache();
   if (SystemFailure error = disk_->WriteGatheredAt(
           handle_, offset, std::span<const std::span<const std::uint8_t>>(pieces).first(used));
-      error != ErrorNumber::kNone) {
+      !error.ok()) {
     // Whatever part reached the disk is cut off again, and the zero half
     // of an odd count put back; should that fail too, the write's error is
     // the one told.
@@ -341,8 +339,7 @@ SystemFailure RecordFile::AppendRecords(std::int64_t written,
 SystemFailure RecordFile::Flush() {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   if (gathered_.empty()) return {};
-  if (SystemFailure error = disk_->WriteAt(handle_, gathered_start_, gathered_);
-      error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->WriteAt(handle_, gathered_start_, gathered_); !error.ok()) {
     // Whatever part reached the disk is cut off again; should that fail
     // too, the write's error is the one told.
     gathered_.clear();
@@ -361,7 +358,7 @@ SystemFailure RecordFile::Flush() {
 SystemFailure RecordFile::RefreshLength() {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   std::uint64_t length = 0;
-  if (SystemFailure error = disk_->Size(handle_, &length); error != ErrorNumber::kNone) {
+  if (SystemFailure error = disk_->Size(handle_, &length); !error.ok()) {
     return error;
   }
   length_ = length;
@@ -372,14 +369,14 @@ SystemFailure RecordFile::RefreshLength() {
 SystemFailure RecordFile::Sync() {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   if (!writable_) return {};
-  if (SystemFailure error = Flush(); error != ErrorNumber::kNone) return error;
+  if (SystemFailure error = Flush(); !error.ok()) return error;
   return disk_->Sync(handle_);
 }
 
 SystemFailure RecordFile::Close() {
   if (!open_) return {};
   if (!gathered_.empty()) {
-    if (SystemFailure error = Flush(); error != ErrorNumber::kNone) {
+    if (SystemFailure error = Flush(); !error.ok()) {
       CloseQuietly();
       return error;
     }
