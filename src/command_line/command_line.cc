@@ -13,6 +13,7 @@
 #include "command_line/job_report.h"
 #include "command_line/name_text.h"
 #include "errors/error_number.h"
+#include "errors/step_runner.h"
 #include "log/date_check.h"
 #include "log/name_field.h"
 #include "log/on_or_before.h"
@@ -326,7 +327,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                                                         "\" is no character of the code page of "
                                                         "names (see FILE NAMES in logsnip(1))");
     }
-    const std::string made = NameAsMade(*text, ParseNameField(*text));
+    const NameField field = ParseNameField(*text);
+    const std::string made = NameAsMade(*text, field);
     if (made != options.saved) {
       // Only the points and blanks at its end dropped, or the name cut.
       const std::string_view kept =
@@ -340,7 +342,35 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   } catch (const ProgramError& error) {
     return Usage(options.saved, ErrorText(error.number()));
   }
+  if (!CheckSplit(options.date, options.on_or_before, options.saved, &options)) {
+    return Usage(options.saved, ErrorText(ErrorNumber::kBadFileName));
+  }
   return line;
+}
+
+bool CheckSplit(std::string_view date, bool on_or_before, std::string_view saved,
+                UnattendedOptions* options) {
+  StepRunner steps = StepRunner::Unhandled();
+  std::optional<FinalDate> final_date = CheckFinalDate(steps, date);
+  if (!final_date) return false;
+  const std::optional<CalendarDate> day = FinalDateDay(date);
+  if (!day || day->day > DaysInMonth(day->year, day->month)) return false;
+  NameField field;
+  try {
+    std::string lacking;
+    const std::optional<std::string> text = NameInCodePage(saved, &lacking);
+    if (!text) return false;
+    field = ParseNameField(*text);
+  } catch (const ProgramError&) {
+    return false;
+  }
+  options->date = date;
+  options->on_or_before = on_or_before;
+  options->final_date = on_or_before ? std::nullopt : std::move(final_date);
+  options->last_day = *day;
+  options->saved = saved;
+  options->saved_field = field;
+  return true;
 }
 
 std::string UsageText() {

@@ -99,13 +99,6 @@ std::string ShownName(std::string_view text) {
   return shown;
 }
 
-NameField SavedNameField(std::string_view utf8) {
-  std::string lacking;
-  const std::optional<std::string> text = NameInCodePage(utf8, &lacking);
-  if (!text) Raise(ErrorNumber::kBadFileName);
-  return ParseNameField(*text);
-}
-
 std::string NameAsMade(std::string_view text, const NameField& field) {
   const std::size_t colon = text.find(':');
   const std::string_view prefix = colon == std::string_view::npos ? "" : text.substr(0, colon + 1);

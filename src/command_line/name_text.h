@@ -18,11 +18,6 @@ namespace logsnip {
 // (empty for bytes that are no UTF-8).
 std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* lacking);
 
-// The name field of the saved name as given: NameInCodePage, then the name
-// rules. Raises kBadFileName for a name that they refuse or that the code
-// page cannot hold.
-NameField SavedNameField(std::string_view utf8);
-
 // The name that the file of `field`, read from `text` (the code page
 // text), gets, in the form it was given: the drive prefix as written, then
 // the designated name as the host holds it (UTF-8). It differs from the

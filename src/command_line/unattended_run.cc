@@ -119,16 +119,17 @@ Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, Output
   return ownership;
 }
 
-// The test of the cut record that the options ask for. The options are as
-// ParseCommandLine gives them: the date passed the date check and, for
-// --on-or-before, ends in a two-digit year.
+// The test of the cut record that the options ask for, on the checked
+// date that they hold.
 CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
   if (options.on_or_before) {
-    const CalendarDate last_day = FinalDateDay(options.date).value();
-    return [last_day](const LogRecord& record) { return RecordOnOrBefore(record, last_day); };
+    return [last_day = options.last_day](const LogRecord& record) {
+      return RecordOnOrBefore(record, last_day);
+    };
   }
-  return [&steps, final_date = CheckFinalDate(steps, options.date).value()](
-             const LogRecord& record) { return RecordHasFinalDate(steps, record, final_date); };
+  return [&steps, &final_date = *options.final_date](const LogRecord& record) {
+    return RecordHasFinalDate(steps, record, final_date);
+  };
 }
 
 // An output's name in its folder, as the checks before any writing find
@@ -289,7 +290,6 @@ class UnattendedJob {
   std::string working_on_;
   StatusRule status_of_ = FailureStatus;
 
-  NameField saved_field_;
   OutputName saved_name_;
   OutputName fresh_name_;
   RunIdentity who_;
@@ -346,15 +346,14 @@ std::vector<Folder*> UnattendedJob::Folders() {
 // file. Whether a file has it is seen once its folder is open.
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
   WorkingOn(options_.saved, NameStatus);
-  saved_field_ = SavedNameField(options_.saved);
-  if (NamesNewCallersFile(drives_, saved_field_)) {
+  if (NamesNewCallersFile(drives_, options_.saved_field)) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  if (NamesCallersFile(drives_, saved_field_)) {
+  if (NamesCallersFile(drives_, options_.saved_field)) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the CALLERS file");
   }
-  drives_.Directory(saved_field_);
-  if (!IsUsableHostName(Drives::HostNameOf(saved_field_))) Raise(ErrorNumber::kBadFileName);
+  drives_.Directory(options_.saved_field);
+  if (!IsUsableHostName(Drives::HostNameOf(options_.saved_field))) Raise(ErrorNumber::kBadFileName);
   return std::nullopt;
 }
 
@@ -366,9 +365,9 @@ std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   // The saved file's folder is reached through the saved name, which a
   // failure names.
   WorkingOn(options_.saved, NameStatus);
-  saved_folder_.emplace(disk_, drives_.Directory(saved_field_));
+  saved_folder_.emplace(disk_, drives_.Directory(options_.saved_field));
   if (saved_folder_->IsSameAs(*folder_)) saved_folder_.reset();
-  saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+  saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, options_.saved_field);
   return std::nullopt;
 }
 
@@ -445,7 +444,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
     // An earlier job undone or finished may have removed or made a file
     // of the saved name: it is looked up again.
     WorkingOn(options_.saved, NameStatus);
-    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, options_.saved_field);
     return std::nullopt;
   }
   UnattendedResult result;

@@ -33,14 +33,16 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = false,
                       bool dry_run = false, bool replace = false, std::string directory = "",
                       std::chrono::seconds wait = std::chrono::seconds(10), bool quiet = false) {
-  return {std::move(date),
-          on_or_before,
-          std::move(saved),
-          dry_run,
-          replace,
-          std::move(directory),
-          wait,
-          quiet};
+  UnattendedOptions options;
+  options.date = std::move(date);
+  options.on_or_before = on_or_before;
+  options.saved = std::move(saved);
+  options.dry_run = dry_run;
+  options.replace = replace;
+  options.directory = std::move(directory);
+  options.wait = wait;
+  options.quiet = quiet;
+  return options;
 }
 
 // The day the table's runs take for today.
@@ -66,6 +68,16 @@ TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   EXPECT_EQ(line.options.directory, c.options.directory);
   EXPECT_EQ(line.options.wait, c.options.wait);
   EXPECT_EQ(line.options.quiet, c.options.quiet);
+  if (c.action != CommandLine::Action::kRun) return;
+  // The checked values that the job takes as they are.
+  UnattendedOptions checked;
+  ASSERT_TRUE(CheckSplit(c.options.date, c.options.on_or_before, c.options.saved, &checked));
+  EXPECT_EQ(line.options.final_date.has_value(), !c.options.on_or_before);
+  if (line.options.final_date) {
+    EXPECT_EQ(line.options.final_date->text(), c.options.date);
+  }
+  EXPECT_EQ(line.options.last_day, checked.last_day);
+  EXPECT_EQ(line.options.saved_field, checked.saved_field);
 }
 
 TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {

@@ -44,9 +44,7 @@ using testing::ZeroFiller;
 
 UnattendedOptions Options(std::string date, bool on_or_before = false, bool replace = false) {
   UnattendedOptions options;
-  options.date = std::move(date);
-  options.on_or_before = on_or_before;
-  options.saved = "saved.log";
+  EXPECT_TRUE(CheckSplit(date, on_or_before, "saved.log", &options));
   options.replace = replace;
   options.wait = std::chrono::seconds(0);
   return options;
@@ -546,7 +544,7 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   disk_.SetIdentity(c.who);
   processes_.SetIdentity(c.who);
   UnattendedOptions options = Options("11-30-87", false, c.replace);
-  options.saved = c.saved_name;
+  EXPECT_TRUE(CheckSplit(options.date, false, c.saved_name, &options));
   DriveDirectories directories;
   directories[1] = "archive";  // A:
   Drives drives(faulty_, directories);
@@ -1266,7 +1264,7 @@ TEST_P(CallersAsSavedTest, IsRefusedAndCallersStaysAsItIs) {
   directories[1] = "./";  // drive A: is the log's folder under another path
   Drives drives(disk, directories);
   UnattendedOptions options = Options("11-30-87", false, c.replace);
-  options.saved = c.saved;
+  EXPECT_TRUE(CheckSplit(options.date, false, c.saved, &options));
   options.dry_run = c.dry_run;
   StderrProgress progress(stderr, false, options.saved, [] { return 0; });
   FakeProcesses processes(disk);
