@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/core_calls.h"
 #include "command_line/job_report.h"
 #include "command_line/name_text.h"
 #include "errors/error_number.h"
@@ -318,29 +319,32 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                                   "): two-digit years 00-68 are 2000-2068; check the year");
   }
   if (from_locale) options.saved = from_locale(options.saved);
-  try {
-    std::string lacking;
-    const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
-    if (!text) {
-      return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
-                                                  : "\"" + ShownName(lacking) +
-                                                        "\" is no character of the code page of "
-                                                        "names (see FILE NAMES in logsnip(1))");
-    }
-    const NameField field = ParseNameField(*text);
-    const std::string made = NameAsMade(*text, field);
-    if (made != options.saved) {
-      // Only the points and blanks at its end dropped, or the name cut.
-      const std::string_view kept =
-          std::string_view(options.saved).substr(0, options.saved.find_last_not_of(". ") + 1);
-      const char* const rule = kept == made
-                                   ? "a name ends in no point or blank"
-                                   : "a name has up to 8 characters, then a point and up to 3 more";
-      return Usage(options.saved, "would be created as \"" + ShownName(made) + "\": " + rule +
-                                      " (see FILE NAMES in logsnip(1))");
-    }
-  } catch (const ProgramError& error) {
-    return Usage(options.saved, ErrorText(error.number()));
+  std::string lacking;
+  const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
+  if (!text && IsControlCharacter(lacking)) {
+    return Usage(options.saved, ErrorText(ErrorNumber::kBadFileName));
+  }
+  if (!text) {
+    return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
+                                                : "\"" + ShownName(lacking) +
+                                                      "\" is no character of the code page of "
+                                                      "names (see FILE NAMES in logsnip(1))");
+  }
+  NameField field;
+  if (const ErrorNumber refused = CoreError([&] { field = ParseNameField(*text); });
+      refused != ErrorNumber::kNone) {
+    return Usage(options.saved, ErrorText(refused));
+  }
+  const std::string made = NameAsMade(*text, field);
+  if (made != options.saved) {
+    // Only the points and blanks at its end dropped, or the name cut.
+    const std::string_view kept =
+        std::string_view(options.saved).substr(0, options.saved.find_last_not_of(". ") + 1);
+    const char* const rule = kept == made
+                                 ? "a name ends in no point or blank"
+                                 : "a name has up to 8 characters, then a point and up to 3 more";
+    return Usage(options.saved, "would be created as \"" + ShownName(made) + "\": " + rule +
+                                    " (see FILE NAMES in logsnip(1))");
   }
   if (!CheckSplit(options.date, options.on_or_before, options.saved, &options)) {
     return Usage(options.saved, ErrorText(ErrorNumber::kBadFileName));
@@ -355,15 +359,11 @@ bool CheckSplit(std::string_view date, bool on_or_before, std::string_view saved
   if (!final_date) return false;
   const std::optional<CalendarDate> day = FinalDateDay(date);
   if (!day || day->day > DaysInMonth(day->year, day->month)) return false;
+  std::string lacking;
+  const std::optional<std::string> text = NameInCodePage(saved, &lacking);
+  if (!text) return false;
   NameField field;
-  try {
-    std::string lacking;
-    const std::optional<std::string> text = NameInCodePage(saved, &lacking);
-    if (!text) return false;
-    field = ParseNameField(*text);
-  } catch (const ProgramError&) {
-    return false;
-  }
+  if (CoreError([&] { field = ParseNameField(*text); }) != ErrorNumber::kNone) return false;
   options->date = date;
   options->on_or_before = on_or_before;
   options->final_date = on_or_before ? std::nullopt : std::move(final_date);

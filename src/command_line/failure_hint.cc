@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line/failure_hint.h"
 
+#include "command_line/core_calls.h"
 #include "command_line/name_text.h"
 #include "log/callers_names.h"
 #include "log/disk.h"
@@ -19,11 +20,12 @@ bool IsFolder(Disk& disk, const std::string& path) {
 // Whether `name` designates a folder where a file was looked for or was
 // to be made. False for a name that an ordinary file has.
 bool NamesFolder(Drives& drives, std::string_view name) {
-  try {
-    return IsFolder(drives.disk(), drives.PathForNew(ParseNameField(name)));
-  } catch (const ProgramError&) {
+  std::string path;
+  if (CoreCall(drives.disk(), JobAction::kCheckName, name,
+               [&] { path = drives.PathForNew(ParseNameField(name)); })) {
     return false;
   }
+  return IsFolder(drives.disk(), path);
 }
 
 // Why `name` of the current folder, where an ordinary file was looked
@@ -51,17 +53,14 @@ std::string NotAFileReason(Disk& disk, const std::string& name) {
 // The variable behind the drive of `name`, "" for the current drive.
 std::string DriveHint(Drives& drives, std::string_view name) {
   NameField field;
-  try {
-    field = ParseNameField(name);
-  } catch (const ProgramError&) {
+  if (CoreCall(drives.disk(), JobAction::kCheckName, name, [&] { field = ParseNameField(name); })) {
     return "";
   }
   if (field.drive == 0) return "";
   const std::string variable = DriveVariable(field.drive);
   const std::string drive = std::string(1, static_cast<char>('A' + field.drive - 1)) + ":";
-  try {
-    drives.Directory(field);
-  } catch (const ProgramError&) {
+  if (CoreCall(drives.disk(), JobAction::kOpenFolder, name,
+               [&] { static_cast<void>(drives.Directory(field)); })) {
     return "set " + variable + " to the folder of drive " + drive;
   }
   return variable + " names the folder of drive " + drive;

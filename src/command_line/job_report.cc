@@ -77,6 +77,11 @@ std::string FailureText(ErrorNumber number, const SystemFailure& system, std::st
   return text;
 }
 
+std::string FailureText(const JobFailure& failure, std::string_view hint) {
+  return FailureText(failure.number, {failure.number, failure.system_error, failure.path},
+                     failure.file, hint);
+}
+
 std::string NothingToCutNote(std::string_view date, std::string_view dates,
                              std::string_view saved_there) {
   std::string note = "nothing to cut: no record dated on or before " + ShownName(date) +

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/job_failure.h"
 #include "errors/error_number.h"
 #include "log/disk.h"
 #include "log/log_record.h"
@@ -55,6 +56,9 @@ std::string ErrorText(ErrorNumber number);
 // `number`; with neither reason nor hint the message is ErrorText alone.
 std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
                         std::string_view hint);
+// The message of `failure`, with `hint` (may be empty), as FailureText
+// above words it for the failure's error number, errno and path.
+std::string FailureText(const JobFailure& failure, std::string_view hint);
 // The note of an --on-or-before job that found no record on or before
 // `date`, so made nothing: `dates` as DaySpanText gives the log's, and
 // `saved_there` the saved name where a file has it already (an earlier

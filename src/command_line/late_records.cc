@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "command_line/core_calls.h"
 #include "errors/error_number.h"
+#include "log/callers_names.h"
 #include "log/keep_rule.h"
 #include "log/log_copy.h"
 #include "log/log_reader.h"
@@ -15,34 +17,62 @@ namespace {
 // Rounds of catching up with a CALLERS file that grows while the job ends.
 constexpr int kMostCatchUpRounds = 1000;
 
+// One copy of `range` into `output`, named `name`: a failure to read is
+// about callers, one to write about the output.
+JobFailure CopyInto(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
+                    RecordFile& output, std::string_view name) {
+  bool writing = false;
+  JobFailure failure = CoreCall(output.disk(), JobAction::kRead, "", [&] {
+    LogCopy(progress, log, range, tally, output, [&writing](bool now) { writing = now; });
+  });
+  if (!failure) return failure;
+  if (writing) failure.action = JobAction::kWrite;
+  return About(failure, writing ? name : kCallersName);
+}
+
 }  // namespace
 
-std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split,
-                                   RecordFile& saved, RecordFile& fresh,
-                                   const std::function<void(const RecordFile* writing)>& writing) {
+JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
+                   std::string_view saved_name, RecordFile& fresh, std::string_view fresh_name,
+                   std::optional<std::string>* refusal) {
   RecordFile& callers = split.callers;
-  const auto told = [&writing](const RecordFile& output) {
-    return [&writing, &output](bool now) {
-      if (writing) writing(now ? &output : nullptr);
-    };
-  };
+  refusal->reset();
   for (int round = 0; round < kMostCatchUpRounds; ++round) {
-    if (!folder.Names(split.callers_name, split.callers_handle)) {
-      return "another file took its name while logsnip ran";
+    bool names = false;
+    if (JobFailure failure = folder.Names(split.callers_name, split.callers_handle, &names)) {
+      return About(failure, kCallersName);
+    }
+    if (!names) {
+      *refusal = "another file took its name while logsnip ran";
+      return {};
     }
     const std::uint64_t old_length = callers.length();
-    callers.RefreshLength();
+    if (JobFailure failure = CoreCall(callers.disk(), JobAction::kExamine, kCallersName,
+                                      [&callers] { callers.RefreshLength(); })) {
+      return About(failure, kCallersName);
+    }
     const std::uint64_t length = callers.length();
-    if (length == old_length) return std::nullopt;
-    if (length < old_length) return "it shrank while logsnip ran";
+    if (length == old_length) return {};
+    if (length < old_length) {
+      *refusal = "it shrank while logsnip ran";
+      return {};
+    }
     if (old_length % kRecordLength != 0 || (length - old_length) % kRecordLength != 0) {
-      return "it grew by a part of a record while logsnip ran";
+      *refusal = "it grew by a part of a record while logsnip ran";
+      return {};
     }
     const std::int64_t old_count = split.record_count;
     const std::int64_t count = RecordsIn(length);
-    LogReader log(callers.disk(), split.callers_handle, length);
+    std::optional<LogReader> log;
+    bool judged_again = false;
+    if (JobFailure failure = CoreCall(callers.disk(), JobAction::kRead, kCallersName, [&] {
+          log.emplace(callers.disk(), split.callers_handle, length);
+          judged_again = old_count >= 1 && JudgedByNext(log->Record(old_count));
+        })) {
+      return About(failure, kCallersName);
+    }
     std::int64_t first = old_count + 1;
-    if (old_count >= 1 && JudgedByNext(log.Record(old_count))) {
+    if (judged_again) {
       // Dropped before for want of a record after it; judged again below,
       // and counted then.
       first = old_count;
@@ -50,14 +80,20 @@ std::optional<std::string> CatchUp(SplitProgress& progress, Folder& folder, Spli
     }
     if (first <= split.cut_record) {
       LogRange again{Copy::kSaved, first, first, split.saved_tally.kept + 1};
-      LogCopy(progress, log, again, split.saved_tally, saved, told(saved));
+      if (JobFailure failure =
+              CopyInto(progress, *log, again, split.saved_tally, saved, saved_name)) {
+        return failure;
+      }
       ++first;
     }
     LogRange more{Copy::kNewCallers, first, count, split.new_tally.kept + 1};
-    LogCopy(progress, log, more, split.new_tally, fresh, told(fresh));
+    if (JobFailure failure = CopyInto(progress, *log, more, split.new_tally, fresh, fresh_name)) {
+      return failure;
+    }
     split.record_count = count;
   }
-  return "it kept growing while logsnip ran";
+  *refusal = "it kept growing while logsnip ran";
+  return {};
 }
 
 }  // namespace logsnip

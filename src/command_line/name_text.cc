@@ -57,7 +57,10 @@ std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* la
       return std::nullopt;
     }
     const auto [code_point, length] = *next;
-    if (code_point < 0x20 || code_point == 0x7F) Raise(ErrorNumber::kBadFileName);
+    if (code_point < 0x20 || code_point == 0x7F) {
+      *lacking = utf8.substr(0, length);
+      return std::nullopt;
+    }
     const std::optional<std::uint8_t> byte = Cp437FromCodePoint(code_point);
     if (!byte) {
       *lacking = utf8.substr(0, length);
@@ -97,6 +100,11 @@ std::string ShownName(std::string_view text) {
     text.remove_prefix(length);
   }
   return shown;
+}
+
+bool IsControlCharacter(std::string_view character) {
+  return character.size() == 1 &&
+         (static_cast<unsigned char>(character[0]) < 0x20 || character[0] == 0x7F);
 }
 
 std::string NameAsMade(std::string_view text, const NameField& field) {

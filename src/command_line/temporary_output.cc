@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "command_line/core_calls.h"
 #include "command_line/leftover_names.h"
 #include "errors/error_number.h"
 
@@ -16,55 +17,61 @@ constexpr int kMostTemporaryNames = 100;
 
 }  // namespace
 
-TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownership& ownership)
-    : folder_(folder), name_(std::move(name)) {
-  Disk& disk = folder_.disk();
-  bool supported = false;
-  if (ErrorNumber error = disk.CreateUnnamed(folder_.handle(), &handle_, &supported);
-      error != ErrorNumber::kNone) {
-    Raise(error);
-  }
-  if (!supported) CreateUnderTemporaryName();
-  bool closed = false;  // the handle, once the record file has it or is gone
-  try {
-    // The file, to know it by where its handle can no longer tell: the
-    // record file closes it on a full disk.
-    if (!temporary_name_.empty()) made_ = folder_.Examine(temporary_name_);
-    if (!made_) made_ = folder_.ExamineOpen(handle_);
-    // From here the handle is the record file's, which closes it, also
-    // when it fails.
-    closed = true;
-    file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
-    if (ErrorNumber error =
-            disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
-        error != ErrorNumber::kNone) {
-      RaiseWithCause(disk, error);
-    }
-  } catch (const ProgramError& error) {
-    const FailureWithCause failure(error.number(), CauseOf(error, disk));
-    if (!temporary_name_.empty()) RemoveName(temporary_name_);
-    if (!closed) disk.Close(handle_);
-    throw failure;
-  }
+JobFailure TemporaryOutput::Create(Folder& folder, std::string name, const Ownership& ownership,
+                                   std::optional<TemporaryOutput>* output) {
+  output->emplace(folder, std::move(name));
+  JobFailure failure = (*output)->Make(ownership);
+  if (failure) output->reset();
+  return failure;
 }
 
-void TemporaryOutput::RemoveName(const std::string& name) noexcept {
-  try {
-    if (file_ && file_->is_open()) {
-      if (folder_.Names(name, handle_)) folder_.disk().RemoveFromFolder(folder_.handle(), name);
+JobFailure TemporaryOutput::Make(const Ownership& ownership) {
+  Disk& disk = folder_.disk();
+  bool supported = false;
+  if (JobFailure failure = DiskFailure(
+          disk, disk.CreateUnnamed(folder_.handle(), &handle_, &supported), JobAction::kCreate)) {
+    handle_ = -1;
+    return failure;
+  }
+  if (!supported) {
+    if (JobFailure failure = CreateUnderTemporaryName()) return failure;
+  }
+  // The file, to know it by where its handle can no longer tell: the
+  // record file closes it on a full disk.
+  if (!temporary_name_.empty()) {
+    if (JobFailure failure = folder_.Examine(temporary_name_, &made_)) return failure;
+  }
+  if (!made_) {
+    FileFacts facts;
+    if (JobFailure failure = folder_.ExamineOpen(handle_, &facts)) return failure;
+    made_ = facts;
+  }
+  // From here the handle is the record file's, which closes it, also
+  // when it fails.
+  if (JobFailure failure = CoreCall(disk, JobAction::kCreate, name_, [&] {
+        file_.emplace(RecordFile::Adopt(disk, handle_, true, WriteMode::kGathered));
+      })) {
+    return failure;
+  }
+  return DiskFailure(disk,
+                     disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode),
+                     JobAction::kOwn, name_);
+}
+
+void TemporaryOutput::RemoveName(const std::string& name) {
+  if (file_ && file_->is_open()) {
+    bool names = false;
+    if (!folder_.Names(name, handle_, &names)) {
+      if (names) folder_.disk().RemoveFromFolder(folder_.handle(), name);
       return;
     }
-  } catch (const ProgramError&) {
     // The handle cannot tell: the file as it was made does.
   }
-  try {
-    const std::optional<FileFacts> named = folder_.Examine(name);
-    if (made_ && named && named->SameFileAs(*made_)) {
-      folder_.disk().RemoveFromFolder(folder_.handle(), name);
-    }
-  } catch (const ProgramError&) {
-    // What cannot be examined is not removed; a later run removes the
-    // temporary names that runs before it left.
+  // What cannot be examined is not removed; a later run removes the
+  // temporary names that runs before it left.
+  std::optional<FileFacts> named;
+  if (!folder_.Examine(name, &named) && made_ && named && named->SameFileAs(*made_)) {
+    folder_.disk().RemoveFromFolder(folder_.handle(), name);
   }
 }
 
@@ -73,37 +80,43 @@ TemporaryOutput::~TemporaryOutput() {
     if (published_) RemoveName(name_);
     if (!temporary_name_.empty()) RemoveName(temporary_name_);
   }
-  file_.reset();
+  if (file_) {
+    file_.reset();
+  } else if (handle_ >= 0) {
+    folder_.disk().Close(handle_);
+  }
 }
 
-void TemporaryOutput::CreateUnderTemporaryName() {
+JobFailure TemporaryOutput::CreateUnderTemporaryName() {
   Disk& disk = folder_.disk();
   for (int attempt = 1;; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
     const ErrorNumber error = disk.CreateInFolder(folder_.handle(), name, &handle_);
     if (error == ErrorNumber::kNone) {
       temporary_name_ = name;
-      return;
+      return {};
     }
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      RaiseWithCause(disk, error);
+      handle_ = -1;
+      return DiskFailure(disk, error, JobAction::kCreate, name);
     }
   }
 }
 
-std::vector<std::uint8_t> TemporaryOutput::Contents() {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_->length()));
+JobFailure TemporaryOutput::Contents(std::vector<std::uint8_t>* bytes) {
+  bytes->assign(static_cast<std::size_t>(file_->length()), 0);
   std::size_t count = 0;
-  if (ErrorNumber error = folder_.disk().ReadAt(handle_, 0, bytes, &count);
-      error != ErrorNumber::kNone) {
-    Raise(error);
+  if (JobFailure failure =
+          DiskFailure(folder_.disk(), folder_.disk().ReadAt(handle_, 0, *bytes, &count),
+                      JobAction::kRead, name_)) {
+    return failure;
   }
-  bytes.resize(count);
-  return bytes;
+  bytes->resize(count);
+  return {};
 }
 
-void TemporaryOutput::Publish() {
+JobFailure TemporaryOutput::Publish() {
   Disk& disk = folder_.disk();
   ErrorNumber error = ErrorNumber::kNone;
   bool temporary_left = false;
@@ -114,17 +127,21 @@ void TemporaryOutput::Publish() {
     if (error == ErrorNumber::kNone && !temporary_left) temporary_name_.clear();
   }
   // A failure whose name took effect all the same is none: what the name
-  // leads to now decides. What is reported is the failure itself, whatever
-  // the look that follows it meets.
-  folder_.RaiseUnlessTookEffect(error, name_, handle_);
+  // leads to now decides.
+  if (JobFailure failure = folder_.UnlessTookEffect(error, JobAction::kName, name_, handle_)) {
+    return failure;
+  }
   published_ = true;
   // A temporary name that stayed beside the final one is a second name of
   // the same file, not an output of its own: removed now, or by a later
   // run once this one is gone.
   if (!temporary_name_.empty()) {
     folder_.RemoveIfItNames(temporary_name_, handle_);
-    if (!folder_.Names(temporary_name_, handle_)) temporary_name_.clear();
+    bool names = false;
+    if (JobFailure failure = folder_.Names(temporary_name_, handle_, &names)) return failure;
+    if (!names) temporary_name_.clear();
   }
+  return {};
 }
 
 void TemporaryOutput::DropTemporaryName() {
@@ -133,7 +150,7 @@ void TemporaryOutput::DropTemporaryName() {
   temporary_name_.clear();
 }
 
-void TemporaryOutput::NameForRename(const std::string& name) {
+JobFailure TemporaryOutput::NameForRename(const std::string& name) {
   Disk& disk = folder_.disk();
   bool temporary_left = false;
   const ErrorNumber error =
@@ -141,9 +158,12 @@ void TemporaryOutput::NameForRename(const std::string& name) {
           ? disk.LinkInFolder(handle_, folder_.handle(), name)
           : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);
   // A failure whose name took effect all the same is none.
-  folder_.RaiseUnlessTookEffect(error, name, handle_);
+  if (JobFailure failure = folder_.UnlessTookEffect(error, JobAction::kName, name, handle_)) {
+    return failure;
+  }
   if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
   temporary_name_ = name;
+  return {};
 }
 
 }  // namespace logsnip
