@@ -111,6 +111,23 @@ std::string LongDate(const CalendarDate& date) {
   return text;
 }
 
+// Why a saved name with a "/" is refused: the saved file is named in its
+// folder, which -C or a drive letter gives; `directory` is -C's folder.
+std::string SlashRefusal(const std::string& saved, const std::string& directory) {
+  const std::size_t slash = saved.find_last_of('/');
+  std::string folder = saved.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  const std::string name = saved.substr(slash + 1);
+  const std::string log_folder = directory.empty() ? "." : directory;
+  std::string text = "a name holds no \"/\": ";
+  if (folder == log_folder || (directory.empty() && folder == ".")) {
+    return text + "the saved file goes in the log's folder by its name alone, --saved " +
+           ShownName(name) + " (error 64)";
+  }
+  return text + "to save in " + ShownName(folder) + ", set LOGSNIP_DRIVE_A=" + ShownName(folder) +
+         " and give --saved A:" + ShownName(name) + " (error 64)";
+}
+
 CommandLine Usage(std::string_view what, std::string_view message) {
   CommandLine line;
   line.action = CommandLine::Action::kUsage;
@@ -321,8 +338,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   if (from_locale) options.saved = from_locale(options.saved);
   std::string lacking;
   const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
+  if (options.saved.empty()) {
+    return Usage("--saved", "needs the name of the saved CALLERS file, not an empty one");
+  }
+  if (options.saved.find('/') != std::string::npos) {
+    return Usage(options.saved, SlashRefusal(options.saved, options.directory));
+  }
   if (!text && IsControlCharacter(lacking)) {
-    return Usage(options.saved, ErrorText(ErrorNumber::kBadFileName));
+    return Usage(options.saved,
+                 "a name holds no control characters; see FILE NAMES in logsnip(1) (error 64)");
   }
   if (!text) {
     return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
@@ -333,7 +357,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   NameField field;
   if (const ErrorNumber refused = CoreError([&] { field = ParseNameField(*text); });
       refused != ErrorNumber::kNone) {
-    return Usage(options.saved, ErrorText(refused));
+    return Usage(options.saved, NameRuleBroken(*text).value_or("the name breaks the name rules") +
+                                    "; see FILE NAMES in logsnip(1) (error " +
+                                    std::to_string(ToInt(refused)) + ")");
   }
   const std::string made = NameAsMade(*text, field);
   if (made != options.saved) {
@@ -347,7 +373,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                                     " (see FILE NAMES in logsnip(1))");
   }
   if (!CheckSplit(options.date, options.on_or_before, options.saved, &options)) {
-    return Usage(options.saved, ErrorText(ErrorNumber::kBadFileName));
+    return Usage(options.saved, "the name breaks the name rules (error 64)");
   }
   return line;
 }

@@ -101,11 +101,11 @@ JobFailure Folder::Find(const std::string& name, std::optional<std::string>* fou
 }
 
 JobFailure Folder::List(std::vector<std::string>* names) {
-  return DiskFailure(disk_, disk_.ListFolder(handle_, names), JobAction::kListFolder, path_);
+  return DiskFailure(disk_, disk_.ListFolder(handle_, names), JobAction::kListFolder);
 }
 
 JobFailure Folder::Sync() {
-  return DiskFailure(disk_, disk_.SyncFolder(handle_), JobAction::kSyncFolder, path_);
+  return DiskFailure(disk_, disk_.SyncFolder(handle_), JobAction::kSyncFolder);
 }
 
 JobFailure Folder::IsSameAs(Folder& other, bool* same) {

@@ -61,7 +61,13 @@ class Listing {
         failure.file == kCallersName && failure.number == ErrorNumber::kFileNotFound
             ? ExitStatus::kNoCallers
             : ExitStatus::kFailure;
-    return Failure(status, failure.file, FailureText(failure, hint));
+    const bool in_log_folder = failure.file == kCallersName;
+    const std::string shown =
+        in_log_folder && !directory_.empty() ? directory_ + "/" + failure.file : failure.file;
+    ListingResult ended;
+    ended.status = status;
+    ended.message = FailureLine(FailureText(failure, shown, hint));
+    return ended;
   }
 
  private:

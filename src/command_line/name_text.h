@@ -18,6 +18,11 @@ namespace logsnip {
 // that are no UTF-8). Does not fail otherwise.
 std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* lacking);
 
+// Which name rule `text` (the code page text of a saved name) breaks, in
+// words ("a name is at most 8 characters, a point and 3 more"), or
+// nothing when the name rules take it. Does not fail.
+std::optional<std::string> NameRuleBroken(std::string_view text);
+
 // Whether `character` (UTF-8) is one control character: a code below 32,
 // or DEL. Does not fail.
 bool IsControlCharacter(std::string_view character);

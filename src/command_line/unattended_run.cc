@@ -129,6 +129,10 @@ CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
   };
 }
 
+// The rule of a name that the host cannot hold as one entry of a folder.
+constexpr std::string_view kOneEntryRule =
+    "a name is one entry of its folder: not empty, not \".\" or \"..\", without \"/\"";
+
 // An output's name in its folder, as the checks before any writing find
 // it.
 struct OutputName {
@@ -333,18 +337,25 @@ UnattendedResult UnattendedJob::Failed(JobFailure failure, std::string_view what
   failure = About(std::move(failure), what);
   const std::string hint = FailureHint(drives_, {failure.number, failure.file, options_.saved,
                                                  split_.has_value() ? split_->record_count : 0});
-  const std::string text = FailureText(failure, hint);
+  // A file of the log's folder is named with the folder that -C gave.
+  const bool in_log_folder = failure.file == kCallersName || failure.file == kNewCallersName ||
+                             failure.file == kJournalName;
+  const std::string shown = in_log_folder && !options_.directory.empty()
+                                ? options_.directory + "/" + failure.file
+                                : failure.file;
+  const std::string text = FailureText(failure, shown, hint);
   if (Exchanged()) {
     replaced_ = true;
     if (journal_) journal_->Keep();
-    problem_after_replace_ = ShownName(failure.file) + ": " + text;
+    problem_after_replace_ = text;
     kept_in_ = rounds_ ? rounds_->keeping() : "";
     return Report();
   }
-  if (earlier_changed_callers_) {
-    return Failure(ExitStatus::kReplacedButFailed, failure.file, text);
-  }
-  return Failure(status_of(failure.number), failure.file, text);
+  UnattendedResult result;
+  result.status =
+      earlier_changed_callers_ ? ExitStatus::kReplacedButFailed : status_of(failure.number);
+  result.message = FailureLine(text);
+  return result;
 }
 
 // An output's name in the folder the job opened for it, checked as the
@@ -354,13 +365,14 @@ UnattendedResult UnattendedJob::Failed(JobFailure failure, std::string_view what
 JobFailure UnattendedJob::ProbeOutput(Folder& folder, const NameField& field, OutputName* output) {
   *output = OutputName{Drives::HostNameOf(field)};
   if (!IsUsableHostName(output->name)) {
-    return RuleFailure(ErrorNumber::kBadFileName, JobAction::kCheckName, "");
+    return RuleFailure(ErrorNumber::kBadFileName, JobAction::kCheckName, "", kOneEntryRule);
   }
   std::optional<std::string> found;
   if (JobFailure failure = folder.Find(output->name, &found)) return failure;
   if (found) {
     if (*found != output->name) {
-      return RuleFailure(ErrorNumber::kFileAlreadyExists, JobAction::kCreate, "");
+      return RuleFailure(ErrorNumber::kFileAlreadyExists, JobAction::kCreate, "",
+                         "'" + ShownName(*found) + "' has that name in another letter case");
     }
     output->exists = true;
   }
@@ -385,6 +397,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckName() {
         callers = !new_callers && NamesCallersFile(drives_, field);
         static_cast<void>(drives_.Directory(field));
       })) {
+    if (failure.number == ErrorNumber::kDiskNotReady) failure.rule = "its drive has no folder";
     return Failed(failure, options_.saved, NameStatus);
   }
   if (new_callers) {
@@ -572,7 +585,9 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   }
   if (callers_facts_.size % kRecordLength != 0) {
     return ReplaceRefused("it ends in a part of a record (" + std::to_string(callers_facts_.size) +
-                          " bytes are no whole number of 64-byte records)");
+                          " bytes are no whole number of 64-byte records): the logger may be "
+                          "writing a record; try again once it has written it, or split without "
+                          "--replace");
   }
   // Another process that keeps callers open stops the replace before
   // anything is made (the exchange itself waits for it again).
@@ -758,9 +773,10 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
                                     [&] { cut = log_->Record(split.cut_record); })) {
     return Failed(failure, kCallersName, FailureStatus);
   }
-  result.report = DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
-                                options_.saved, split.saved_tally, split.new_tally,
-                                saved_name_.exists, fresh_name_.exists});
+  result.report =
+      DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
+                    options_.saved, split.saved_tally, split.new_tally, saved_name_.exists,
+                    fresh_name_.exists, options_.replace ? kCallersName : kNewCallersName});
   return result;
 }
 
