@@ -131,7 +131,7 @@ CutTest CutTestOf(const UnattendedOptions& options, StepRunner& steps) {
 
 // The rule of a name that the host cannot hold as one entry of a folder.
 constexpr std::string_view kOneEntryRule =
-    "a name is one entry of its folder: not empty, not \".\" or \"..\", without \"/\"";
+    R"(a name is one entry of its folder: not empty, not "." or "..", without "/")";
 
 // An output's name in its folder, as the checks before any writing find
 // it.
