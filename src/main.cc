@@ -160,12 +160,10 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
     const int system_error = errno;
     const logsnip::ErrorNumber error =
         logsnip::ErrorNumberFromErrno(system_error, logsnip::ErrnoSubject::kDirectory);
-    std::fputs(
-        logsnip::FailureMessage(
-            options.directory, logsnip::FailureText(error, {error, system_error, options.directory},
-                                                    options.directory, ""))
-            .c_str(),
-        stderr);
+    const logsnip::JobFailure failure{
+        error, logsnip::JobAction::kOpenFolder, options.directory, "", system_error, ""};
+    std::fputs(logsnip::FailureLine(logsnip::FailureText(failure, options.directory, "")).c_str(),
+               stderr);
     return ToInt(logsnip::ExitStatus::kFailure);
   }
   // A reader of standard output that went away is a write error, reported

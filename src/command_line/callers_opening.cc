@@ -4,7 +4,6 @@
 #include "command_line/job_report.h"
 #include "command_line/user_names.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 #include "log/path_folder.h"
 
 namespace logsnip {
@@ -18,18 +17,28 @@ std::optional<std::string> CallersOpening::Refusal(const std::string& folder_tex
   return std::nullopt;
 }
 
-CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
-                             bool never_follow, const std::string& folder_text) {
+JobFailure OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
+                         bool never_follow, const std::string& folder_text,
+                         CallersOpening* opening) {
   Disk& disk = folder.disk();
-  CallersOpening opening;
-  opening.folder_owner = folder.ExamineOpen(folder.handle()).owner;
-  const bool by_owner = run_user == opening.folder_owner;
+  *opening = CallersOpening{};
+  FileFacts folder_facts;
+  if (JobFailure failure = folder.ExamineOpen(folder.handle(), &folder_facts)) {
+    failure.path = folder_text;
+    return failure;
+  }
+  opening->folder_owner = folder_facts.owner;
+  const bool by_owner = run_user == opening->folder_owner;
   const bool follow = by_owner && !never_follow;
   if (!follow) {
-    const std::optional<FileFacts> facts = folder.Examine(name);
+    std::optional<FileFacts> facts;
+    if (JobFailure failure = folder.Examine(name, &facts)) return failure;
     if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
       CallersOpening::Link link;
-      RaiseIfFailed(disk.ReadLink(folder.handle(), name, &link.target));
+      if (JobFailure failure = DiskFailure(disk.ReadLink(folder.handle(), name, &link.target),
+                                           JobAction::kExamine, name)) {
+        return failure;
+      }
       if (link.target.find('/') != std::string::npos) {
         link.target_folder = FolderOf(link.target);
         if (link.target_folder.size() > 1 && link.target_folder.ends_with('/')) {
@@ -39,26 +48,29 @@ CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint3
           link.target_folder = folder_text + "/" + link.target_folder;
         }
       }
-      opening.link = std::move(link);
-      return opening;
+      opening->link = std::move(link);
+      return {};
     }
   }
   FileHandle handle = -1;
-  RaiseIfFailed(disk.OpenInFolder(
-      folder.handle(), name, follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing, &handle));
-  try {
-    opening.facts = folder.ExamineOpen(handle);
-  } catch (const ProgramError&) {
-    static_cast<void>(disk.Close(handle));
-    throw;
+  if (JobFailure failure = DiskFailure(
+          disk.OpenInFolder(folder.handle(), name,
+                            follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing, &handle),
+          JobAction::kOpen, name)) {
+    return failure;
   }
-  if (!by_owner && opening.facts.owner != opening.folder_owner) {
+  if (JobFailure failure = folder.ExamineOpen(handle, &opening->facts)) {
     static_cast<void>(disk.Close(handle));
-    opening.foreign_owner = opening.facts.owner;
-    return opening;
+    failure.path = name;
+    return failure;
   }
-  opening.handle = handle;
-  return opening;
+  if (!by_owner && opening->facts.owner != opening->folder_owner) {
+    static_cast<void>(disk.Close(handle));
+    opening->foreign_owner = opening->facts.owner;
+    return {};
+  }
+  opening->handle = handle;
+  return {};
 }
 
 }  // namespace logsnip

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "log/disk.h"
 
 namespace logsnip {
@@ -38,10 +39,11 @@ struct CallersOpening {
 
 // Opens callers, the entry `name` of `folder`, for reading by `run_user`
 // as CallersOpening says; `folder_text` is how the folder is named in
-// messages (a relative link target's folder is given beside it). Raises
-// the disk's error.
-CallersOpening OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
-                             bool never_follow, const std::string& folder_text);
+// messages (a relative link target's folder is given beside it). Into
+// `*opening`; the disk's failure.
+JobFailure OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t run_user,
+                         bool never_follow, const std::string& folder_text,
+                         CallersOpening* opening);
 
 }  // namespace logsnip
 

@@ -12,7 +12,7 @@
 
 #include "command_line/job_report.h"
 #include "command_line/name_text.h"
-#include "errors/program_error.h"
+#include "errors/error_number.h"
 #include "log/date_check.h"
 #include "log/name_field.h"
 #include "log/on_or_before.h"
@@ -107,6 +107,23 @@ std::string LongDate(const CalendarDate& date) {
   text += ", ";
   text += std::to_string(date.year);
   return text;
+}
+
+// Why a saved name with a "/" is refused: the saved file is named in its
+// folder, which -C or a drive letter gives; `directory` is -C's folder.
+std::string SlashRefusal(const std::string& saved, const std::string& directory) {
+  const std::size_t slash = saved.find_last_of('/');
+  std::string folder = saved.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  const std::string name = saved.substr(slash + 1);
+  const std::string log_folder = directory.empty() ? "." : directory;
+  std::string text = "a name holds no \"/\": ";
+  if (folder == log_folder || (directory.empty() && folder == ".")) {
+    return text + "the saved file goes in the log's folder by its name alone, --saved " +
+           ShownName(name) + " (error 64)";
+  }
+  return text + "to save in " + ShownName(folder) + ", set LOGSNIP_DRIVE_A=" + ShownName(folder) +
+         " and give --saved A:" + ShownName(name) + " (error 64)";
 }
 
 CommandLine Usage(std::string_view what, std::string_view message) {
@@ -317,32 +334,65 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                                   "): two-digit years 00-68 are 2000-2068; check the year");
   }
   if (from_locale) options.saved = from_locale(options.saved);
-  try {
-    std::string lacking;
-    const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
-    if (!text) {
-      return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
-                                                  : "\"" + ShownName(lacking) +
-                                                        "\" is no character of the code page of "
-                                                        "names (see FILE NAMES in logsnip(1))");
-    }
-    NameField field;
-    RaiseIfFailed(ParseNameField(*text, &field));
-    const std::string made = NameAsMade(*text, field);
-    if (made != options.saved) {
-      // Only the points and blanks at its end dropped, or the name cut.
-      const std::string_view kept =
-          std::string_view(options.saved).substr(0, options.saved.find_last_not_of(". ") + 1);
-      const char* const rule = kept == made
-                                   ? "a name ends in no point or blank"
-                                   : "a name has up to 8 characters, then a point and up to 3 more";
-      return Usage(options.saved, "would be created as \"" + ShownName(made) + "\": " + rule +
-                                      " (see FILE NAMES in logsnip(1))");
-    }
-  } catch (const ProgramError& error) {
-    return Usage(options.saved, ErrorText(error.number()));
+  std::string lacking;
+  const std::optional<std::string> text = NameInCodePage(options.saved, &lacking);
+  if (options.saved.empty()) {
+    return Usage("--saved", "needs the name of the saved CALLERS file, not an empty one");
+  }
+  if (options.saved.find('/') != std::string::npos) {
+    return Usage(options.saved, SlashRefusal(options.saved, options.directory));
+  }
+  if (!text && IsControlCharacter(lacking)) {
+    return Usage(options.saved,
+                 "a name holds no control characters; see FILE NAMES in logsnip(1) (error 64)");
+  }
+  if (!text) {
+    return Usage(options.saved, lacking.empty() ? "is no text in the locale's character set"
+                                                : "\"" + ShownName(lacking) +
+                                                      "\" is no character of the code page of "
+                                                      "names (see FILE NAMES in logsnip(1))");
+  }
+  NameField field;
+  if (const ErrorNumber refused = ParseNameField(*text, &field); refused != ErrorNumber::kNone) {
+    return Usage(options.saved, NameRuleBroken(*text).value_or("the name breaks the name rules") +
+                                    "; see FILE NAMES in logsnip(1) (error " +
+                                    std::to_string(ToInt(refused)) + ")");
+  }
+  const std::string made = NameAsMade(*text, field);
+  if (made != options.saved) {
+    // Only the points and blanks at its end dropped, or the name cut.
+    const std::string_view kept =
+        std::string_view(options.saved).substr(0, options.saved.find_last_not_of(". ") + 1);
+    const char* const rule = kept == made
+                                 ? "a name ends in no point or blank"
+                                 : "a name has up to 8 characters, then a point and up to 3 more";
+    return Usage(options.saved, "would be created as \"" + ShownName(made) + "\": " + rule +
+                                    " (see FILE NAMES in logsnip(1))");
+  }
+  if (!CheckSplit(options.date, options.on_or_before, options.saved, &options)) {
+    return Usage(options.saved, "the name breaks the name rules (error 64)");
   }
   return line;
+}
+
+bool CheckSplit(std::string_view date, bool on_or_before, std::string_view saved,
+                UnattendedOptions* options) {
+  std::optional<FinalDate> final_date = CheckFinalDate(date);
+  if (!final_date) return false;
+  const std::optional<CalendarDate> day = FinalDateDay(date);
+  if (!day || day->day > DaysInMonth(day->year, day->month)) return false;
+  std::string lacking;
+  const std::optional<std::string> text = NameInCodePage(saved, &lacking);
+  if (!text) return false;
+  NameField field;
+  if (ParseNameField(*text, &field) != ErrorNumber::kNone) return false;
+  options->date = date;
+  options->on_or_before = on_or_before;
+  options->final_date = on_or_before ? std::nullopt : std::move(final_date);
+  options->last_day = *day;
+  options->saved = saved;
+  options->saved_field = field;
+  return true;
 }
 
 std::string UsageText() {

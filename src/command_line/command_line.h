@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "log/date_check.h"
+#include "log/name_field.h"
 #include "log/on_or_before.h"
 
 namespace logsnip {
@@ -42,7 +45,20 @@ struct UnattendedOptions {
   std::chrono::seconds wait{10};  // for --replace: how long to wait for
                                   // other processes to close callers
   bool quiet = false;             // nothing on standard output
+  // The checked values of `date` and `saved` (CheckSplit), which the job
+  // takes as they are.
+  std::optional<FinalDate> final_date;  // --date: the date check's final date
+  CalendarDate last_day;                // the day that `date` is
+  NameField saved_field;                // the saved name's name field
 };
+
+// Gives `options` the date `date` (of --on-or-before with `on_or_before`)
+// and the saved name `saved` (UTF-8), as given and checked: the date check,
+// a day of the calendar with a two-digit year, and the name rules on the
+// name in the code page of names. False, leaving `options` as they were,
+// when a check fails (ParseCommandLine says why). Does not fail otherwise.
+bool CheckSplit(std::string_view date, bool on_or_before, std::string_view saved,
+                UnattendedOptions* options);
 
 // What the command line asks for.
 struct CommandLine {

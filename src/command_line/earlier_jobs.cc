@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "command_line/job_failure.h"
 #include "command_line/job_report.h"
 #include "command_line/journal_file.h"
 #include "command_line/leftover_names.h"
@@ -12,7 +13,6 @@
 #include "command_line/replace_plan.h"
 #include "command_line/replace_rounds.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/log_record.h"
 
@@ -24,35 +24,45 @@ constexpr std::uint64_t kLongestJournal = 1 << 20;
 // Names tried for a journal moved aside.
 constexpr int kMostAsideNames = 100;
 
-NameFacts NameFactsOf(Folder& folder, const std::string& name) {
-  NameFacts facts;
-  if (name.empty() || !IsUsableHostName(name)) return facts;
-  const std::optional<FileFacts> found = folder.Examine(name);
-  if (!found) return facts;
-  facts.present = true;
-  facts.ordinary = found->kind == FileFacts::Kind::kOrdinary;
-  facts.device = found->device;
-  facts.inode = found->inode;
-  facts.size = found->size;
-  facts.links = found->links;
-  facts.owner = found->owner;
-  return facts;
+JobFailure NameFactsOf(Folder& folder, const std::string& name, NameFacts* facts) {
+  *facts = NameFacts{};
+  if (name.empty() || !IsUsableHostName(name)) return {};
+  std::optional<FileFacts> found;
+  if (JobFailure failure = folder.Examine(name, &found)) return failure;
+  if (!found) return {};
+  facts->present = true;
+  facts->ordinary = found->kind == FileFacts::Kind::kOrdinary;
+  facts->device = found->device;
+  facts->inode = found->inode;
+  facts->size = found->size;
+  facts->links = found->links;
+  facts->owner = found->owner;
+  return {};
 }
 
 // A file of the folder opened for reading without following a link, or
 // nothing when it is no ordinary file. Closed with the holder.
 class OpenedFile {
  public:
-  OpenedFile(Folder& folder, const std::string& name, OpenIntent intent) : disk_(folder.disk()) {
-    const SystemFailure error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
-    if (error == ErrorNumber::kFileNotFound) return;
-    RaiseIfFailed(error);
-    RaiseIfFailed(disk_.ExamineOpen(handle_, &facts_));
-  }
+  explicit OpenedFile(Folder& folder) : disk_(folder.disk()) {}
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
   ~OpenedFile() {
     if (handle_ >= 0) static_cast<void>(disk_.Close(handle_));
+  }
+  // Opens `name` of `folder` as `intent` says; not open when it is no
+  // ordinary file. The disk's failure.
+  JobFailure Open(Folder& folder, const std::string& name, OpenIntent intent) {
+    const SystemFailure error = disk_.OpenInFolder(folder.handle(), name, intent, &handle_);
+    if (error == ErrorNumber::kFileNotFound) {
+      handle_ = -1;
+      return {};
+    }
+    if (error != ErrorNumber::kNone) {
+      handle_ = -1;
+      return About(DiskFailure(error, JobAction::kOpen, name), name);
+    }
+    return About(DiskFailure(disk_.ExamineOpen(handle_, &facts_), JobAction::kExamine, name), name);
   }
   bool open() const { return handle_ >= 0; }
   FileHandle handle() const { return handle_; }
@@ -78,12 +88,13 @@ bool SameJob(const JournalJob& job, const UnattendedOptions& options) {
 
 // Removes the temporary files that runs before this one left, and notes
 // the job files of earlier versions.
-void ClearTemporaries(const EarlierJobsContext& context, EarlierJobs& found,
-                      std::string* working_on) {
+JobFailure ClearTemporaries(const EarlierJobsContext& context, EarlierJobs& found) {
   for (Folder* folder : context.folders) {
-    *working_on = folder == context.folder ? context.folder_text : folder->path();
+    const std::string folder_text = folder == context.folder ? context.folder_text : folder->path();
     bool removed = false;
-    for (const std::string& name : folder->List()) {
+    std::vector<std::string> names;
+    if (JobFailure failure = folder->List(&names)) return About(failure, folder_text);
+    for (const std::string& name : names) {
       const std::optional<Leftover> leftover = LeftoverOf(name);
       if (!leftover) continue;
       if (leftover->kind != Leftover::Kind::kTemporary) {
@@ -92,48 +103,70 @@ void ClearTemporaries(const EarlierJobsContext& context, EarlierJobs& found,
                        "remove it\n";
         continue;
       }
-      const std::optional<FileFacts> facts = folder->Examine(name);
+      std::optional<FileFacts> facts;
+      if (JobFailure failure = folder->Examine(name, &facts)) return About(failure, folder_text);
       if (!facts || facts->kind != FileFacts::Kind::kOrdinary || facts->links != 1 ||
           (facts->owner != context.run_user &&
            (!context.callers || facts->owner != context.callers->owner))) {
         continue;
       }
       if (context.options->dry_run) continue;
-      RaiseIfFailed(folder->disk().RemoveFromFolder(folder->handle(), name));
+      if (JobFailure failure = DiskFailure(folder->disk().RemoveFromFolder(folder->handle(), name),
+                                           JobAction::kRemove, name)) {
+        return About(failure, folder_text);
+      }
       removed = true;
     }
-    if (removed) folder->Sync();
+    if (removed) {
+      if (JobFailure failure = folder->Sync()) return About(failure, folder_text);
+    }
   }
+  return {};
 }
 
-// Gives the journal a name of its own beside it, never over a file.
-std::string MoveAside(Folder& folder) {
+// Gives the journal a name of its own beside it, never over a file, into
+// `*aside`.
+JobFailure MoveAside(Folder& folder, std::string* aside) {
   const std::string from(kJournalName);
   for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
     std::string to = from + "-unchecked-" + std::to_string(attempt);
     bool left = false;
     const SystemFailure error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
     if (error == ErrorNumber::kFileAlreadyExists) continue;
-    RaiseIfFailed(error);
-    if (left) RaiseIfFailed(folder.disk().RemoveFromFolder(folder.handle(), from));
-    folder.Sync();
-    return to;
+    if (JobFailure failure = DiskFailure(error, JobAction::kName, to)) {
+      return failure;
+    }
+    if (left) {
+      if (JobFailure failure = DiskFailure(folder.disk().RemoveFromFolder(folder.handle(), from),
+                                           JobAction::kRemove, from)) {
+        return failure;
+      }
+    }
+    *aside = to;
+    return folder.Sync();
   }
-  Raise(ErrorNumber::kFileAlreadyExists);
+  return RuleFailure(ErrorNumber::kFileAlreadyExists, JobAction::kName, from,
+                     "every name for a journal moved aside is taken");
 }
 
 // Removes `name` where it names the file the plan says, looked at once
 // more just before.
-void RemoveIfMarked(Folder& folder, const NameToRemove& name) {
-  const std::optional<FileFacts> now = folder.Examine(name.name);
-  if (!now || now->device != name.device || now->inode != name.inode) return;
-  RaiseIfFailed(folder.disk().RemoveFromFolder(folder.handle(), name.name));
+JobFailure RemoveIfMarked(Folder& folder, const NameToRemove& name) {
+  std::optional<FileFacts> now;
+  if (JobFailure failure = folder.Examine(name.name, &now)) return failure;
+  if (!now || now->device != name.device || now->inode != name.inode) return {};
+  return DiskFailure(folder.disk().RemoveFromFolder(folder.handle(), name.name), JobAction::kRemove,
+                     name.name);
 }
 
-std::optional<std::uint32_t> PrefixChecksum(Disk& disk, const OpenedFile& file,
-                                            std::uint64_t size) {
-  if (!file.open() || file.facts().size < size) return std::nullopt;
-  return MarkOf(disk, file.handle(), file.facts(), size).checksum;
+JobFailure PrefixChecksum(Disk& disk, const OpenedFile& file, std::uint64_t size,
+                          std::optional<std::uint32_t>* checksum) {
+  checksum->reset();
+  if (!file.open() || file.facts().size < size) return {};
+  FileMark mark;
+  if (JobFailure failure = MarkOf(disk, file.handle(), file.facts(), size, &mark)) return failure;
+  *checksum = mark.checksum;
+  return {};
 }
 
 }  // namespace
@@ -147,24 +180,31 @@ std::string FinishingCommand(const std::string& directory, const std::string& da
   return command;
 }
 
-EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on,
-                              bool* changed_callers) {
-  EarlierJobs found;
-  ClearTemporaries(context, found, working_on);
+JobFailure FinishEarlierJobs(const EarlierJobsContext& context, EarlierJobs* result,
+                             bool* changed_callers) {
+  EarlierJobs& found = *result;
+  found = EarlierJobs{};
+  if (JobFailure failure = ClearTemporaries(context, found)) return failure;
   Folder& folder = *context.folder;
   Disk& disk = folder.disk();
   const UnattendedOptions& options = *context.options;
   const std::string journal_name(kJournalName);
-  *working_on = journal_name;
-  const std::optional<FileFacts> journal_facts = folder.Examine(journal_name);
-  if (!journal_facts) return found;
+  std::optional<FileFacts> journal_facts;
+  if (JobFailure failure = folder.Examine(journal_name, &journal_facts)) {
+    return About(failure, journal_name);
+  }
+  if (!journal_facts) return {};
 
   // The journal: the run's user's own ordinary file of one link, of a
   // length that a journal has, whose entries check.
   JournalReading reading;
-  OpenedFile journal(folder, journal_name,
-                     options.replace && !options.dry_run ? OpenIntent::kAppendNotFollowing
-                                                         : OpenIntent::kReadNotFollowing);
+  OpenedFile journal(folder);
+  if (JobFailure failure =
+          journal.Open(folder, journal_name,
+                       options.replace && !options.dry_run ? OpenIntent::kAppendNotFollowing
+                                                           : OpenIntent::kReadNotFollowing)) {
+    return failure;
+  }
   if (!journal.open()) {
     reading.why = "it is no ordinary file";
   } else if (journal.facts().owner != context.run_user || journal.facts().links != 1) {
@@ -174,42 +214,65 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   } else {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.facts().size));
     std::size_t count = 0;
-    RaiseIfFailed(disk.ReadAt(journal.handle(), 0, bytes, &count));
+    if (JobFailure failure = DiskFailure(disk.ReadAt(journal.handle(), 0, bytes, &count),
+                                         JobAction::kRead, journal_name)) {
+      return About(failure, journal_name);
+    }
     bytes.resize(count);
     reading = ReadJournal(bytes);
   }
 
   RecoveryPlan plan;
   RecoveryFacts facts;
-  std::unique_ptr<OpenedFile> callers;
-  std::unique_ptr<Folder> saved_folder;
+  OpenedFile callers(folder);
+  std::optional<Folder> saved_folder;
   if (reading.verdict == JournalReading::Verdict::kChecks) {
     const Journal& entries = reading.journal;
     facts.journal = entries;
-    *working_on = context.callers_name;
-    facts.callers = NameFactsOf(folder, context.callers_name);
-    callers =
-        std::make_unique<OpenedFile>(folder, context.callers_name, OpenIntent::kReadNotFollowing);
-    if (callers->open() && !callers->facts().SameFileAs(FileFacts{.device = facts.callers.device,
-                                                                  .inode = facts.callers.inode})) {
+    const std::string& callers_name = context.callers_name;
+    if (JobFailure failure = NameFactsOf(folder, callers_name, &facts.callers))
+      return About(failure, callers_name);
+    if (JobFailure failure = callers.Open(folder, callers_name, OpenIntent::kReadNotFollowing)) {
+      return About(failure, callers_name);
+    }
+    if (callers.open() && !callers.facts().SameFileAs(FileFacts{.device = facts.callers.device,
+                                                                .inode = facts.callers.inode})) {
       facts.callers.present = false;  // it changed between the looks
     }
-    facts.callers_read_checksum = PrefixChecksum(disk, *callers, entries.job.callers.size);
-    for (const JournalRound& round : entries.rounds) {
-      facts.callers_round_checksums.push_back(PrefixChecksum(disk, *callers, round.next.size));
-      facts.nexts.push_back(NameFactsOf(folder, round.next_name));
+    if (JobFailure failure =
+            PrefixChecksum(disk, callers, entries.job.callers.size, &facts.callers_read_checksum)) {
+      return About(failure, callers_name);
     }
-    facts.fresh = NameFactsOf(folder, entries.job.fresh_name);
-    facts.fresh_published = NameFactsOf(folder, std::string(kNewCallersName));
+    for (const JournalRound& round : entries.rounds) {
+      std::optional<std::uint32_t> checksum;
+      if (JobFailure failure = PrefixChecksum(disk, callers, round.next.size, &checksum)) {
+        return About(failure, callers_name);
+      }
+      facts.callers_round_checksums.push_back(checksum);
+      NameFacts next;
+      if (JobFailure failure = NameFactsOf(folder, round.next_name, &next))
+        return About(failure, callers_name);
+      facts.nexts.push_back(next);
+    }
+    if (JobFailure failure = NameFactsOf(folder, entries.job.fresh_name, &facts.fresh)) {
+      return About(failure, callers_name);
+    }
+    if (JobFailure failure =
+            NameFactsOf(folder, std::string(kNewCallersName), &facts.fresh_published)) {
+      return About(failure, callers_name);
+    }
     if (entries.job.saved_folder.empty()) {
-      facts.saved = NameFactsOf(folder, entries.job.saved_name);
+      if (JobFailure failure = NameFactsOf(folder, entries.job.saved_name, &facts.saved)) {
+        return About(failure, callers_name);
+      }
     } else {
-      *working_on = entries.job.saved_folder;
-      try {
-        saved_folder = std::make_unique<Folder>(disk, entries.job.saved_folder);
-        facts.saved = NameFactsOf(*saved_folder, entries.job.saved_name);
-      } catch (const ProgramError& error) {
-        if (error.number() != ErrorNumber::kDiskNotReady) throw;
+      const std::string& saved_path = entries.job.saved_folder;
+      if (JobFailure failure = Folder::Open(disk, saved_path, &saved_folder)) {
+        if (failure.number != ErrorNumber::kDiskNotReady) return About(failure, saved_path);
+      } else if (JobFailure named =
+                     NameFactsOf(*saved_folder, entries.job.saved_name, &facts.saved)) {
+        named.file = saved_path;
+        return named;
       }
     }
     facts.log_owner = facts.callers.owner;
@@ -227,17 +290,17 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   const std::string dry = options.dry_run ? "logsnip: dry run: " : "logsnip: ";
   switch (plan.action) {
     case RecoveryPlan::Action::kMoveAside: {
-      *working_on = journal_name;
       if (options.dry_run) {
         found.notes += dry + journal_name + ": it does not check (" + plan.why +
                        "): a run moves it aside and leaves everything else alone\n";
       } else {
-        const std::string aside = MoveAside(folder);
+        std::string aside;
+        if (JobFailure failure = MoveAside(folder, &aside)) return About(failure, journal_name);
         found.notes += dry + journal_name + ": it does not check (" + plan.why +
                        "), so nothing was done with it; it is kept as " + ShownName(aside) +
                        " to look at\n";
       }
-      return found;
+      return {};
     }
     case RecoveryPlan::Action::kRefuse:
       found.status = ExitStatus::kFailure;
@@ -245,26 +308,26 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
                      ") is unfinished, and only a run with --replace may finish it; run \"" +
                      FinishingCommand(job.directory, job.date, job.on_or_before, job.saved) +
                      "\" first\n";
-      return found;
+      return {};
     case RecoveryPlan::Action::kRollBack: {
       if (options.dry_run) {
         found.notes += dry + "a run first undoes the unfinished replace of an earlier run (" +
                        job_text + "), which never changed callers\n";
-        return found;
+        return {};
       }
       for (const NameToRemove& name : plan.remove) {
         Folder& where = name.where == NameToRemove::Where::kSavedFolder && saved_folder
                             ? *saved_folder
                             : folder;
-        *working_on = name.name;
-        RemoveIfMarked(where, name);
-        where.Sync();
+        if (JobFailure failure = RemoveIfMarked(where, name)) return About(failure, name.name);
+        if (JobFailure failure = where.Sync()) return About(failure, name.name);
       }
-      *working_on = journal_name;
-      JournalFile(folder, journal.Release(), reading.length).Remove();
+      if (JobFailure failure = JournalFile(folder, journal.Release(), reading.length).Remove()) {
+        return About(failure, journal_name);
+      }
       found.notes += "logsnip: undid the unfinished replace of an earlier run (" + job_text +
                      "), which never changed callers\n";
-      return found;
+      return {};
     }
     case RecoveryPlan::Action::kRollForward: break;
   }
@@ -279,27 +342,29 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
           "callers: the replace that an earlier run of this command began would be "
           "finished\n";
     }
-    return found;
+    return {};
   }
   *changed_callers = true;
   for (const NameToRemove& name : plan.remove) {
-    *working_on = name.name;
-    RemoveIfMarked(folder, name);
+    if (JobFailure failure = RemoveIfMarked(folder, name)) return About(failure, name.name);
   }
-  if (!plan.remove.empty()) folder.Sync();
+  if (!plan.remove.empty()) {
+    if (JobFailure failure = folder.Sync()) {
+      return About(failure, plan.remove.back().name);
+    }
+  }
   const JournalRound& round = reading.journal.rounds[static_cast<std::size_t>(plan.round - 1)];
-  *working_on = context.callers_name;
-  RoundFile now{callers->handle(), callers->facts(), "", round.next.size};
-  std::unique_ptr<OpenedFile> stale_file;
+  RoundFile now{callers.handle(), callers.facts(), "", round.next.size};
+  OpenedFile stale_file(folder);
   std::optional<RoundFile> stale;
   if (plan.drain_stale) {
-    *working_on = round.next_name;
-    stale_file =
-        std::make_unique<OpenedFile>(folder, round.next_name, OpenIntent::kReadNotFollowing);
-    if (stale_file->open() && stale_file->facts().device == round.live.device &&
-        stale_file->facts().inode == round.live.inode) {
-      stale =
-          RoundFile{stale_file->handle(), stale_file->facts(), round.next_name, round.live.size};
+    if (JobFailure failure =
+            stale_file.Open(folder, round.next_name, OpenIntent::kReadNotFollowing)) {
+      return failure;
+    }
+    if (stale_file.open() && stale_file.facts().device == round.live.device &&
+        stale_file.facts().inode == round.live.inode) {
+      stale = RoundFile{stale_file.handle(), stale_file.facts(), round.next_name, round.live.size};
     }
   }
   JournalFile journal_file(folder, journal.Release(), reading.length);
@@ -315,23 +380,25 @@ EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* wo
   rounds_context.check_signals = context.check_signals;
   rounds_context.holder_of = context.holder_of;
   ReplaceRounds rounds(rounds_context);
-  *working_on = context.callers_name;
-  const RoundsEnd end = rounds.Resume(plan.round, now, stale);
+  RoundsEnd end;
+  if (JobFailure failure = rounds.Resume(plan.round, now, stale, &end)) {
+    return About(failure, context.callers_name);
+  }
   const auto late = static_cast<std::int64_t>(end.late_bytes / kRecordLength);
   if (end.problem) {
     found.status = ExitStatus::kReplacedButFailed;
     found.notes += ReplacedButFailedMessage(
         "the replace of an earlier run (" + job_text + "): " + *end.problem, end.kept_in);
-    return found;
+    return {};
   }
   if (plan.job_is_this_run) {
     found.status = ExitStatus::kDone;
     found.report = EarlierReplaceLine(late);
-    return found;
+    return {};
   }
   found.notes += "logsnip: finished the replace of an earlier run (" + job_text +
                  ") first: " + std::to_string(late) + " late records moved to callers\n";
-  return found;
+  return {};
 }
 
 }  // namespace logsnip

@@ -11,6 +11,7 @@
 
 #include "command_line/command_line.h"
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "command_line/temporary_output.h"
 #include "log/disk.h"
 #include "log/processes.h"
@@ -41,7 +42,7 @@ struct EarlierJobsContext {
   std::chrono::steady_clock::time_point deadline;
   std::chrono::milliseconds settle_time{0};
   std::function<void()> check_signals;
-  std::function<std::optional<FileHolder>(FileHandle, bool wait)> holder_of;
+  std::function<JobFailure(FileHandle, bool wait, std::optional<FileHolder>*)> holder_of;
 };
 
 // Under the folder's lock, everything found belongs to a run that is
@@ -52,12 +53,12 @@ struct EarlierJobsContext {
 // files it names (PlanRecovery): an unfinished replace is undone where it
 // never changed callers, and finished where it did, as the journal's job
 // would have; a journal that does not check is moved aside. A dry run
-// changes nothing and notes what a run would do. Raises the disk's
-// errors; `working_on` says about what, and `*changed_callers` is set
-// once callers is found to be another run's new log, even where the
-// finish then fails.
-EarlierJobs FinishEarlierJobs(const EarlierJobsContext& context, std::string* working_on,
-                              bool* changed_callers);
+// changes nothing and notes what a run would do. What it found and did
+// goes into `*found`; `*changed_callers` is set once callers is found to
+// be another run's new log, even where the finish then fails. The disk's
+// failure, about the file it was working on.
+JobFailure FinishEarlierJobs(const EarlierJobsContext& context, EarlierJobs* found,
+                             bool* changed_callers);
 
 // The command that finishes the replace of `journal`'s job.
 std::string FinishingCommand(const std::string& directory, const std::string& date,

@@ -4,84 +4,113 @@
 #include <utility>
 
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 #include "log/letter_case.h"
 
 namespace logsnip {
-Folder::Folder(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
-  RaiseIfFailed(disk_.OpenFolder(path_, &handle_));
+
+JobFailure DiskFailure(const SystemFailure& failure, JobAction action, std::string_view path) {
+  if (failure.ok()) return {};
+  JobFailure made{failure.number, action, "", std::string(path), failure.system_error, ""};
+  if (!failure.path.empty()) made.path = failure.path;
+  return made;
+}
+
+JobFailure Folder::Open(Disk& disk, std::string path, std::optional<Folder>* folder) {
+  FileHandle handle = -1;
+  if (JobFailure failure =
+          DiskFailure(disk.OpenFolder(path, &handle), JobAction::kOpenFolder, path)) {
+    return failure;
+  }
+  folder->emplace(disk, std::move(path), handle);
+  return {};
 }
 
 Folder::~Folder() {
   static_cast<void>(disk_.Close(handle_));
 }
 
-std::optional<FileFacts> Folder::Examine(const std::string& name) {
-  FileFacts facts;
-  const SystemFailure error = disk_.Examine(handle_, name, LinkFacts::kOfTheLink, &facts);
-  if (error == ErrorNumber::kFileNotFound) return std::nullopt;
-  RaiseIfFailed(error);
-  return facts;
+JobFailure Folder::Examine(const std::string& name, std::optional<FileFacts>* facts) {
+  FileFacts found;
+  const SystemFailure error = disk_.Examine(handle_, name, LinkFacts::kOfTheLink, &found);
+  facts->reset();
+  if (error == ErrorNumber::kFileNotFound) return {};
+  if (JobFailure failure = DiskFailure(error, JobAction::kExamine, name)) return failure;
+  *facts = found;
+  return {};
 }
 
-FileFacts Folder::ExamineOpen(FileHandle handle) {
-  FileFacts facts;
-  RaiseIfFailed(disk_.ExamineOpen(handle, &facts));
-  return facts;
+JobFailure Folder::ExamineOpen(FileHandle handle, FileFacts* facts) {
+  return DiskFailure(disk_.ExamineOpen(handle, facts), JobAction::kExamine);
 }
 
-bool Folder::Names(const std::string& name, FileHandle handle) {
-  const std::optional<FileFacts> named = Examine(name);
-  return named.has_value() && named->SameFileAs(ExamineOpen(handle));
+JobFailure Folder::Names(const std::string& name, FileHandle handle, bool* names) {
+  *names = false;
+  std::optional<FileFacts> named;
+  if (JobFailure failure = Examine(name, &named)) return failure;
+  if (!named) return {};
+  FileFacts open;
+  if (JobFailure failure = ExamineOpen(handle, &open)) return failure;
+  *names = named->SameFileAs(open);
+  return {};
 }
 
-void Folder::RaiseUnlessTookEffect(const SystemFailure& failure, const std::string& name,
-                                   FileHandle handle) {
-  if (failure.ok()) return;
-  if (!TookEffect(name, handle)) RaiseWithCause(failure);
+JobFailure Folder::UnlessTookEffect(const SystemFailure& error, JobAction action,
+                                    const std::string& name, FileHandle handle) {
+  if (error.ok()) return {};
+  // What is reported is the failure itself, whatever the look that
+  // follows it meets.
+  JobFailure failure = DiskFailure(error, action, name);
+  if (TookEffect(name, handle)) return {};
+  return failure;
 }
 
-bool Folder::TookEffect(const std::string& name, FileHandle handle) noexcept {
-  try {
-    return Names(name, handle);
-  } catch (const ProgramError&) {
-    return false;  // what cannot be seen did not take effect
-  }
+bool Folder::TookEffect(const std::string& name, FileHandle handle) {
+  bool names = false;
+  // What cannot be seen did not take effect.
+  return !Names(name, handle, &names) && names;
 }
 
-void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) noexcept {
-  try {
-    if (Names(name, handle)) static_cast<void>(disk_.RemoveFromFolder(handle_, name));
-  } catch (const ProgramError&) {
-    // What cannot be examined is not removed.
-  }
+void Folder::RemoveIfItNames(const std::string& name, FileHandle handle) {
+  // What cannot be examined is not removed.
+  bool names = false;
+  if (!Names(name, handle, &names) && names)
+    static_cast<void>(disk_.RemoveFromFolder(handle_, name));
 }
 
-std::optional<std::string> Folder::Find(const std::string& name, bool links_too) {
-  if (!IsUsableHostName(name)) return std::nullopt;
-  for (const std::string& candidate : CaseMatches(List(), name)) {
-    const std::optional<FileFacts> facts = Examine(candidate);
+JobFailure Folder::Find(const std::string& name, std::optional<std::string>* found,
+                        bool links_too) {
+  found->reset();
+  if (!IsUsableHostName(name)) return {};
+  std::vector<std::string> names;
+  if (JobFailure failure = List(&names)) return failure;
+  for (const std::string& candidate : CaseMatches(names, name)) {
+    std::optional<FileFacts> facts;
+    if (JobFailure failure = Examine(candidate, &facts)) return failure;
     if (!facts) continue;  // gone since the listing
     if (facts->kind == FileFacts::Kind::kOrdinary ||
         (links_too && facts->kind == FileFacts::Kind::kSymbolicLink)) {
-      return candidate;
+      *found = candidate;
+      return {};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-std::vector<std::string> Folder::List() {
-  std::vector<std::string> names;
-  RaiseIfFailed(disk_.ListFolder(handle_, &names));
-  return names;
+JobFailure Folder::List(std::vector<std::string>* names) {
+  return DiskFailure(disk_.ListFolder(handle_, names), JobAction::kListFolder);
 }
 
-void Folder::Sync() {
-  RaiseIfFailed(disk_.SyncFolder(handle_));
+JobFailure Folder::Sync() {
+  return DiskFailure(disk_.SyncFolder(handle_), JobAction::kSyncFolder);
 }
 
-bool Folder::IsSameAs(Folder& other) {
-  return ExamineOpen(handle_).SameFileAs(other.ExamineOpen(other.handle_));
+JobFailure Folder::IsSameAs(Folder& other, bool* same) {
+  FileFacts mine;
+  FileFacts theirs;
+  if (JobFailure failure = ExamineOpen(handle_, &mine)) return failure;
+  if (JobFailure failure = other.ExamineOpen(other.handle_, &theirs)) return failure;
+  *same = mine.SameFileAs(theirs);
+  return {};
 }
 
 }  // namespace logsnip

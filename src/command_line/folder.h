@@ -4,23 +4,34 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "command_line/job_failure.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
+#include "errors/system_failure.h"
 #include "log/disk.h"
 
 namespace logsnip {
+
+// The failure of `action` on `path` that a call of the disk or of the
+// core returned as `failure`, with its errno, and the path it names where
+// it names one; no failure when it is ok(). The one place where the
+// command line makes a failure of its own of what the system returned.
+JobFailure DiskFailure(const SystemFailure& failure, JobAction action, std::string_view path = "");
 
 // A folder that the job opened once. Every name the job reaches there goes
 // through it, whatever becomes of the path that led to it: nothing that
 // the job made is ever reached by a path again.
 class Folder {
  public:
-  // Opens the folder at `path`. Raises the disk's error: kDiskNotReady
-  // when it is missing or no directory.
-  Folder(Disk& disk, std::string path);
+  // Opens the folder at `path` into `*folder`. The disk's failure:
+  // kDiskNotReady when it is missing or no directory.
+  static JobFailure Open(Disk& disk, std::string path, std::optional<Folder>* folder);
+  // The folder at `path`, open as `handle`, which is its own from here.
+  Folder(Disk& disk, std::string path, FileHandle handle)
+      : disk_(disk), path_(std::move(path)), handle_(handle) {}
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   ~Folder();
@@ -30,38 +41,39 @@ class Folder {
   // The path it was opened by, for messages.
   const std::string& path() const { return path_; }
 
-  // What the entry `name` is (a symbolic link itself), or nothing when
-  // there is none. Raises the disk's other errors.
-  std::optional<FileFacts> Examine(const std::string& name);
-  // What the file open as `handle` is. Raises the disk's error.
-  FileFacts ExamineOpen(FileHandle handle);
-  // Whether `name` names the file open as `handle` now. Raises the
-  // disk's error.
-  bool Names(const std::string& name, FileHandle handle);
+  // What the entry `name` is (a symbolic link itself) into `*facts`,
+  // nothing when there is none. The disk's other failures.
+  JobFailure Examine(const std::string& name, std::optional<FileFacts>* facts);
+  // What the file open as `handle` is. The disk's failure.
+  JobFailure ExamineOpen(FileHandle handle, FileFacts* facts);
+  // Whether `name` names the file open as `handle` now, into `*names`.
+  // The disk's failure.
+  JobFailure Names(const std::string& name, FileHandle handle, bool* names);
   // Whether `name` names the file open as `handle` now, after a call that
   // was to give it that name failed: false when that cannot be seen.
-  // Raises nothing, so the failure in doubt is the one reported.
-  bool TookEffect(const std::string& name, FileHandle handle) noexcept;
+  bool TookEffect(const std::string& name, FileHandle handle);
   // After a call that was to make `name` name the file open as `handle`
-  // and returned `failure`: raises that failure, with what the system said
-  // of it, unless the name took effect all the same (TookEffect).
-  void RaiseUnlessTookEffect(const SystemFailure& failure, const std::string& name,
-                             FileHandle handle);
+  // and returned `error`: that failure, as `action` on `name`, unless the
+  // name took effect all the same (TookEffect).
+  JobFailure UnlessTookEffect(const SystemFailure& error, JobAction action, const std::string& name,
+                              FileHandle handle);
   // Removes `name` when it names the file open as `handle` now; another
-  // file of that name is left alone. Raises nothing: for cleaning up.
-  void RemoveIfItNames(const std::string& name, FileHandle handle) noexcept;
-  // The entry that a look-up of `name` takes: the first of CaseMatches
-  // among the entries that are ordinary files (with `links_too`, symbolic
-  // links too), each examined as it is, never followed. Nothing when there
-  // is none or `name` is no usable host name. Raises the disk's error.
-  std::optional<std::string> Find(const std::string& name, bool links_too = false);
-  // The names of its entries. Raises the disk's error.
-  std::vector<std::string> List();
-  // Makes its entries durable. Raises the disk's error.
-  void Sync();
-  // Whether `other` is this folder, however their paths are spelt.
-  // Raises the disk's error.
-  bool IsSameAs(Folder& other);
+  // file of that name is left alone. Fails silently: for cleaning up.
+  void RemoveIfItNames(const std::string& name, FileHandle handle);
+  // The entry that a look-up of `name` takes, into `*found`: the first of
+  // CaseMatches among the entries that are ordinary files (with
+  // `links_too`, symbolic links too), each examined as it is, never
+  // followed. Nothing when there is none or `name` is no usable host
+  // name. The disk's failure.
+  JobFailure Find(const std::string& name, std::optional<std::string>* found,
+                  bool links_too = false);
+  // The names of its entries. The disk's failure.
+  JobFailure List(std::vector<std::string>* names);
+  // Makes its entries durable. The disk's failure.
+  JobFailure Sync();
+  // Whether `other` is this folder, however their paths are spelt, into
+  // `*same`. The disk's failure.
+  JobFailure IsSameAs(Folder& other, bool* same);
 
  private:
   Disk& disk_;

@@ -26,9 +26,10 @@ std::optional<FileHolder> Named(const std::vector<FileHolder>& holders) {
 
 }  // namespace
 
-std::optional<FileHolder> WaitUntilNoHolder(Processes& processes, FileHandle handle,
-                                            std::chrono::milliseconds wait,
-                                            const std::function<void()>& check) {
+JobFailure WaitUntilNoHolder(Processes& processes, FileHandle handle,
+                             std::chrono::milliseconds wait, const std::function<void()>& check,
+                             std::optional<FileHolder>* holder) {
+  holder->reset();
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + wait;
   std::exception_ptr stopped;
@@ -48,15 +49,14 @@ std::optional<FileHolder> WaitUntilNoHolder(Processes& processes, FileHandle han
     HolderScan scan;
     const ErrorNumber error = processes.FindHolders(handle, look_ends, stop, &scan);
     if (stopped) std::rethrow_exception(stopped);
-    if (error != ErrorNumber::kNone) Raise(error);
-    std::optional<FileHolder> holder = Named(scan.holders);
-    if (!holder && scan.complete) return std::nullopt;
-    if (holder) found_before = holder;
+    if (error != ErrorNumber::kNone) return RuleFailure(error, JobAction::kExamine, "/proc");
+    *holder = Named(scan.holders);
+    if (!*holder && scan.complete) return {};
+    if (*holder) found_before = *holder;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      if (holder) return holder;
-      if (found_before) return found_before;
-      return FileHolder{0, {}, false};
+      if (!*holder) *holder = found_before ? *found_before : FileHolder{0, {}, false};
+      return {};
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline - now));

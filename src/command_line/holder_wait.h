@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "command_line/job_failure.h"
 #include "log/disk.h"
 #include "log/processes.h"
 
@@ -26,10 +27,11 @@ inline constexpr std::chrono::milliseconds kShortestLook{1000};
 // the file open still, or may have: one whose open files could not be
 // examined (seen = false), or, when the last look did not finish and found
 // none, the holder an earlier look found or else one of pid 0 (a process
-// not looked at). Nothing when none has. Raises the error of the scan.
-std::optional<FileHolder> WaitUntilNoHolder(Processes& processes, FileHandle handle,
-                                            std::chrono::milliseconds wait,
-                                            const std::function<void()>& check);
+// not looked at), into `*holder`; nothing when none has. The failure of
+// the scan.
+JobFailure WaitUntilNoHolder(Processes& processes, FileHandle handle,
+                             std::chrono::milliseconds wait, const std::function<void()>& check,
+                             std::optional<FileHolder>* holder);
 
 }  // namespace logsnip
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command_line/name_text.h"
+#include "command_line/user_names.h"
 #include "log/callers_names.h"
 #include "log/record_file.h"
 
@@ -48,7 +49,7 @@ std::string DryRunReport(const DryRun& dry_run) {
   return FileLine(kCallersName, dry_run.record_count, dry_run.callers_bytes) + "cut record " +
          std::to_string(dry_run.cut_record) + ": " + ShownSafely(dry_run.cut) + "\n" +
          TallyLine(dry_run.saved_name, dry_run.saved_tally, dry_run.saved_there) +
-         TallyLine(kNewCallersName, dry_run.new_tally, dry_run.new_there) +
+         TallyLine(dry_run.new_name, dry_run.new_tally, dry_run.new_there) +
          "dry run: nothing created\n";
 }
 
@@ -57,34 +58,92 @@ std::string FailureMessage(std::string_view what, std::string_view message) {
          std::string(message) + "\n";
 }
 
-std::string ErrorText(ErrorNumber number) {
-  return std::string(ErrorMessage(number)) + " (error " + std::to_string(ToInt(number)) + ")";
+std::string FailureLine(std::string_view text) {
+  return "logsnip: " + std::string(text) + "\n";
 }
 
-std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
+namespace {
+
+// What was being done, as "cannot ..." goes on.
+std::string_view ActionText(JobAction action) {
+  switch (action) {
+    case JobAction::kOpenFolder: return "open folder";
+    case JobAction::kListFolder: return "read folder";
+    case JobAction::kExamine: return "examine";
+    case JobAction::kOpen: return "open";
+    case JobAction::kRead: return "read";
+    case JobAction::kCreate: return "create";
+    case JobAction::kWrite: return "write";
+    case JobAction::kSync: return "sync";
+    case JobAction::kSyncFolder: return "sync folder";
+    case JobAction::kName: return "name";
+    case JobAction::kExchange: return "exchange";
+    case JobAction::kRemove: return "remove";
+    case JobAction::kLock: return "lock folder";
+    case JobAction::kLease: return "take or give up a lease on";
+    case JobAction::kOwn: return "set owner and permissions of";
+    case JobAction::kCheckName: return "use the name";
+  }
+  return "use";
+}
+
+std::string Quoted(std::string_view text) {
+  return "'" + ShownName(text) + "'";
+}
+
+}  // namespace
+
+std::string_view ReasonOf(ErrorNumber number) {
+  switch (number) {
+    case ErrorNumber::kIllegalFunctionCall: return "a call outside what logsnip can do";
+    case ErrorNumber::kOverflow: return "more records than logsnip can count";
+    case ErrorNumber::kFileNotFound: return "No such file";
+    case ErrorNumber::kFileAlreadyExists: return "File exists";
+    case ErrorNumber::kDiskFull: return "No space left on device";
+    case ErrorNumber::kBadFileName:
+      return "the name breaks the name rules (see FILE NAMES in logsnip(1))";
+    case ErrorNumber::kTooManyFiles: return "Too many open files";
+    case ErrorNumber::kDiskWriteProtect: return "Permission denied";
+    case ErrorNumber::kDiskNotReady: return "No such folder";
+    case ErrorNumber::kDiskMediaError: return "Input/output error";
+    case ErrorNumber::kNone:
+    case ErrorNumber::kBadFileNumber:
+    case ErrorNumber::kFileAlreadyOpen:
+    case ErrorNumber::kBadRecordNumber: break;
+  }
+  return "a failure the system did not explain";
+}
+
+std::string FailureText(const JobFailure& failure, std::string_view shown_file,
                         std::string_view hint) {
-  std::string detail;
-  if (system.number == number && system.system_error != 0) {
-    if (!system.path.empty() && system.path != what) detail = ShownName(system.path) + ": ";
-    detail += std::strerror(system.system_error);
+  std::string text = "cannot " + std::string(ActionText(failure.action)) + " ";
+  const bool own_path = !failure.path.empty() && failure.path != failure.file;
+  if (own_path) {
+    text += Quoted(failure.path) + " for ";
   }
-  if (!hint.empty()) {
-    if (!detail.empty()) detail += "; ";
-    detail += hint;
+  text += shown_file.empty() ? std::string("(empty name)") : Quoted(shown_file);
+  if (failure.action == JobAction::kOpen) text += " for reading";
+  text += ": ";
+  if (failure.system_error != 0) {
+    text += std::strerror(failure.system_error);
+  } else if (!failure.rule.empty()) {
+    text += failure.rule;
+  } else {
+    text += ReasonOf(failure.number);
   }
-  std::string text = ErrorText(number);
-  if (!detail.empty()) text += ": " + detail;
+  if (!hint.empty()) text += "; " + std::string(hint);
+  text += " (error " + std::to_string(ToInt(failure.number)) + ")";
   return text;
 }
 
 std::string NothingToCutNote(std::string_view date, std::string_view dates,
                              std::string_view saved_there) {
-  std::string note = "nothing to cut: no record dated on or before " + ShownName(date) +
+  std::string note = "nothing to cut in callers: no record dated on or before " + ShownName(date) +
                      std::string(dates) + "; nothing was created";
   if (!saved_there.empty()) {
     note += ", and " + ShownName(saved_there) + " is there already from an earlier run";
   }
-  return FailureMessage(kCallersName, note);
+  return note + "\n";
 }
 
 std::string NotReplacedMessage(std::string_view why, std::string_view saved_name,
@@ -138,9 +197,9 @@ std::string ForeignCallersReason(std::string_view callers_owner, std::string_vie
 }
 
 std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user) {
-  return "the new callers must belong to user " + std::to_string(owner) + " and group " +
-         std::to_string(group) + " as callers does, and user " + std::to_string(user) +
-         " may not give a file to them: run logsnip as root or as user " + std::to_string(owner);
+  return "the new callers must belong to " + UserText(owner) + " and " + GroupText(group) +
+         " as callers does, and " + UserText(user) +
+         " may not give a file to them: run logsnip as root or as " + UserText(owner);
 }
 
 std::string ProcessText(const FileHolder& holder) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/job_failure.h"
 #include "errors/error_number.h"
 #include "log/disk.h"
 #include "log/log_record.h"
@@ -40,21 +41,29 @@ struct DryRun {
   const CopyTally& new_tally;
   bool saved_there = false;
   bool new_there = false;
+  // What the new log will be: callers.new, or callers for a replace.
+  std::string_view new_name = "callers.new";
 };
 std::string DryRunReport(const DryRun& dry_run);
 
+// "logsnip: TEXT" and a line end: the message of a failure that says its
+// file itself (FailureText).
+std::string FailureLine(std::string_view text);
 // "logsnip: WHAT: MESSAGE": a failure about WHAT (a file, a folder); an
 // empty WHAT, a name given empty, shows as "(empty name)".
 std::string FailureMessage(std::string_view what, std::string_view message);
-// The message of an error number: its text and "(error N)".
-std::string ErrorText(ErrorNumber number);
-// The message of a failure about `what` that raised `number`: ErrorText,
-// then after ": " the system's reason (strerror of `system`'s errno,
-// after its path and ": " when that is not `what` itself) and the hint,
-// "; " between them. `system` counts only when it is the failure of
-// `number`; with neither reason nor hint the message is ErrorText alone.
-std::string FailureText(ErrorNumber number, const SystemFailure& system, std::string_view what,
+// The message of `failure` in the terms of the system's tools, without
+// "logsnip: " and the line end: "cannot ACTION 'FILE'", then ": " and the
+// system's reason (strerror of its errno; with none, the rule it broke in
+// words), "; " and `hint` where there is one, and " (error N)", the
+// program's error number. FILE is `shown_file` (the failure's file as the
+// message names it), with " for 'FILE'" after the call's own path where
+// that is another one. Never fails.
+std::string FailureText(const JobFailure& failure, std::string_view shown_file,
                         std::string_view hint);
+// The reason of an error number that the system gave no errno for, in
+// words. Never fails.
+std::string_view ReasonOf(ErrorNumber number);
 // The note of an --on-or-before job that found no record on or before
 // `date`, so made nothing: `dates` as DaySpanText gives the log's, and
 // `saved_there` the saved name where a file has it already (an earlier

@@ -9,7 +9,6 @@
 #include "command_line/leftover_names.h"
 #include "command_line/replace_journal.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 
 namespace logsnip {
 namespace {
@@ -22,45 +21,71 @@ std::span<const std::uint8_t> BytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-}  // namespace
-
-JournalFile::JournalFile(Folder& folder, std::string_view start) : folder_(folder) {
-  Disk& disk = folder_.disk();
+// The journal of `folder` made whole as `*handle` and named, as Start
+// says; `*temporary` and `*named` tell what a failure leaves to remove.
+JobFailure MakeJournal(Folder& folder, std::string_view start, FileHandle* handle,
+                       std::string* temporary, bool* named) {
+  Disk& disk = folder.disk();
   const std::string name(kJournalName);
   bool supported = false;
-  RaiseIfFailed(disk.CreateUnnamed(folder_.handle(), &handle_, &supported));
-  std::string temporary;
+  if (JobFailure failure = DiskFailure(disk.CreateUnnamed(folder.handle(), handle, &supported),
+                                       JobAction::kCreate)) {
+    return failure;
+  }
   for (int attempt = 1; !supported; ++attempt) {
-    temporary = TemporaryName(getpid(), attempt);
+    *temporary = TemporaryName(getpid(), attempt);
     const SystemFailure error =
-        disk.CreateInFolder(folder_.handle(), temporary, NewFileAccess::kOwnerOnly, &handle_);
+        disk.CreateInFolder(folder.handle(), *temporary, NewFileAccess::kOwnerOnly, handle);
     if (error == ErrorNumber::kNone) break;
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      RaiseWithCause(error);
+      JobFailure failure = DiskFailure(error, JobAction::kCreate, *temporary);
+      temporary->clear();
+      return failure;
     }
   }
-  try {
-    RaiseIfFailed(disk.WriteAt(handle_, 0, BytesOf(start)));
-    RaiseIfFailed(disk.Sync(handle_));
-    if (temporary.empty()) {
-      folder_.RaiseUnlessTookEffect(disk.LinkInFolder(handle_, folder_.handle(), name), name,
-                                    handle_);
-    } else {
-      bool left = false;
-      folder_.RaiseUnlessTookEffect(disk.PublishInFolder(folder_.handle(), temporary, name, &left),
-                                    name, handle_);
-      if (left) folder_.RemoveIfItNames(temporary, handle_);
-      temporary.clear();
-    }
-    named_ = true;
-    length_ = start.size();
-    folder_.Sync();
-  } catch (const ProgramError&) {
-    if (!temporary.empty()) folder_.RemoveIfItNames(temporary, handle_);
-    if (named_) folder_.RemoveIfItNames(name, handle_);
-    static_cast<void>(disk.Close(handle_));
-    throw;
+  if (JobFailure failure =
+          DiskFailure(disk.WriteAt(*handle, 0, BytesOf(start)), JobAction::kWrite, name)) {
+    return failure;
   }
+  if (JobFailure failure = DiskFailure(disk.Sync(*handle), JobAction::kSync, name)) {
+    return failure;
+  }
+  if (temporary->empty()) {
+    if (JobFailure failure = folder.UnlessTookEffect(
+            disk.LinkInFolder(*handle, folder.handle(), name), JobAction::kName, name, *handle)) {
+      return failure;
+    }
+  } else {
+    bool left = false;
+    if (JobFailure failure =
+            folder.UnlessTookEffect(disk.PublishInFolder(folder.handle(), *temporary, name, &left),
+                                    JobAction::kName, name, *handle)) {
+      return failure;
+    }
+    if (left) folder.RemoveIfItNames(*temporary, *handle);
+    temporary->clear();
+  }
+  *named = true;
+  return folder.Sync();
+}
+
+}  // namespace
+
+JobFailure JournalFile::Start(Folder& folder, std::string_view start,
+                              std::optional<JournalFile>* journal) {
+  FileHandle handle = -1;
+  std::string temporary;
+  bool named = false;
+  if (JobFailure failure = MakeJournal(folder, start, &handle, &temporary, &named)) {
+    if (!temporary.empty()) folder.RemoveIfItNames(temporary, handle);
+    if (named) folder.RemoveIfItNames(std::string(kJournalName), handle);
+    if (handle >= 0) static_cast<void>(folder.disk().Close(handle));
+    return failure;
+  }
+  journal->emplace(folder, handle, start.size());
+  (*journal)->cut_ = true;
+  (*journal)->kept_ = false;
+  return {};
 }
 
 JournalFile::JournalFile(Folder& folder, FileHandle handle, std::uint64_t length)
@@ -71,30 +96,51 @@ JournalFile::~JournalFile() {
   static_cast<void>(folder_.disk().Close(handle_));
 }
 
-void JournalFile::Append(std::string_view entry) {
+JobFailure JournalFile::Append(std::string_view entry) {
   Disk& disk = folder_.disk();
+  const std::string name(kJournalName);
   if (!cut_) {
     // A journal found, open for appending: its torn tail, if any, goes
     // first, through its handle.
     std::uint64_t size = 0;
-    RaiseIfFailed(disk.Size(handle_, &size));
-    if (size != length_) RaiseIfFailed(disk.Truncate(handle_, length_));
+    if (JobFailure failure = DiskFailure(disk.Size(handle_, &size), JobAction::kExamine, name)) {
+      return failure;
+    }
+    if (size != length_) {
+      if (JobFailure failure =
+              DiskFailure(disk.Truncate(handle_, length_), JobAction::kWrite, name)) {
+        return failure;
+      }
+    }
     cut_ = true;
     appending_ = true;
   }
-  RaiseIfFailed(appending_ ? disk.Append(handle_, BytesOf(entry))
-                           : disk.WriteAt(handle_, length_, BytesOf(entry)));
-  RaiseIfFailed(disk.Sync(handle_));
+  if (JobFailure failure = DiskFailure(appending_ ? disk.Append(handle_, BytesOf(entry))
+                                                  : disk.WriteAt(handle_, length_, BytesOf(entry)),
+                                       JobAction::kWrite, name)) {
+    return failure;
+  }
+  if (JobFailure failure = DiskFailure(disk.Sync(handle_), JobAction::kSync, name)) {
+    return failure;
+  }
   length_ += entry.size();
+  return {};
 }
 
-void JournalFile::Remove() {
+JobFailure JournalFile::Remove() {
   const std::string name(kJournalName);
-  if (named_ && folder_.Names(name, handle_)) {
-    RaiseIfFailed(folder_.disk().RemoveFromFolder(folder_.handle(), name));
+  bool names = false;
+  if (named_) {
+    if (JobFailure failure = folder_.Names(name, handle_, &names)) return failure;
+  }
+  if (names) {
+    if (JobFailure failure = DiskFailure(folder_.disk().RemoveFromFolder(folder_.handle(), name),
+                                         JobAction::kRemove, name)) {
+      return failure;
+    }
   }
   named_ = false;
-  folder_.Sync();
+  return folder_.Sync();
 }
 
 }  // namespace logsnip

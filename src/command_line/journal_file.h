@@ -3,9 +3,11 @@
 #define LOGSNIP_COMMAND_LINE_JOURNAL_FILE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "log/disk.h"
 
 namespace logsnip {
@@ -17,9 +19,10 @@ namespace logsnip {
 class JournalFile {
  public:
   // Makes the journal with the entry `start`, synced, then names it (never
-  // over a file: kFileAlreadyExists) and syncs the folder. Raises the
-  // disk's error.
-  JournalFile(Folder& folder, std::string_view start);
+  // over a file: kFileAlreadyExists) and syncs the folder, into
+  // `*journal`. The disk's failure, after which no journal is left.
+  static JobFailure Start(Folder& folder, std::string_view start,
+                          std::optional<JournalFile>* journal);
   // The journal found open for appending as `handle` (its own from here),
   // whose entries that check end at `length`: what follows them is cut off
   // before the next entry. It stays unless removed.
@@ -30,12 +33,12 @@ class JournalFile {
 
   FileHandle handle() const { return handle_; }
 
-  // Appends `entry` after the entries that check and syncs it. Raises the
-  // disk's error.
-  void Append(std::string_view entry);
+  // Appends `entry` after the entries that check and syncs it. The disk's
+  // failure.
+  JobFailure Append(std::string_view entry);
   // Removes its name, where it still names this journal, and syncs the
-  // folder. Raises the disk's error.
-  void Remove();
+  // folder. The disk's failure.
+  JobFailure Remove();
   // It stays, whatever comes: a later run finishes the job from it (or,
   // with false, it goes with the job again).
   void Keep(bool keep = true) { kept_ = keep; }

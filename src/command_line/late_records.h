@@ -3,12 +3,13 @@
 #define LOGSNIP_COMMAND_LINE_LATE_RECORDS_H_
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "log/log_split.h"
 #include "log/record_file.h"
 #include "log/split_progress.h"
@@ -33,13 +34,14 @@ struct SplitSoFar {
 // the outputs, as if the split had read the longer file, until it stops
 // growing: the new records are read forward in pieces (LogCopy), and a
 // triple-zero record that ended the log before is judged again by the
-// record after it now. Each output holds what its tally kept. Returns why the CALLERS file cannot
-// be replaced (it shrank, another file took its name in `folder`, it grew by a part of a record, it
-// kept growing), or nothing. Raises the disk's error. `writing`, when given, is told the output
-// before each write to it and null after it.
-std::optional<std::string> CatchUp(
-    SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
-    RecordFile& fresh, const std::function<void(const RecordFile* writing)>& writing = {});
+// record after it now. Each output holds what its tally kept. `*refusal`
+// gets why the CALLERS file cannot be replaced (it shrank, another file
+// took its name in `folder`, it grew by a part of a record, it kept
+// growing), or nothing. The failure of the disk, about callers for a read
+// and about the output (`saved_name`, `fresh_name`) for a write.
+JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
+                   std::string_view saved_name, RecordFile& fresh, std::string_view fresh_name,
+                   std::optional<std::string>* refusal);
 
 }  // namespace logsnip
 

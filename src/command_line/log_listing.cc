@@ -9,7 +9,6 @@
 #include "command_line/folder.h"
 #include "command_line/job_report.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 #include "log/callers_names.h"
 #include "log/name_field.h"
 #include "log/path_folder.h"
@@ -53,25 +52,30 @@ class Listing {
         write_(write) {}
 
   ListingResult Run() {
-    try {
-      return List();
-    } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error);
-      const std::string hint = FailureHint(drives_, {error.number(), working_on_, "", 0});
-      const ExitStatus status =
-          working_on_ == kCallersName && error.number() == ErrorNumber::kFileNotFound
-              ? ExitStatus::kNoCallers
-              : ExitStatus::kFailure;
-      return Failure(status, working_on_, FailureText(error.number(), system, working_on_, hint));
-    }
+    ListingResult result;
+    const JobFailure failure = List(&result);
+    if (!failure) return result;
+    const std::string hint = FailureHint(drives_, {failure.number, failure.file, "", 0});
+    const ExitStatus status =
+        failure.file == kCallersName && failure.number == ErrorNumber::kFileNotFound
+            ? ExitStatus::kNoCallers
+            : ExitStatus::kFailure;
+    const bool in_log_folder = failure.file == kCallersName;
+    const std::string shown =
+        in_log_folder && !directory_.empty() ? directory_ + "/" + failure.file : failure.file;
+    ListingResult ended;
+    ended.status = status;
+    ended.message = FailureLine(FailureText(failure, shown, hint));
+    return ended;
   }
 
  private:
   std::string FolderText() const { return directory_.empty() ? std::string(".") : directory_; }
 
-  ListingResult List();
-  // Lists the records of the open callers; false when `write_` refused.
-  bool ListRecords(FileHandle callers);
+  JobFailure List(ListingResult* result);
+  // Lists the records of the open callers into `*listed`, false when
+  // `write_` refused. The failure of a read of callers.
+  JobFailure ListRecords(FileHandle callers, bool* listed);
   bool Write(std::string_view line) {
     if (write_(line)) return true;
     write_failed_ = true;
@@ -84,50 +88,72 @@ class Listing {
   Processes& processes_;
   const std::function<void()>& check_signals_;
   const std::function<bool(std::string_view)>& write_;
-  std::string working_on_;
   bool write_failed_ = false;
 };
 
-ListingResult Listing::List() {
-  working_on_ = FolderText();
+JobFailure Listing::List(ListingResult* result) {
+  std::optional<Folder> folder;
   std::string directory;
-  RaiseIfFailed(drives_.Directory(CallersField(), &directory));
-  Folder folder(disk_, directory);
+  if (JobFailure failure = DiskFailure(drives_.Directory(CallersField(), &directory),
+                                       JobAction::kOpenFolder, FolderText())) {
+    return About(failure, FolderText());
+  }
+  if (JobFailure failure = Folder::Open(disk_, directory, &folder)) {
+    return About(failure, FolderText());
+  }
   RunIdentity who;
-  RaiseIfFailed(processes_.WhoRuns(&who));
-  working_on_ = kCallersName;
-  const std::optional<std::string> name = folder.Find(std::string(kCallersName), true);
-  if (!name)
-    throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
+  if (JobFailure failure =
+          DiskFailure(Refusal(processes_.WhoRuns(&who)), JobAction::kExamine, FolderText())) {
+    return About(failure, FolderText());
+  }
+  std::optional<std::string> name;
+  if (JobFailure failure = folder->Find(std::string(kCallersName), &name, true)) {
+    return About(failure, kCallersName);
+  }
+  // No file of the name, by the rule of names: the system said nothing.
+  if (!name) return RuleFailure(ErrorNumber::kFileNotFound, JobAction::kOpen, kCallersName);
   // As the split reads it (OpenCallersIn).
-  const CallersOpening opening = OpenCallersIn(folder, *name, who.user, false, FolderText());
+  CallersOpening opening;
+  if (JobFailure failure = OpenCallersIn(*folder, *name, who.user, false, FolderText(), &opening)) {
+    return About(failure, kCallersName);
+  }
   if (std::optional<std::string> why = opening.Refusal(FolderText())) {
-    return Failure(ExitStatus::kFailure, kCallersName, *why);
+    *result = Failure(ExitStatus::kFailure, kCallersName, *why);
+    return {};
   }
   const OpenFile callers(disk_, opening.handle);
-  ListingResult result;
-  result.write_failed = !ListRecords(callers.handle());
-  return result;
+  bool listed = false;
+  if (JobFailure failure = ListRecords(callers.handle(), &listed)) {
+    return About(failure, kCallersName);
+  }
+  result->write_failed = !listed;
+  return {};
 }
 
-bool Listing::ListRecords(FileHandle callers) {
+JobFailure Listing::ListRecords(FileHandle callers, bool* listed) {
   std::uint64_t size = 0;
-  RaiseIfFailed(disk_.Size(callers, &size));
-  LogReader log(disk_, callers, size);
+  if (JobFailure failure = DiskFailure(disk_.Size(callers, &size), JobAction::kExamine)) {
+    return failure;
+  }
   LogDates dates;
-  LogRecord record;
+  bool written = true;
+  LogReader log(disk_, callers, size);
   constexpr auto kRecordsAPiece = static_cast<std::int64_t>(kLogPiece / kRecordLength);
-  for (std::int64_t number = 1, count = log.RecordCount(); number <= count; ++number) {
+  for (std::int64_t number = 1, count = log.RecordCount(); written && number <= count; ++number) {
     if (number % kRecordsAPiece == 1) check_signals_();
     // A last record cut short counts as a record, completed with zeros.
-    RaiseIfFailed(log.Record(number, &record));
+    LogRecord record{};
+    if (JobFailure failure = DiskFailure(log.Record(number, &record), JobAction::kRead)) {
+      return failure;
+    }
     const std::optional<DayRun> ended = dates.Add(record);
-    if (ended && !Write(DayRunLine(*ended))) return false;
+    if (ended) written = Write(DayRunLine(*ended));
   }
-  if (const std::optional<DayRun> last = dates.Finish(); last && !Write(DayRunLine(*last))) {
-    return false;
+  if (written) {
+    if (const std::optional<DayRun> last = dates.Finish()) written = Write(DayRunLine(*last));
   }
-  return Write(ListingSummary(dates, size % kRecordLength));
+  *listed = written && Write(ListingSummary(dates, size % kRecordLength));
+  return {};
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "codepage/cp437.h"
-#include "errors/program_error.h"
+#include "errors/error_number.h"
 #include "log/drives.h"
 
 namespace logsnip {
@@ -57,7 +57,10 @@ std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* la
       return std::nullopt;
     }
     const auto [code_point, length] = *next;
-    if (code_point < 0x20 || code_point == 0x7F) Raise(ErrorNumber::kBadFileName);
+    if (code_point < 0x20 || code_point == 0x7F) {
+      *lacking = utf8.substr(0, length);
+      return std::nullopt;
+    }
     const std::optional<std::uint8_t> byte = Cp437FromCodePoint(code_point);
     if (!byte) {
       *lacking = utf8.substr(0, length);
@@ -99,13 +102,42 @@ std::string ShownName(std::string_view text) {
   return shown;
 }
 
-NameField SavedNameField(std::string_view utf8) {
-  std::string lacking;
-  const std::optional<std::string> text = NameInCodePage(utf8, &lacking);
-  if (!text) Raise(ErrorNumber::kBadFileName);
-  NameField field;
-  RaiseIfFailed(ParseNameField(*text, &field));
-  return field;
+std::optional<std::string> NameRuleBroken(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  std::string_view name = text;
+  if (colon != std::string_view::npos) {
+    if (colon != 1) {
+      return "a name has at most one letter before a \":\", its drive (A: to Y:, or @: for "
+             "the current folder)";
+    }
+    const char drive = static_cast<char>(text[0] & ~0x20);
+    if (text[0] != '@' && (drive < 'A' || drive > 'Y')) {
+      return "a drive is a letter A to Y, or @ for the current folder";
+    }
+    name = text.substr(colon + 1);
+  }
+  std::size_t filled = 0;
+  constexpr std::size_t kBase = 8;
+  for (std::size_t i = 0; i < name.size() && filled < kBase + 3; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 32) return std::string("a name holds no control characters");
+    if (c != '.') {
+      ++filled;
+    } else if (filled == 0) {
+      return std::string("a name does not start with a point");
+    } else if (filled > kBase) {
+      return std::string(
+          "a name is at most 8 characters, a point and 3 more, with one point at most");
+    } else {
+      filled = kBase;
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsControlCharacter(std::string_view character) {
+  return character.size() == 1 &&
+         (static_cast<unsigned char>(character[0]) < 0x20 || character[0] == 0x7F);
 }
 
 std::string NameAsMade(std::string_view text, const NameField& field) {

@@ -11,17 +11,21 @@
 namespace logsnip {
 
 // The saved name as given (UTF-8) in the code page of names, whose bytes
-// the name rules read, as the name entry takes typed characters. Raises
-// kBadFileName, as the name rules do, for a control character (a code
-// below 32, or DEL). Returns nothing when the text is no UTF-8 or holds a
-// character that the code page lacks; `*lacking` then gets that character
-// (empty for bytes that are no UTF-8).
+// the name rules read, as the name entry takes typed characters. Returns
+// nothing when the text is no UTF-8, or holds a control character (a code
+// below 32, or DEL), which the name rules refuse, or a character that the
+// code page lacks; `*lacking` then gets that character (empty for bytes
+// that are no UTF-8). Does not fail otherwise.
 std::optional<std::string> NameInCodePage(std::string_view utf8, std::string* lacking);
 
-// The name field of the saved name as given: NameInCodePage, then the name
-// rules. Raises kBadFileName for a name that they refuse or that the code
-// page cannot hold.
-NameField SavedNameField(std::string_view utf8);
+// Which name rule `text` (the code page text of a saved name) breaks, in
+// words ("a name is at most 8 characters, a point and 3 more"), or
+// nothing when the name rules take it. Does not fail.
+std::optional<std::string> NameRuleBroken(std::string_view text);
+
+// Whether `character` (UTF-8) is one control character: a code below 32,
+// or DEL. Does not fail.
+bool IsControlCharacter(std::string_view character);
 
 // The name that the file of `field`, read from `text` (the code page
 // text), gets, in the form it was given: the drive prefix as written, then

@@ -15,7 +15,6 @@
 #include "command_line/leftover_names.h"
 #include "command_line/name_text.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -31,10 +30,9 @@ constexpr int kMostTemporaryNames = 100;
 // Bytes copied or checked at a time.
 constexpr std::size_t kChunk = 1 << 20;
 
-std::uint64_t SizeOf(Disk& disk, FileHandle handle) {
-  std::uint64_t size = 0;
-  RaiseIfFailed(disk.Size(handle, &size));
-  return size;
+JobFailure SizeOf(Disk& disk, FileHandle handle, std::uint64_t* size) {
+  *size = 0;
+  return DiskFailure(disk.Size(handle, size), JobAction::kExamine);
 }
 
 std::uint64_t WholeRecords(std::uint64_t bytes) {
@@ -42,22 +40,31 @@ std::uint64_t WholeRecords(std::uint64_t bytes) {
 }
 
 // Copies `length` bytes of `from` at `from_offset` to `to` at `to_offset`.
-void CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, FileHandle to,
-               std::uint64_t to_offset, std::uint64_t length) {
+// The disk's failure.
+JobFailure CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, FileHandle to,
+                     std::uint64_t to_offset, std::uint64_t length) {
   std::vector<std::uint8_t> chunk(
       static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
     std::size_t count = 0;
-    RaiseIfFailed(disk.ReadAt(from, from_offset, std::span(chunk).first(want), &count));
+    if (JobFailure failure =
+            DiskFailure(disk.ReadAt(from, from_offset, std::span(chunk).first(want), &count),
+                        JobAction::kRead)) {
+      return failure;
+    }
     // A file that shrank meanwhile reads as zeros past its end.
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(count),
               chunk.begin() + static_cast<std::ptrdiff_t>(want), 0);
-    RaiseIfFailed(disk.WriteAt(to, to_offset, std::span(chunk).first(want)));
+    if (JobFailure failure = DiskFailure(disk.WriteAt(to, to_offset, std::span(chunk).first(want)),
+                                         JobAction::kWrite)) {
+      return failure;
+    }
     from_offset += want;
     to_offset += want;
     length -= want;
   }
+  return {};
 }
 
 // A write lease that the job holds, given back when it goes: by Release,
@@ -74,14 +81,12 @@ class HeldLease {
     static_cast<void>(disk_.ReleaseLease(handle_, &broken));
   }
   // Gives it back: whether someone tried to open the file while it was
-  // held. Raises the disk's error.
-  bool Release() {
-    bool broken = false;
-    if (held_) {
-      held_ = false;
-      RaiseIfFailed(disk_.ReleaseLease(handle_, &broken));
-    }
-    return broken;
+  // held, into `*broken`. The disk's failure.
+  JobFailure Release(bool* broken) {
+    *broken = false;
+    if (!held_) return {};
+    held_ = false;
+    return DiskFailure(disk_.ReleaseLease(handle_, broken), JobAction::kLease);
   }
 
  private:
@@ -98,19 +103,23 @@ std::string RoundFileName(std::uint64_t nonce, int round) {
   return ".logsnip-" + std::string(hex.data()) + "-" + std::to_string(round);
 }
 
-FileMark MarkOf(Disk& disk, FileHandle handle, const FileFacts& facts, std::uint64_t size) {
-  FileMark mark{facts.device, facts.inode, size, 0};
+JobFailure MarkOf(Disk& disk, FileHandle handle, const FileFacts& facts, std::uint64_t size,
+                  FileMark* mark) {
+  *mark = FileMark{facts.device, facts.inode, size, 0};
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)));
   for (std::uint64_t at = 0; at < size;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, chunk.size()));
     std::size_t count = 0;
-    RaiseIfFailed(disk.ReadAt(handle, at, std::span(chunk).first(want), &count));
+    if (JobFailure failure = DiskFailure(
+            disk.ReadAt(handle, at, std::span(chunk).first(want), &count), JobAction::kRead)) {
+      return failure;
+    }
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(count),
               chunk.begin() + static_cast<std::ptrdiff_t>(want), 0);
-    mark.checksum = ExtendChecksum(mark.checksum, std::span(chunk).first(want));
+    mark->checksum = ExtendChecksum(mark->checksum, std::span(chunk).first(want));
     at += want;
   }
-  return mark;
+  return {};
 }
 
 ReplaceRounds::ReplaceRounds(RoundsContext context)
@@ -123,32 +132,39 @@ ReplaceRounds::~ReplaceRounds() {
   for (FileHandle handle : owned_) static_cast<void>(disk_.Close(handle));
 }
 
-std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
-                                          const RoundsContext& context, bool stoppable,
-                                          bool* leased) {
+JobFailure WaitUntilAlone(Disk& disk, FileHandle handle, const RoundsContext& context,
+                          bool stoppable, bool* leased, std::optional<std::string>* holder) {
   *leased = false;
+  holder->reset();
   for (;;) {
     bool taken = false;
     bool supported = true;
-    RaiseIfFailed(disk.TakeWriteLease(handle, &taken, &supported));
+    if (JobFailure failure =
+            DiskFailure(disk.TakeWriteLease(handle, &taken, &supported), JobAction::kLease)) {
+      return failure;
+    }
     if (taken) {
       *leased = true;
-      return std::nullopt;
+      return {};
     }
     if (!supported) {
       // No lease on this file system: the scan is all there is, and a
       // process it cannot examine counts as a holder.
-      if (std::optional<FileHolder> holder = context.holder_of(handle, true)) {
-        return ProcessText(*holder);
-      }
-      return std::nullopt;
+      std::optional<FileHolder> found;
+      if (JobFailure failure = context.holder_of(handle, true, &found)) return failure;
+      if (found) *holder = ProcessText(*found);
+      return {};
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= context.deadline) {
-      if (std::optional<FileHolder> holder = context.holder_of(handle, false)) {
-        return ProcessText(*holder);
+      std::optional<FileHolder> found;
+      if (JobFailure failure = context.holder_of(handle, false, &found)) return failure;
+      if (found) {
+        *holder = ProcessText(*found);
+      } else {
+        *holder = "another process";
       }
-      return std::string("another process");
+      return {};
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kLookInterval, context.deadline - now));
@@ -156,141 +172,186 @@ std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
   }
 }
 
-RoundFile ReplaceRounds::NewRoundFile(int round) {
-  RoundFile file;
-  file.name = RoundFileName(context_.nonce, round);
+JobFailure ReplaceRounds::NewRoundFile(int round, RoundFile* file) {
+  *file = RoundFile{};
+  file->name = RoundFileName(context_.nonce, round);
   bool supported = false;
-  RaiseIfFailed(disk_.CreateUnnamed(context_.folder->handle(), &file.handle, &supported));
+  if (JobFailure failure =
+          DiskFailure(disk_.CreateUnnamed(context_.folder->handle(), &file->handle, &supported),
+                      JobAction::kCreate)) {
+    return failure;
+  }
   // Where no unnamed file can be made, it has a temporary name until the
   // journal names it: a crash before leaves a name that the next run
   // removes, never a round's name that no journal speaks of.
   for (int attempt = 1; !supported; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
     const SystemFailure error = disk_.CreateInFolder(context_.folder->handle(), name,
-                                                     NewFileAccess::kOwnerOnly, &file.handle);
+                                                     NewFileAccess::kOwnerOnly, &file->handle);
     if (error == ErrorNumber::kNone) {
-      temporary_names_[file.handle] = name;
+      temporary_names_[file->handle] = name;
       break;
     }
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      RaiseWithCause(error);
+      return DiskFailure(error, JobAction::kCreate, name);
     }
   }
-  owned_.push_back(file.handle);
-  RaiseIfFailed(disk_.SetOwnership(file.handle, context_.ownership.owner, context_.ownership.group,
-                                   context_.ownership.mode));
-  return file;
+  owned_.push_back(file->handle);
+  return DiskFailure(disk_.SetOwnership(file->handle, context_.ownership.owner,
+                                        context_.ownership.group, context_.ownership.mode),
+                     JobAction::kOwn, file->name);
 }
 
-void ReplaceRounds::NameRoundFile(RoundFile& file) {
+JobFailure ReplaceRounds::NameRoundFile(RoundFile& file) {
   Folder& folder = *context_.folder;
   const auto temporary = temporary_names_.find(file.handle);
   if (temporary == temporary_names_.end()) {
-    folder.RaiseUnlessTookEffect(disk_.LinkInFolder(file.handle, folder.handle(), file.name),
-                                 file.name, file.handle);
+    if (JobFailure failure =
+            folder.UnlessTookEffect(disk_.LinkInFolder(file.handle, folder.handle(), file.name),
+                                    JobAction::kName, file.name, file.handle)) {
+      return failure;
+    }
   } else {
     bool left = false;
     const SystemFailure error =
         disk_.PublishInFolder(folder.handle(), temporary->second, file.name, &left);
-    folder.RaiseUnlessTookEffect(error, file.name, file.handle);
+    if (JobFailure failure =
+            folder.UnlessTookEffect(error, JobAction::kName, file.name, file.handle)) {
+      return failure;
+    }
     folder.RemoveIfItNames(temporary->second, file.handle);
     temporary_names_.erase(temporary);
   }
-  folder.Sync();
+  return folder.Sync();
 }
 
-std::optional<std::string> ReplaceRounds::Exchange(int round, RoundFile& next,
-                                                   const RoundFile& live,
-                                                   const std::optional<RoundFile>& stale) {
+JobFailure ReplaceRounds::Exchange(int round, RoundFile& next, const RoundFile& live,
+                                   const std::optional<RoundFile>& stale,
+                                   std::optional<std::string>* why) {
   Folder& folder = *context_.folder;
+  why->reset();
   JournalRound entry;
   entry.number = round;
-  entry.next = MarkOf(disk_, next.handle, next.facts, next.known);
+  if (JobFailure failure = MarkOf(disk_, next.handle, next.facts, next.known, &entry.next)) {
+    return failure;
+  }
   entry.next_name = next.name;
   entry.live = FileMark{live.facts.device, live.facts.inode, live.known, 0};
   if (stale) {
     entry.stale = FileMark{stale->facts.device, stale->facts.inode, stale->known, 0};
     entry.stale_name = stale->name;
   }
-  context_.journal->Append(EncodeJournalRound(context_.nonce, entry));
-  if (round > 1) NameRoundFile(next);
+  if (JobFailure failure = context_.journal->Append(EncodeJournalRound(context_.nonce, entry))) {
+    return failure;
+  }
+  if (round > 1) {
+    if (JobFailure failure = NameRoundFile(next)) return failure;
+  }
   // A writer that opens callers once the exchange is made waits for this
   // lease, until the exchange is durable: nothing it writes can go to a
   // file whose name a crash could take back.
   bool taken = false;
   bool leases = true;
-  RaiseIfFailed(disk_.TakeWriteLease(next.handle, &taken, &leases));
+  if (JobFailure failure =
+          DiskFailure(disk_.TakeWriteLease(next.handle, &taken, &leases), JobAction::kLease)) {
+    return failure;
+  }
   HeldLease next_lease(disk_, next.handle, taken);
   bool supported = true;
   const SystemFailure error =
       disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &supported);
   if (error == ErrorNumber::kNone && !supported) {
-    return "the file system cannot swap two names in one step, which --replace needs so "
-           "that no record the logger writes meanwhile is lost";
+    *why =
+        "the file system cannot swap two names in one step, which --replace needs so "
+        "that no record the logger writes meanwhile is lost";
+    return {};
   }
   // A failure whose exchange took effect all the same is none.
-  folder.RaiseUnlessTookEffect(error, context_.callers_name, next.handle);
+  if (JobFailure failure = folder.UnlessTookEffect(error, JobAction::kExchange,
+                                                   context_.callers_name, next.handle)) {
+    return failure;
+  }
   // From here callers is a new log, whatever fails.
   const bool first = !exchanged_;
   exchanged_ = true;
   if (first) context_.journal->Keep();
   // What the exchange swapped out must be the file that was callers.
-  const std::optional<FileFacts> out = folder.Examine(next.name);
+  std::optional<FileFacts> out;
+  if (JobFailure failure = folder.Examine(next.name, &out)) return failure;
   if (out && out->SameFileAs(live.facts)) {
-    folder.Sync();
-    next_lease.Release();
-    return std::nullopt;
+    if (JobFailure failure = folder.Sync()) return failure;
+    bool broken = false;
+    return next_lease.Release(&broken);
   }
   bool back = true;
-  RaiseIfFailed(disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back));
-  folder.Sync();
+  if (JobFailure failure = DiskFailure(
+          disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back),
+          JobAction::kExchange, context_.callers_name)) {
+    return failure;
+  }
+  if (JobFailure failure = folder.Sync()) return failure;
   if (first) {
     exchanged_ = false;
     context_.journal->Keep(false);
   }
-  return "another file took its name while logsnip ran; that file is callers again";
+  *why = "another file took its name while logsnip ran; that file is callers again";
+  return {};
 }
 
-RoundsEnd ReplaceRounds::Run(
+JobFailure ReplaceRounds::Run(
     RoundFile live, RoundFile next,
-    const std::function<std::uint64_t(std::optional<std::string>*)>& catch_up) {
-  RoundsEnd end;
-  end.next_name = next.name;
+    const std::function<JobFailure(std::optional<std::string>*, std::uint64_t*)>& catch_up,
+    RoundsEnd* end) {
+  *end = RoundsEnd{};
+  end->next_name = next.name;
   bool leased = false;
-  if (std::optional<std::string> holder = Alone(live.handle, true, &leased)) {
-    end.refusal = HolderReason(*holder, context_.wait);
-    return end;
+  std::optional<std::string> holder;
+  if (JobFailure failure = Alone(live.handle, true, &leased, &holder)) return failure;
+  if (holder) {
+    end->refusal = HolderReason(*holder, context_.wait);
+    return {};
   }
   HeldLease live_lease(disk_, live.handle, leased);
   std::optional<std::string> why;
-  live.known = catch_up(&why);
+  if (JobFailure failure = catch_up(&why, &live.known)) return failure;
   if (!why) {
-    next.known = SizeOf(disk_, next.handle);
-    RaiseIfFailed(disk_.Sync(next.handle));
-    why = Exchange(1, next, live, std::nullopt);
+    if (JobFailure failure = SizeOf(disk_, next.handle, &next.known)) return failure;
+    if (JobFailure failure = DiskFailure(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
+      return failure;
+    }
+    if (JobFailure failure = Exchange(1, next, live, std::nullopt, &why)) return failure;
   }
-  live_lease.Release();
+  bool broken = false;
+  if (JobFailure failure = live_lease.Release(&broken)) return failure;
   if (why) {
-    end.refusal = why;
-    return end;
+    end->refusal = why;
+    return {};
   }
   RoundFile stale = live;
   stale.name = next.name;
   next.name.clear();
-  return Continue(1, next, stale);
+  return Continue(1, next, stale, end);
 }
 
-RoundsEnd ReplaceRounds::Resume(int round, RoundFile callers, std::optional<RoundFile> stale) {
+JobFailure ReplaceRounds::Resume(int round, RoundFile callers, std::optional<RoundFile> stale,
+                                 RoundsEnd* end) {
+  *end = RoundsEnd{};
   exchanged_ = true;
-  return Continue(round, std::move(callers), std::move(stale));
+  return Continue(round, std::move(callers), std::move(stale), end);
 }
 
-RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<RoundFile> stale) {
+JobFailure ReplaceRounds::Continue(int round, RoundFile callers, std::optional<RoundFile> stale,
+                                   RoundsEnd* end) {
   Folder& folder = *context_.folder;
-  RoundsEnd end;
   std::uint64_t late = 0;
-  if (!stale) context_.journal->Remove();
+  const auto ended = [&] {
+    end->callers_bytes = callers.known;
+    end->late_bytes = late;
+  };
+  if (!stale) {
+    if (JobFailure failure = context_.journal->Remove()) return failure;
+  }
   if (stale && context_.settle_time.count() > 0) std::this_thread::sleep_for(context_.settle_time);
   for (;; ++round) {
     keeping_ = stale ? stale->name : "";
@@ -298,29 +359,41 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     // The file that was callers until the last exchange: once nobody has
     // it open, what reached it after the bytes taken is late.
     bool leased = false;
-    if (std::optional<std::string> holder = Alone(stale->handle, false, &leased)) {
-      end.problem = *holder + " has the old callers open still";
-      end.kept_in = stale->name;
+    std::optional<std::string> holder;
+    if (JobFailure failure = Alone(stale->handle, false, &leased, &holder)) return failure;
+    if (holder) {
+      end->problem = *holder + " has the old callers open still";
+      end->kept_in = stale->name;
       break;
     }
-    const bool broken = HeldLease(disk_, stale->handle, leased).Release();
-    const std::uint64_t whole = WholeRecords(SizeOf(disk_, stale->handle));
+    bool broken = false;
+    if (JobFailure failure = HeldLease(disk_, stale->handle, leased).Release(&broken)) {
+      return failure;
+    }
+    std::uint64_t size = 0;
+    if (JobFailure failure = SizeOf(disk_, stale->handle, &size)) return failure;
+    const std::uint64_t whole = WholeRecords(size);
     if (whole <= stale->known && !broken) {
       // Nothing late: the old file's name goes, then the journal (which
       // stays where the name cannot be removed, so that the next run
       // removes it).
-      if (folder.Names(stale->name, stale->handle)) {
-        RaiseIfFailed(disk_.RemoveFromFolder(folder.handle(), stale->name));
+      bool names = false;
+      if (JobFailure failure = folder.Names(stale->name, stale->handle, &names)) return failure;
+      if (names) {
+        if (JobFailure failure = DiskFailure(disk_.RemoveFromFolder(folder.handle(), stale->name),
+                                             JobAction::kRemove, stale->name)) {
+          return failure;
+        }
       }
-      folder.Sync();
+      if (JobFailure failure = folder.Sync()) return failure;
       keeping_.clear();
-      context_.journal->Remove();
+      if (JobFailure failure = context_.journal->Remove()) return failure;
       stale.reset();
       break;
     }
     if (round >= kMostRounds || std::chrono::steady_clock::now() >= context_.deadline) {
-      end.problem = "records kept reaching the old callers";
-      end.kept_in = stale->name;
+      end->problem = "records kept reaching the old callers";
+      end->kept_in = stale->name;
       break;
     }
     if (whole <= stale->known) {
@@ -332,33 +405,47 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     // The next callers, built privately: callers' bytes as the job made
     // them, the late records where they belong, then (once nobody has
     // callers open) what the logger appended to callers meanwhile.
-    RoundFile next = NewRoundFile(round + 1);
-    CopyBytes(disk_, callers.handle, 0, next.handle, 0, callers.known);
-    CopyBytes(disk_, stale->handle, stale->known, next.handle, callers.known, whole - stale->known);
+    RoundFile next;
+    if (JobFailure failure = NewRoundFile(round + 1, &next)) return failure;
+    if (JobFailure failure = CopyBytes(disk_, callers.handle, 0, next.handle, 0, callers.known)) {
+      return failure;
+    }
+    if (JobFailure failure = CopyBytes(disk_, stale->handle, stale->known, next.handle,
+                                       callers.known, whole - stale->known)) {
+      return failure;
+    }
     late += whole - stale->known;
     next.known = callers.known + whole - stale->known;
     stale->known = whole;
-    if (std::optional<std::string> holder = Alone(callers.handle, false, &leased)) {
-      end.problem = *holder + " has callers open still";
-      end.kept_in = stale->name;
+    if (JobFailure failure = Alone(callers.handle, false, &leased, &holder)) return failure;
+    if (holder) {
+      end->problem = *holder + " has callers open still";
+      end->kept_in = stale->name;
       break;
     }
     HeldLease callers_lease(disk_, callers.handle, leased);
-    const std::uint64_t appended = WholeRecords(SizeOf(disk_, callers.handle));
+    std::uint64_t callers_size = 0;
+    if (JobFailure failure = SizeOf(disk_, callers.handle, &callers_size)) return failure;
+    const std::uint64_t appended = WholeRecords(callers_size);
     if (appended > callers.known) {
-      CopyBytes(disk_, callers.handle, callers.known, next.handle, next.known,
-                appended - callers.known);
+      if (JobFailure failure = CopyBytes(disk_, callers.handle, callers.known, next.handle,
+                                         next.known, appended - callers.known)) {
+        return failure;
+      }
       next.known += appended - callers.known;
       callers.known = appended;
     }
-    RaiseIfFailed(disk_.Sync(next.handle));
-    RaiseIfFailed(disk_.ExamineOpen(next.handle, &next.facts));
-    std::optional<std::string> why = Exchange(round + 1, next, callers, stale);
-    callers_lease.Release();
+    if (JobFailure failure = DiskFailure(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
+      return failure;
+    }
+    if (JobFailure failure = folder.ExamineOpen(next.handle, &next.facts)) return failure;
+    std::optional<std::string> why;
+    if (JobFailure failure = Exchange(round + 1, next, callers, stale, &why)) return failure;
+    if (JobFailure failure = callers_lease.Release(&broken)) return failure;
     if (why) {
       folder.RemoveIfItNames(next.name, next.handle);
-      end.problem = *why;
-      end.kept_in = stale->name;
+      end->problem = *why;
+      end->kept_in = stale->name;
       break;
     }
     // The old file is all in the new callers now.
@@ -368,9 +455,8 @@ RoundsEnd ReplaceRounds::Continue(int round, RoundFile callers, std::optional<Ro
     callers = next;
     callers.name.clear();
   }
-  end.callers_bytes = callers.known;
-  end.late_bytes = late;
-  return end;
+  ended();
+  return {};
 }
 
 }  // namespace logsnip

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "command_line/journal_file.h"
 #include "command_line/replace_journal.h"
 #include "command_line/temporary_output.h"
@@ -66,7 +67,7 @@ struct RoundsContext {
   // A process that has the file open as the handle open, or may have: with
   // `wait`, once none is left or at the deadline. Used to name a holder, and
   // where the file system grants no lease, as the only proof.
-  std::function<std::optional<FileHolder>(FileHandle, bool wait)> holder_of;
+  std::function<JobFailure(FileHandle, bool wait, std::optional<FileHolder>*)> holder_of;
 };
 
 // Waits until no other process has the file open as `handle` open, to
@@ -75,10 +76,9 @@ struct RoundsContext {
 // `*leased` says that it is held; where the file system grants no lease,
 // the scan of `context.holder_of` is all the proof there is. A process
 // that has the file open still, or may have, when the wait ends, as
-// text for a message. Raises the disk's error.
-std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
-                                          const RoundsContext& context, bool stoppable,
-                                          bool* leased);
+// text for a message, into `*holder`. The disk's failure.
+JobFailure WaitUntilAlone(Disk& disk, FileHandle handle, const RoundsContext& context,
+                          bool stoppable, bool* leased, std::optional<std::string>* holder);
 
 // The exchanges of a replace. The new log takes callers' name in one
 // exchange, made while the kernel's lease proves that no other process
@@ -88,7 +88,8 @@ std::optional<std::string> WaitUntilAlone(Disk& disk, FileHandle handle,
 // exchange are never written into the live log: the next file is built
 // privately (the new log's bytes, those late records, then what the
 // logger appended meanwhile), synced and exchanged in turn, until a round
-// finds nothing late. Raises the disk's errors.
+// finds nothing late. Each returns the disk's failure, and how the rounds
+// ended into `*end`.
 class ReplaceRounds {
  public:
   explicit ReplaceRounds(RoundsContext context);
@@ -100,14 +101,16 @@ class ReplaceRounds {
   // those read), `next` the new log under its name of the job's own.
   // `catch_up`, called while no other process has callers open, brings
   // `next` up to date with callers and gives the bytes of callers taken
-  // into account then, or why callers cannot be replaced.
-  RoundsEnd Run(RoundFile live, RoundFile next,
-                const std::function<std::uint64_t(std::optional<std::string>*)>& catch_up);
+  // into account then, or why callers cannot be replaced, or its failure.
+  JobFailure Run(
+      RoundFile live, RoundFile next,
+      const std::function<JobFailure(std::optional<std::string>*, std::uint64_t*)>& catch_up,
+      RoundsEnd* end);
   // From the state after round `round`'s exchange, which a run before
   // left: callers is `callers` (known: the bytes the job put there), and
   // `stale`, where it is there, is the file it took the place of (known:
   // the bytes of it that callers holds).
-  RoundsEnd Resume(int round, RoundFile callers, std::optional<RoundFile> stale);
+  JobFailure Resume(int round, RoundFile callers, std::optional<RoundFile> stale, RoundsEnd* end);
 
   // Whether callers is a new log of this job or of the one resumed.
   bool exchanged() const { return exchanged_; }
@@ -116,18 +119,20 @@ class ReplaceRounds {
   const std::string& keeping() const { return keeping_; }
 
  private:
-  RoundsEnd Continue(int round, RoundFile callers, std::optional<RoundFile> stale);
-  std::optional<std::string> Alone(FileHandle handle, bool stoppable, bool* leased) {
-    return WaitUntilAlone(disk_, handle, context_, stoppable, leased);
+  JobFailure Continue(int round, RoundFile callers, std::optional<RoundFile> stale, RoundsEnd* end);
+  JobFailure Alone(FileHandle handle, bool stoppable, bool* leased,
+                   std::optional<std::string>* holder) {
+    return WaitUntilAlone(disk_, handle, context_, stoppable, leased, holder);
   }
   // The round's exchange of `next` with callers, `live`, and its check;
   // the journal entry first, and the folder synced before a writer may
-  // open the new callers. Why callers is not `next` after it, or nothing.
-  std::optional<std::string> Exchange(int round, RoundFile& next, const RoundFile& live,
-                                      const std::optional<RoundFile>& stale);
+  // open the new callers. Why callers is not `next` after it, or nothing,
+  // into `*why`.
+  JobFailure Exchange(int round, RoundFile& next, const RoundFile& live,
+                      const std::optional<RoundFile>& stale, std::optional<std::string>* why);
   // A new file for round `round`, without a name yet, of callers' owner.
-  RoundFile NewRoundFile(int round);
-  void NameRoundFile(RoundFile& file);
+  JobFailure NewRoundFile(int round, RoundFile* file);
+  JobFailure NameRoundFile(RoundFile& file);
 
   RoundsContext context_;
   Disk& disk_;
@@ -143,8 +148,9 @@ class ReplaceRounds {
 std::string RoundFileName(std::uint64_t nonce, int round);
 
 // The mark of the first `size` bytes of the file open as `handle`, which
-// `facts` are of. Raises the disk's error.
-FileMark MarkOf(Disk& disk, FileHandle handle, const FileFacts& facts, std::uint64_t size);
+// `facts` are of, into `*mark`. The disk's failure.
+JobFailure MarkOf(Disk& disk, FileHandle handle, const FileFacts& facts, std::uint64_t size,
+                  FileMark* mark);
 
 }  // namespace logsnip
 

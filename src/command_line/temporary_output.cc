@@ -7,7 +7,6 @@
 
 #include "command_line/leftover_names.h"
 #include "errors/error_number.h"
-#include "errors/program_error.h"
 
 namespace logsnip {
 namespace {
@@ -17,56 +16,60 @@ constexpr int kMostTemporaryNames = 100;
 
 }  // namespace
 
-TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownership& ownership)
-    : folder_(folder), name_(std::move(name)) {
-  Disk& disk = folder_.disk();
-  bool supported = false;
-  if (SystemFailure error = disk.CreateUnnamed(folder_.handle(), &handle_, &supported);
-      error != ErrorNumber::kNone) {
-    RaiseWithCause(error);
-  }
-  if (!supported) CreateUnderTemporaryName();
-  bool closed = false;  // the handle, once the record file has it or is gone
-  try {
-    // The file, to know it by where its handle can no longer tell: the
-    // record file closes it on a full disk.
-    if (!temporary_name_.empty()) made_ = folder_.Examine(temporary_name_);
-    if (!made_) made_ = folder_.ExamineOpen(handle_);
-    // From here the handle is the record file's, which closes it, also
-    // when it fails.
-    closed = true;
-    RaiseIfFailed(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered));
-    if (SystemFailure error =
-            disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
-        error != ErrorNumber::kNone) {
-      RaiseWithCause(error);
-    }
-  } catch (const ProgramError& error) {
-    const FailureWithCause failure(error.number(), CauseOf(error));
-    if (!temporary_name_.empty()) RemoveName(temporary_name_);
-    if (!closed) static_cast<void>(disk.Close(handle_));
-    throw failure;
-  }
+JobFailure TemporaryOutput::Create(Folder& folder, std::string name, const Ownership& ownership,
+                                   std::optional<TemporaryOutput>* output) {
+  output->emplace(folder, std::move(name));
+  JobFailure failure = (*output)->Make(ownership);
+  if (failure) output->reset();
+  return failure;
 }
 
-void TemporaryOutput::RemoveName(const std::string& name) noexcept {
-  try {
-    if (file_ && file_->is_open()) {
-      if (folder_.Names(name, handle_))
-        static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
+JobFailure TemporaryOutput::Make(const Ownership& ownership) {
+  Disk& disk = folder_.disk();
+  bool supported = false;
+  if (JobFailure failure = DiskFailure(disk.CreateUnnamed(folder_.handle(), &handle_, &supported),
+                                       JobAction::kCreate)) {
+    handle_ = -1;
+    return failure;
+  }
+  if (!supported) {
+    if (JobFailure failure = CreateUnderTemporaryName()) return failure;
+  }
+  // The file, to know it by where its handle can no longer tell: the
+  // record file closes it on a full disk.
+  if (!temporary_name_.empty()) {
+    if (JobFailure failure = folder_.Examine(temporary_name_, &made_)) return failure;
+  }
+  if (!made_) {
+    FileFacts facts;
+    if (JobFailure failure = folder_.ExamineOpen(handle_, &facts)) return failure;
+    made_ = facts;
+  }
+  // From here the handle is the record file's, which closes it, also
+  // when it fails.
+  if (JobFailure failure =
+          DiskFailure(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered),
+                      JobAction::kCreate, name_)) {
+    return failure;
+  }
+  return DiskFailure(disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode),
+                     JobAction::kOwn, name_);
+}
+
+void TemporaryOutput::RemoveName(const std::string& name) {
+  if (file_ && file_->is_open()) {
+    bool names = false;
+    if (!folder_.Names(name, handle_, &names)) {
+      if (names) static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
       return;
     }
-  } catch (const ProgramError&) {
     // The handle cannot tell: the file as it was made does.
   }
-  try {
-    const std::optional<FileFacts> named = folder_.Examine(name);
-    if (made_ && named && named->SameFileAs(*made_)) {
-      static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
-    }
-  } catch (const ProgramError&) {
-    // What cannot be examined is not removed; a later run removes the
-    // temporary names that runs before it left.
+  // What cannot be examined is not removed; a later run removes the
+  // temporary names that runs before it left.
+  std::optional<FileFacts> named;
+  if (!folder_.Examine(name, &named) && made_ && named && named->SameFileAs(*made_)) {
+    static_cast<void>(folder_.disk().RemoveFromFolder(folder_.handle(), name));
   }
 }
 
@@ -75,10 +78,14 @@ TemporaryOutput::~TemporaryOutput() {
     if (published_) RemoveName(name_);
     if (!temporary_name_.empty()) RemoveName(temporary_name_);
   }
-  file_.reset();
+  if (file_) {
+    file_.reset();
+  } else if (handle_ >= 0) {
+    static_cast<void>(folder_.disk().Close(handle_));
+  }
 }
 
-void TemporaryOutput::CreateUnderTemporaryName() {
+JobFailure TemporaryOutput::CreateUnderTemporaryName() {
   Disk& disk = folder_.disk();
   for (int attempt = 1;; ++attempt) {
     const std::string name = TemporaryName(getpid(), attempt);
@@ -86,27 +93,28 @@ void TemporaryOutput::CreateUnderTemporaryName() {
         disk.CreateInFolder(folder_.handle(), name, NewFileAccess::kOwnerOnly, &handle_);
     if (error == ErrorNumber::kNone) {
       temporary_name_ = name;
-      return;
+      return {};
     }
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      RaiseWithCause(error);
+      handle_ = -1;
+      return DiskFailure(error, JobAction::kCreate, name);
     }
   }
 }
 
-std::vector<std::uint8_t> TemporaryOutput::Contents() {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_->length()));
+JobFailure TemporaryOutput::Contents(std::vector<std::uint8_t>* bytes) {
+  bytes->assign(static_cast<std::size_t>(file_->length()), 0);
   std::size_t count = 0;
-  if (SystemFailure error = folder_.disk().ReadAt(handle_, 0, bytes, &count);
-      error != ErrorNumber::kNone) {
-    RaiseWithCause(error);
+  if (JobFailure failure =
+          DiskFailure(folder_.disk().ReadAt(handle_, 0, *bytes, &count), JobAction::kRead, name_)) {
+    return failure;
   }
-  bytes.resize(count);
-  return bytes;
+  bytes->resize(count);
+  return {};
 }
 
-void TemporaryOutput::Publish() {
+JobFailure TemporaryOutput::Publish() {
   Disk& disk = folder_.disk();
   SystemFailure error;
   bool temporary_left = false;
@@ -117,17 +125,21 @@ void TemporaryOutput::Publish() {
     if (error == ErrorNumber::kNone && !temporary_left) temporary_name_.clear();
   }
   // A failure whose name took effect all the same is none: what the name
-  // leads to now decides. What is reported is the failure itself, whatever
-  // the look that follows it meets.
-  folder_.RaiseUnlessTookEffect(error, name_, handle_);
+  // leads to now decides.
+  if (JobFailure failure = folder_.UnlessTookEffect(error, JobAction::kName, name_, handle_)) {
+    return failure;
+  }
   published_ = true;
   // A temporary name that stayed beside the final one is a second name of
   // the same file, not an output of its own: removed now, or by a later
   // run once this one is gone.
   if (!temporary_name_.empty()) {
     folder_.RemoveIfItNames(temporary_name_, handle_);
-    if (!folder_.Names(temporary_name_, handle_)) temporary_name_.clear();
+    bool names = false;
+    if (JobFailure failure = folder_.Names(temporary_name_, handle_, &names)) return failure;
+    if (!names) temporary_name_.clear();
   }
+  return {};
 }
 
 void TemporaryOutput::DropTemporaryName() {
@@ -136,7 +148,7 @@ void TemporaryOutput::DropTemporaryName() {
   temporary_name_.clear();
 }
 
-void TemporaryOutput::NameForRename(const std::string& name) {
+JobFailure TemporaryOutput::NameForRename(const std::string& name) {
   Disk& disk = folder_.disk();
   bool temporary_left = false;
   const SystemFailure error =
@@ -144,9 +156,12 @@ void TemporaryOutput::NameForRename(const std::string& name) {
           ? disk.LinkInFolder(handle_, folder_.handle(), name)
           : disk.PublishInFolder(folder_.handle(), temporary_name_, name, &temporary_left);
   // A failure whose name took effect all the same is none.
-  folder_.RaiseUnlessTookEffect(error, name, handle_);
+  if (JobFailure failure = folder_.UnlessTookEffect(error, JobAction::kName, name, handle_)) {
+    return failure;
+  }
   if (!temporary_name_.empty()) folder_.RemoveIfItNames(temporary_name_, handle_);
   temporary_name_ = name;
+  return {};
 }
 
 }  // namespace logsnip

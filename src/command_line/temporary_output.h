@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line/folder.h"
+#include "command_line/job_failure.h"
 #include "log/disk.h"
 #include "log/record_file.h"
 
@@ -30,10 +32,13 @@ struct Ownership {
 // still names this file.
 class TemporaryOutput {
  public:
-  // Creates the file in `folder` for the final name `name` and gives it
-  // `ownership`. Raises the disk's error, with its cause; whatever fails,
-  // a temporary name that it made is gone.
-  TemporaryOutput(Folder& folder, std::string name, const Ownership& ownership);
+  // Creates the output in `folder` for the final name `name`, into
+  // `*output`, and gives it `ownership`. The disk's failure; whatever
+  // fails, a temporary name that it made is gone and `*output` is empty.
+  static JobFailure Create(Folder& folder, std::string name, const Ownership& ownership,
+                           std::optional<TemporaryOutput>* output);
+  // An output not made yet, for Create.
+  TemporaryOutput(Folder& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
   ~TemporaryOutput();
@@ -44,32 +49,35 @@ class TemporaryOutput {
   Folder& folder() { return folder_; }
   const std::string& final_name() const { return name_; }
 
-  // The bytes of the file as written so far. Raises the disk's error.
-  std::vector<std::uint8_t> Contents();
-  // Gives the synced file its final name, never replacing a file. Raises
-  // kFileAlreadyExists when a file has that name, or the disk's error; a
+  // The bytes of the file as written so far, into `*bytes`. The disk's
+  // failure.
+  JobFailure Contents(std::vector<std::uint8_t>* bytes);
+  // Gives the synced file its final name, never replacing a file:
+  // kFileAlreadyExists when a file has that name, or the disk's failure; a
   // failure after which the name names this file all the same is none.
-  void Publish();
+  JobFailure Publish();
   // Removes its temporary name, where a file that a run that died left
   // under the final name is the output instead.
   void DropTemporaryName();
   // Gives the file the name `name` of the job's own, which a rename can
   // take to its final place: a link of a file without a name, else its
   // temporary name changed, never over a file. From here `name` is its
-  // temporary name. Raises the disk's error.
-  void NameForRename(const std::string& name);
+  // temporary name. The disk's failure.
+  JobFailure NameForRename(const std::string& name);
   // Whether the file has its final name.
   bool published() const { return published_; }
   // The output stays, whatever comes.
   void Keep() { kept_ = true; }
 
  private:
+  // Makes the file and gives it `ownership` (Create).
+  JobFailure Make(const Ownership& ownership);
   // Creates the file under a temporary name of its own.
-  void CreateUnderTemporaryName();
+  JobFailure CreateUnderTemporaryName();
   // Removes `name` where it names this file: by its handle, or, where the
   // handle cannot tell (the record file closed it), by the file as it was
-  // made. Raises nothing: for cleaning up.
-  void RemoveName(const std::string& name) noexcept;
+  // made. Fails silently: for cleaning up.
+  void RemoveName(const std::string& name);
 
   Folder& folder_;
   std::string name_;

@@ -30,7 +30,7 @@
 #include "command_line/replace_journal.h"
 #include "command_line/replace_rounds.h"
 #include "command_line/temporary_output.h"
-#include "errors/program_error.h"
+#include "errors/error_number.h"
 #include "log/callers_names.h"
 #include "log/date_check.h"
 #include "log/date_match.h"
@@ -114,24 +114,17 @@ Ownership OwnershipFrom(const FileFacts& callers, const RunIdentity& who, Output
   return ownership;
 }
 
-// The test of the cut record that the options ask for. The options are as
-// ParseCommandLine gives them: the date passed the date check and, for
-// --on-or-before, ends in a two-digit year.
+// The test of the cut record that the options ask for, on the checked
+// date that they hold.
 CutTest CutTestOf(const UnattendedOptions& options) {
   if (options.on_or_before) {
-    const CalendarDate last_day = FinalDateDay(options.date).value();
-    return [last_day](const LogRecord& record) { return RecordOnOrBefore(record, last_day); };
+    return [last_day = options.last_day](const LogRecord& record) {
+      return RecordOnOrBefore(record, last_day);
+    };
   }
-  return [final_date = CheckFinalDate(options.date).value()](const LogRecord& record) {
+  return [final_date = *options.final_date](const LogRecord& record) {
     return RecordHasFinalDate(record, final_date);
   };
-}
-
-// The folder of the field's drive (Drives::Directory); raises its failure.
-std::string DirectoryOf(const Drives& drives, const NameField& field) {
-  std::string directory;
-  RaiseIfFailed(drives.Directory(field, &directory));
-  return directory;
 }
 
 // The search's observer: the progress and the signals at each record; a
@@ -149,6 +142,10 @@ class SearchProgress final : public SearchObserver {
   StderrProgress& progress_;
 };
 
+// The rule of a name that the host cannot hold as one entry of a folder.
+constexpr std::string_view kOneEntryRule =
+    R"(a name is one entry of its folder: not empty, not "." or "..", without "/")";
+
 // An output's name in its folder, as the checks before any writing find
 // it.
 struct OutputName {
@@ -161,10 +158,11 @@ struct OutputName {
 // The job, stage by stage: check the name, open the folders, clear what
 // runs that died left, open callers, check what a replace needs, find the
 // cut, write the outputs without names, compare them with outputs that a
-// run that died left, end a dry run, publish, replace callers. The core's
-// steps run as they are; what the disk or the core raises ends the job,
-// reported once, about the file that the stage was working on. Once
-// callers is replaced the job is done, whatever fails after.
+// run that died left, end a dry run, publish, replace callers. Each stage
+// returns how the job ends, or nothing to go on: a failure that a step
+// returns comes up to its stage as a value, which the stage words once
+// (Failed), about the file it was working on. Once callers is replaced
+// the job is done, whatever fails after.
 class UnattendedJob {
  public:
   UnattendedJob(const UnattendedOptions& options, Drives& drives, Processes& processes,
@@ -193,38 +191,18 @@ class UnattendedJob {
         &UnattendedJob::Publish,
         &UnattendedJob::Replace,
     };
-    try {
-      for (Stage stage : kStages) {
-        if (std::optional<UnattendedResult> end = (this->*stage)()) return WithNotes(*end);
-      }
-      return WithNotes(Report());
-    } catch (const ProgramError& error) {
-      const SystemFailure system = CauseOf(error);
-      const std::string hint =
-          FailureHint(drives_, {error.number(), working_on_, options_.saved,
-                                split_.has_value() ? split_->record_count : 0});
-      const std::string failure = FailureText(error.number(), system, working_on_, hint);
-      if (Exchanged()) {
-        replaced_ = true;
-        if (journal_) journal_->Keep();
-        problem_after_replace_ = ShownName(working_on_) + ": " + failure;
-        kept_in_ = rounds_ ? rounds_->keeping() : "";
-        return WithNotes(Report());
-      }
-      if (earlier_changed_callers_) {
-        return WithNotes(Failure(ExitStatus::kReplacedButFailed, working_on_, failure));
-      }
-      return WithNotes(Failure(status_of_(error.number()), working_on_, failure));
+    for (Stage stage : kStages) {
+      if (std::optional<UnattendedResult> end = (this->*stage)()) return WithNotes(*end);
     }
+    return WithNotes(Report());
   }
 
  private:
-  // A failure from here on is about `what`, with the exit status that
-  // `status_of` gives its error number.
-  void WorkingOn(std::string_view what, StatusRule status_of) {
-    working_on_ = what;
-    status_of_ = status_of;
-  }
+  // How the job ends on `failure`, about `what` where the failure names
+  // no file, with the exit status that `status_of` gives its error number
+  // (but for a failure once callers was replaced, by this run or by the
+  // finish of an earlier one).
+  UnattendedResult Failed(JobFailure failure, std::string_view what, StatusRule status_of);
 
   std::optional<UnattendedResult> CheckName();
   std::optional<UnattendedResult> OpenFolders();
@@ -252,19 +230,31 @@ class UnattendedJob {
   void CheckSignals() const {
     if (!Exchanged()) progress_.CheckSignals();
   }
-  // A process that has the file open as `handle` open, or may have.
-  std::optional<FileHolder> HolderOf(FileHandle handle, bool wait);
+  // A process that has the file open as `handle` open, or may have, into
+  // `*holder`. The failure of the look.
+  JobFailure HolderOf(FileHandle handle, bool wait, std::optional<FileHolder>* holder);
 
-  OutputName ProbeOutput(Folder& folder, const NameField& field);
+  // The output of `field` in `folder`, into `*output`. The failure of a
+  // name that the host cannot hold, or of a file of it in another letter
+  // case, or the disk's.
+  JobFailure ProbeOutput(Folder& folder, const NameField& field, OutputName* output);
   // One copy into `output`, named `what` in messages: a failure to read
   // is about callers, one to write about `what`.
-  void CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range, CopyTally& tally) {
+  JobFailure CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range,
+                    CopyTally& tally) {
+    bool writing = false;
+    // StopRequested raises a signal's request; it never stops a copy.
     bool stopped = false;
-    RaiseIfFailed(LogCopy(
-        progress_, *log_, range, tally, output.file(), &stopped,
-        [this, what](bool writing) { WorkingOn(writing ? what : kCallersName, FailureStatus); }));
+    JobFailure failure = DiskFailure(LogCopy(progress_, *log_, range, tally, output.file(),
+                                             &stopped, [&writing](bool now) { writing = now; }),
+                                     JobAction::kRead);
+    if (!failure) return failure;
+    if (writing) failure.action = JobAction::kWrite;
+    return About(failure, writing ? what : kCallersName);
   }
-  bool SameAsLeftOutput(TemporaryOutput& output);
+  // Whether the file that a run that died left under `output`'s final
+  // name is byte for byte `output`, into `*same`. The disk's failure.
+  JobFailure SameAsLeftOutput(TemporaryOutput& output, bool* same);
   // The folders of the job, each once.
   std::vector<Folder*> Folders();
   // How the folder of -C (or the current one) is named in messages.
@@ -276,27 +266,40 @@ class UnattendedJob {
   std::string FolderText(const Folder* folder) const {
     return folder == &*folder_ ? FolderText() : folder->path();
   }
-  // The name of callers in its folder, a symbolic link too; raises
+  // The name of callers in its folder, a symbolic link too, into `*name`:
   // kFileNotFound when there is none.
-  std::string CallersName() {
-    std::optional<std::string> name = folder_->Find(std::string(kCallersName), true);
+  JobFailure CallersName(std::string* name) {
+    std::optional<std::string> found;
+    if (JobFailure failure = folder_->Find(std::string(kCallersName), &found, true)) {
+      return failure;
+    }
     // No file of the name, by the rule of names: the system said nothing.
-    if (!name)
-      throw FailureWithCause(ErrorNumber::kFileNotFound, {ErrorNumber::kFileNotFound, 0, ""});
-    return *std::move(name);
+    if (!found) return RuleFailure(ErrorNumber::kFileNotFound, JobAction::kOpen, kCallersName);
+    *name = *std::move(found);
+    return {};
   }
   // Callers' name in its folder, or "callers" when there is none.
-  std::string CallersNameOrDefault() {
-    return folder_->Find(std::string(kCallersName), true).value_or(std::string(kCallersName));
+  JobFailure CallersNameOrDefault(std::string* name) {
+    std::optional<std::string> found;
+    if (JobFailure failure = folder_->Find(std::string(kCallersName), &found, true)) {
+      return failure;
+    }
+    *name = found.value_or(std::string(kCallersName));
+    return {};
   }
-  void StartJournal();
+  // A flush, or for a run that is no dry run a sync, of `output`.
+  JobFailure Finish(TemporaryOutput& output, std::string_view what) {
+    if (options_.dry_run) return DiskFailure(output.file().Flush(), JobAction::kWrite, what);
+    return DiskFailure(output.file().Sync(), JobAction::kSync, what);
+  }
+  JobFailure StartJournal();
   // The nonce of the job's own names, drawn once.
   void DrawNonce();
   // The new log of a replace refused before its first exchange, kept as
   // callers.new where no file has that name in any letter case, else
   // under the job's own name of round 1; `new_log_name_` says which.
-  // Raises the disk's error.
-  void KeepRefusedNewLog();
+  // The disk's failure.
+  JobFailure KeepRefusedNewLog();
 
   const UnattendedOptions& options_;
   Drives& drives_;
@@ -304,10 +307,7 @@ class UnattendedJob {
   Processes& processes_;
   StderrProgress& progress_;
   std::chrono::milliseconds settle_time_;
-  std::string working_on_;
-  StatusRule status_of_ = FailureStatus;
 
-  NameField saved_field_;
   OutputName saved_name_;
   OutputName fresh_name_;
   RunIdentity who_;
@@ -339,18 +339,51 @@ class UnattendedJob {
   std::string kept_in_;  // with a problem after the replace: what keeps late records
 };
 
+UnattendedResult UnattendedJob::Failed(JobFailure failure, std::string_view what,
+                                       StatusRule status_of) {
+  failure = About(std::move(failure), what);
+  const std::string hint = FailureHint(drives_, {failure.number, failure.file, options_.saved,
+                                                 split_.has_value() ? split_->record_count : 0});
+  // A file of the log's folder is named with the folder that -C gave.
+  const bool in_log_folder = failure.file == kCallersName || failure.file == kNewCallersName ||
+                             failure.file == kJournalName;
+  const std::string shown = in_log_folder && !options_.directory.empty()
+                                ? options_.directory + "/" + failure.file
+                                : failure.file;
+  const std::string text = FailureText(failure, shown, hint);
+  if (Exchanged()) {
+    replaced_ = true;
+    if (journal_) journal_->Keep();
+    problem_after_replace_ = text;
+    kept_in_ = rounds_ ? rounds_->keeping() : "";
+    return Report();
+  }
+  UnattendedResult result;
+  result.status =
+      earlier_changed_callers_ ? ExitStatus::kReplacedButFailed : status_of(failure.number);
+  result.message = FailureLine(text);
+  return result;
+}
+
 // An output's name in the folder the job opened for it, checked as the
 // name entry checks it: a name the host can hold, and no file of it in
 // another letter case (kFileAlreadyExists); a file of exactly that name
 // may be the output of a run that died.
-OutputName UnattendedJob::ProbeOutput(Folder& folder, const NameField& field) {
-  OutputName output{Drives::HostNameOf(field)};
-  if (!IsUsableHostName(output.name)) Raise(ErrorNumber::kBadFileName);
-  if (const std::optional<std::string> found = folder.Find(output.name)) {
-    if (*found != output.name) Raise(ErrorNumber::kFileAlreadyExists);
-    output.exists = true;
+JobFailure UnattendedJob::ProbeOutput(Folder& folder, const NameField& field, OutputName* output) {
+  *output = OutputName{Drives::HostNameOf(field)};
+  if (!IsUsableHostName(output->name)) {
+    return RuleFailure(ErrorNumber::kBadFileName, JobAction::kCheckName, "", kOneEntryRule);
   }
-  return output;
+  std::optional<std::string> found;
+  if (JobFailure failure = folder.Find(output->name, &found)) return failure;
+  if (found) {
+    if (*found != output->name) {
+      return RuleFailure(ErrorNumber::kFileAlreadyExists, JobAction::kCreate, "",
+                         "'" + ShownName(*found) + "' has that name in another letter case");
+    }
+    output->exists = true;
+  }
+  return {};
 }
 
 std::vector<Folder*> UnattendedJob::Folders() {
@@ -363,33 +396,59 @@ std::vector<Folder*> UnattendedJob::Folders() {
 // a folder, a name the host can hold, and the name of neither CALLERS
 // file. Whether a file has it is seen once its folder is open.
 std::optional<UnattendedResult> UnattendedJob::CheckName() {
-  WorkingOn(options_.saved, NameStatus);
-  saved_field_ = SavedNameField(options_.saved);
-  bool names = false;
-  RaiseIfFailed(NamesNewCallersFile(drives_, saved_field_, &names));
-  if (names) {
+  const NameField& field = options_.saved_field;
+  bool new_callers = false;
+  bool callers = false;
+  std::string directory;
+  SystemFailure checked = NamesNewCallersFile(drives_, field, &new_callers);
+  if (checked.ok() && !new_callers) checked = NamesCallersFile(drives_, field, &callers);
+  if (checked.ok()) checked = drives_.Directory(field, &directory);
+  if (JobFailure failure = DiskFailure(checked, JobAction::kCheckName)) {
+    if (failure.number == ErrorNumber::kDiskNotReady) failure.rule = "its drive has no folder";
+    return Failed(failure, options_.saved, NameStatus);
+  }
+  if (new_callers) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the new CALLERS file");
   }
-  RaiseIfFailed(NamesCallersFile(drives_, saved_field_, &names));
-  if (names) {
+  if (callers) {
     return Failure(ExitStatus::kExists, options_.saved, "is the name of the CALLERS file");
   }
-  DirectoryOf(drives_, saved_field_);
-  if (!IsUsableHostName(Drives::HostNameOf(saved_field_))) Raise(ErrorNumber::kBadFileName);
+  if (!IsUsableHostName(Drives::HostNameOf(field))) {
+    return Failed(RuleFailure(ErrorNumber::kBadFileName, JobAction::kCheckName, ""), options_.saved,
+                  NameStatus);
+  }
   return std::nullopt;
 }
 
 // The folder of callers, and the saved file's when it is another one,
 // each opened once.
 std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
-  WorkingOn(FolderText(), FailureStatus);
-  folder_.emplace(disk_, DirectoryOf(drives_, CallersField()));
+  std::string directory;
+  if (JobFailure failure =
+          DiskFailure(drives_.Directory(CallersField(), &directory), JobAction::kOpenFolder)) {
+    return Failed(failure, FolderText(), FailureStatus);
+  }
+  if (JobFailure failure = Folder::Open(disk_, directory, &folder_)) {
+    return Failed(failure, FolderText(), FailureStatus);
+  }
   // The saved file's folder is reached through the saved name, which a
   // failure names.
-  WorkingOn(options_.saved, NameStatus);
-  saved_folder_.emplace(disk_, DirectoryOf(drives_, saved_field_));
-  if (saved_folder_->IsSameAs(*folder_)) saved_folder_.reset();
-  saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+  if (JobFailure failure = DiskFailure(drives_.Directory(options_.saved_field, &directory),
+                                       JobAction::kOpenFolder)) {
+    return Failed(failure, options_.saved, NameStatus);
+  }
+  if (JobFailure failure = Folder::Open(disk_, directory, &saved_folder_)) {
+    return Failed(failure, options_.saved, NameStatus);
+  }
+  bool same = false;
+  if (JobFailure failure = saved_folder_->IsSameAs(*folder_, &same)) {
+    return Failed(failure, options_.saved, NameStatus);
+  }
+  if (same) saved_folder_.reset();
+  if (JobFailure failure = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_,
+                                       options_.saved_field, &saved_name_)) {
+    return Failed(failure, options_.saved, NameStatus);
+  }
   return std::nullopt;
 }
 
@@ -397,11 +456,18 @@ std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
 // it, whatever the run finds was left by a run that is over. A dry run
 // takes none; it notes one that another run holds.
 std::optional<UnattendedResult> UnattendedJob::Lock() {
-  WorkingOn(FolderText(), FailureStatus);
   for (;;) {
     bool locked = false;
-    RaiseIfFailed(disk_.LockFolder(folder_->handle(), &locked));
-    if (locked && options_.dry_run) RaiseIfFailed(disk_.UnlockFolder(folder_->handle()));
+    if (JobFailure failure =
+            DiskFailure(disk_.LockFolder(folder_->handle(), &locked), JobAction::kLock)) {
+      return Failed(failure, FolderText(), FailureStatus);
+    }
+    if (locked && options_.dry_run) {
+      if (JobFailure failure =
+              DiskFailure(disk_.UnlockFolder(folder_->handle()), JobAction::kLock)) {
+        return Failed(failure, FolderText(), FailureStatus);
+      }
+    }
     if (locked) return std::nullopt;
     if (options_.dry_run) {
       another_run_working_ = true;
@@ -422,19 +488,23 @@ std::optional<UnattendedResult> UnattendedJob::Lock() {
   }
 }
 
-std::optional<FileHolder> UnattendedJob::HolderOf(FileHandle handle, bool wait) {
+JobFailure UnattendedJob::HolderOf(FileHandle handle, bool wait,
+                                   std::optional<FileHolder>* holder) {
   const std::chrono::milliseconds time =
       wait ? std::chrono::duration_cast<std::chrono::milliseconds>(
                  std::max(deadline_ - std::chrono::steady_clock::now(),
                           std::chrono::steady_clock::duration::zero()))
            : std::chrono::milliseconds(0);
-  return WaitUntilNoHolder(processes_, handle, time, [this] { CheckSignals(); });
+  return WaitUntilNoHolder(
+      processes_, handle, time, [this] { CheckSignals(); }, holder);
 }
 
 // What runs before this one left (FinishEarlierJobs).
 std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
-  WorkingOn(FolderText(), FailureStatus);
-  RaiseIfFailed(processes_.WhoRuns(&who_));
+  if (JobFailure failure =
+          DiskFailure(Refusal(processes_.WhoRuns(&who_)), JobAction::kExamine, FolderText())) {
+    return Failed(failure, FolderText(), FailureStatus);
+  }
   // What a dry run finds while another run works is that run's, not
   // anything an earlier run left: the run that waits for it judges it.
   if (another_run_working_) return std::nullopt;
@@ -443,30 +513,34 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   context.folder = &*folder_;
   context.folders = Folders();
   context.folder_text = FolderText();
-  context.callers_name = CallersNameOrDefault();
+  if (JobFailure failure = CallersNameOrDefault(&context.callers_name)) {
+    return Failed(failure, FolderText(), FailureStatus);
+  }
   context.run_user = who_.user;
-  context.callers = folder_->Examine(context.callers_name);
+  if (JobFailure failure = folder_->Examine(context.callers_name, &context.callers)) {
+    return Failed(failure, FolderText(), FailureStatus);
+  }
   if (context.callers) {
     context.new_log_ownership = OwnershipFrom(*context.callers, who_, OutputKind::kNewCallers);
   }
   context.deadline = deadline_;
   context.settle_time = settle_time_;
   context.check_signals = [this] { CheckSignals(); };
-  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
-  std::string working_on;
+  context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
+    return HolderOf(handle, wait, holder);
+  };
   EarlierJobs earlier;
-  try {
-    earlier = FinishEarlierJobs(context, &working_on, &earlier_changed_callers_);
-  } catch (const ProgramError&) {
-    WorkingOn(working_on, FailureStatus);
-    throw;
+  if (JobFailure failure = FinishEarlierJobs(context, &earlier, &earlier_changed_callers_)) {
+    return Failed(failure, FolderText(), FailureStatus);
   }
   notes_ += earlier.notes;
   if (!earlier.status) {
     // An earlier job undone or finished may have removed or made a file
     // of the saved name: it is looked up again.
-    WorkingOn(options_.saved, NameStatus);
-    saved_name_ = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_, saved_field_);
+    if (JobFailure failure = ProbeOutput(saved_folder_ ? *saved_folder_ : *folder_,
+                                         options_.saved_field, &saved_name_)) {
+      return Failed(failure, options_.saved, NameStatus);
+    }
     return std::nullopt;
   }
   UnattendedResult result;
@@ -481,10 +555,13 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
 // a callers of the folder's owner, never a file that the owner may not
 // read and put there (a hard link) for it to copy.
 std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
-  WorkingOn(kCallersName, CallersStatus);
-  const std::string name = CallersName();
-  const CallersOpening opening =
-      OpenCallersIn(*folder_, name, who_.user, options_.replace, FolderText());
+  std::string name;
+  CallersOpening opening;
+  JobFailure failure = CallersName(&name);
+  if (!failure) {
+    failure = OpenCallersIn(*folder_, name, who_.user, options_.replace, FolderText(), &opening);
+  }
+  if (failure) return Failed(failure, kCallersName, CallersStatus);
   if (opening.link && options_.replace) {
     return ReplaceRefused(SymbolicLinkReason(opening.link->target, opening.link->target_folder));
   }
@@ -492,7 +569,10 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
     return Failure(ExitStatus::kFailure, kCallersName, *why);
   }
   std::optional<RecordFile> callers;
-  RaiseIfFailed(RecordFile::Adopt(disk_, opening.handle, false, &callers));
+  if (JobFailure adopted = DiskFailure(RecordFile::Adopt(disk_, opening.handle, false, &callers),
+                                       JobAction::kOpen, kCallersName)) {
+    return Failed(adopted, kCallersName, CallersStatus);
+  }
   callers_facts_ = opening.facts;
   const std::int64_t record_count = RecordsIn(callers->length());
   split_.emplace(SplitSoFar{*std::move(callers), opening.handle, name, record_count, 0, {}, {}});
@@ -505,13 +585,14 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
 // --wait).
 std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   if (!options_.replace) return std::nullopt;
-  WorkingOn(kCallersName, FailureStatus);
   if (!MayGiveOwner(who_, callers_facts_.owner) || !MayGiveGroup(who_, callers_facts_.group)) {
     return ReplaceRefused(OwnerReason(callers_facts_.owner, callers_facts_.group, who_.user));
   }
   if (callers_facts_.size % kRecordLength != 0) {
     return ReplaceRefused("it ends in a part of a record (" + std::to_string(callers_facts_.size) +
-                          " bytes are no whole number of 64-byte records)");
+                          " bytes are no whole number of 64-byte records): the logger may be "
+                          "writing a record; try again once it has written it, or split without "
+                          "--replace");
   }
   // Another process that keeps callers open stops the replace before
   // anything is made (the exchange itself waits for it again).
@@ -519,14 +600,23 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   context.wait = options_.wait;
   context.deadline = deadline_;
   context.check_signals = [this] { CheckSignals(); };
-  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
+  context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
+    return HolderOf(handle, wait, holder);
+  };
   bool leased = false;
-  if (std::optional<std::string> holder =
-          WaitUntilAlone(disk_, split_->callers_handle, context, true, &leased)) {
-    return ReplaceRefused(HolderReason(*holder, options_.wait));
+  std::optional<std::string> holder;
+  if (JobFailure failure =
+          WaitUntilAlone(disk_, split_->callers_handle, context, true, &leased, &holder)) {
+    return Failed(failure, kCallersName, FailureStatus);
   }
+  if (holder) return ReplaceRefused(HolderReason(*holder, options_.wait));
   bool broken = false;
-  if (leased) RaiseIfFailed(disk_.ReleaseLease(split_->callers_handle, &broken));
+  if (leased) {
+    if (JobFailure failure =
+            DiskFailure(disk_.ReleaseLease(split_->callers_handle, &broken), JobAction::kLease)) {
+      return Failed(failure, kCallersName, FailureStatus);
+    }
+  }
   return std::nullopt;
 }
 
@@ -536,7 +626,6 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
 // with a note. Then, but for a replace, "callers.new" must be absent, or
 // left by a run that died.
 std::optional<UnattendedResult> UnattendedJob::FindCut() {
-  WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   const CutTest is_cut = CutTestOf(options_);
   log_.emplace(disk_, split.callers_handle, split.callers.length());
@@ -544,13 +633,21 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   LogReaderSource source(*log_);
   SearchProgress observer(progress_);
   const CutSearch search = SearchForCut(source, split.record_count, is_cut, &observer);
-  RaiseIfFailed(search.failure);
+  if (JobFailure failure = DiskFailure(search.failure, JobAction::kRead, kCallersName)) {
+    return Failed(failure, kCallersName, FailureStatus);
+  }
   const std::int64_t cut = search.cut_record;
+  std::string dates;
+  if (cut == 0) {
+    std::optional<DaySpan> span;
+    if (JobFailure failure =
+            DiskFailure(LogDaySpan(*log_, &span), JobAction::kRead, kCallersName)) {
+      return Failed(failure, kCallersName, FailureStatus);
+    }
+    dates = DaySpanText(span);
+  }
   if (cut == 0) {
     progress_.SearchFoundNothing();
-    std::optional<DaySpan> span;
-    RaiseIfFailed(LogDaySpan(*log_, &span));
-    const std::string dates = DaySpanText(span);
     if (options_.on_or_before) {
       // Nothing yet to archive (a month without calls), or the job was
       // done by an earlier run: a success that makes nothing.
@@ -569,8 +666,9 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
     fresh_name_ = OutputName{std::string(kNewCallersName)};
     return std::nullopt;
   }
-  WorkingOn(kNewCallersName, NameStatus);
-  fresh_name_ = ProbeOutput(*folder_, NewCallersField());
+  if (JobFailure failure = ProbeOutput(*folder_, NewCallersField(), &fresh_name_)) {
+    return Failed(failure, kNewCallersName, NameStatus);
+  }
   return std::nullopt;
 }
 
@@ -580,52 +678,43 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
 // that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
   progress_.CheckSignals();
-  WorkingOn(options_.saved, NameStatus);
-  saved_.emplace(
-      saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
-      OwnershipFrom(callers_facts_, who_,
-                    saved_folder_ ? OutputKind::kSavedElsewhere : OutputKind::kSavedBeside));
-  WorkingOn(kNewCallersName, NameStatus);
-  fresh_.emplace(*folder_, fresh_name_.name,
-                 OwnershipFrom(callers_facts_, who_, OutputKind::kNewCallers));
+  if (JobFailure failure = TemporaryOutput::Create(
+          saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
+          OwnershipFrom(callers_facts_, who_,
+                        saved_folder_ ? OutputKind::kSavedElsewhere : OutputKind::kSavedBeside),
+          &saved_)) {
+    return Failed(failure, options_.saved, NameStatus);
+  }
+  if (JobFailure failure = TemporaryOutput::Create(
+          *folder_, fresh_name_.name, OwnershipFrom(callers_facts_, who_, OutputKind::kNewCallers),
+          &fresh_)) {
+    return Failed(failure, kNewCallersName, NameStatus);
+  }
 
   SplitSoFar& split = *split_;
   const bool catch_up = options_.replace && !options_.dry_run;
-  const auto finish = [this](TemporaryOutput& output) {
-    if (options_.dry_run) {
-      RaiseIfFailed(output.file().Flush());
-    } else {
-      RaiseIfFailed(output.file().Sync());
-    }
-  };
   for (auto [output, range, tally, what] :
        {std::tuple{&*saved_, LogRange{Copy::kSaved, 1, split.cut_record}, &split.saved_tally,
                    std::string_view(options_.saved)},
         std::tuple{&*fresh_, LogRange{Copy::kNewCallers, split.cut_record + 1, split.record_count},
                    &split.new_tally, kNewCallersName}}) {
     // A failure to read is about callers, one to write about the output.
-    WorkingOn(kCallersName, FailureStatus);
     progress_.CopyStarted(range.copy);
-    CopyTo(*output, what, range, *tally);
-    WorkingOn(what, FailureStatus);
-    if (!catch_up) finish(*output);
+    if (JobFailure failure = CopyTo(*output, what, range, *tally)) {
+      return Failed(failure, kCallersName, FailureStatus);
+    }
+    if (!catch_up) {
+      if (JobFailure failure = Finish(*output, what)) return Failed(failure, what, FailureStatus);
+    }
   }
   if (!catch_up) return std::nullopt;
-  WorkingOn(kCallersName, FailureStatus);
-  refusal_ = CatchUp(
-      progress_, *folder_, split, saved_->file(), fresh_->file(),
-      [this](const RecordFile* writing) {
-        if (writing == nullptr) {
-          WorkingOn(kCallersName, FailureStatus);
-        } else {
-          WorkingOn(writing == &saved_->file() ? std::string_view(options_.saved) : kNewCallersName,
-                    FailureStatus);
-        }
-      });
+  if (JobFailure failure = CatchUp(progress_, *folder_, split, saved_->file(), options_.saved,
+                                   fresh_->file(), kNewCallersName, &refusal_)) {
+    return Failed(failure, kCallersName, FailureStatus);
+  }
   for (auto [output, what] : {std::pair{&*saved_, std::string_view(options_.saved)},
                               std::pair{&*fresh_, kNewCallersName}}) {
-    WorkingOn(what, FailureStatus);
-    finish(*output);
+    if (JobFailure failure = Finish(*output, what)) return Failed(failure, what, FailureStatus);
   }
   return std::nullopt;
 }
@@ -637,41 +726,63 @@ std::optional<UnattendedResult> UnattendedJob::CompareWithLeftOutputs() {
        {std::tuple{&*saved_, &saved_name_, std::string_view(options_.saved)},
         std::tuple{&*fresh_, &fresh_name_, kNewCallersName}}) {
     if (!name->exists) continue;
-    WorkingOn(what, NameStatus);
     // For a replace only its journal may say what a run before it made.
-    if (options_.replace || !SameAsLeftOutput(*output)) Raise(ErrorNumber::kFileAlreadyExists);
+    bool same = false;
+    if (!options_.replace) {
+      if (JobFailure failure = SameAsLeftOutput(*output, &same)) {
+        return Failed(failure, what, NameStatus);
+      }
+    }
+    if (!same) {
+      return Failed(RuleFailure(ErrorNumber::kFileAlreadyExists, JobAction::kCreate, ""), what,
+                    NameStatus);
+    }
   }
   return std::nullopt;
 }
 
-bool UnattendedJob::SameAsLeftOutput(TemporaryOutput& output) {
+JobFailure UnattendedJob::SameAsLeftOutput(TemporaryOutput& output, bool* same) {
+  *same = false;
   Folder& folder = output.folder();
   FileHandle handle = -1;
   const SystemFailure opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
                                                   OpenIntent::kReadNotFollowing, &handle);
-  if (opened == ErrorNumber::kFileNotFound) return false;
-  RaiseIfFailed(opened);
+  if (opened == ErrorNumber::kFileNotFound) return {};
+  if (JobFailure failure = DiskFailure(opened, JobAction::kOpen, output.final_name())) {
+    return failure;
+  }
   std::optional<RecordFile> left;
-  RaiseIfFailed(RecordFile::Adopt(disk_, handle, false, &left));
-  const std::vector<std::uint8_t> made = output.Contents();
-  if (left->length() != made.size()) return false;
+  if (JobFailure failure = DiskFailure(RecordFile::Adopt(disk_, handle, false, &left),
+                                       JobAction::kOpen, output.final_name())) {
+    return failure;
+  }
+  std::vector<std::uint8_t> made;
+  if (JobFailure failure = output.Contents(&made)) return failure;
+  if (left->length() != made.size()) return {};
   std::vector<std::uint8_t> bytes(made.size());
   std::size_t count = 0;
-  RaiseIfFailed(disk_.ReadAt(handle, 0, bytes, &count));
-  return count == made.size() && bytes == made;
+  if (JobFailure failure = DiskFailure(disk_.ReadAt(handle, 0, bytes, &count), JobAction::kRead,
+                                       output.final_name())) {
+    return failure;
+  }
+  *same = count == made.size() && bytes == made;
+  return {};
 }
 
 // The dry run: what the checks and the copies found, nothing named.
 std::optional<UnattendedResult> UnattendedJob::Decide() {
   if (!options_.dry_run) return std::nullopt;
-  WorkingOn(kCallersName, FailureStatus);
   SplitSoFar& split = *split_;
   UnattendedResult result;
-  LogRecord cut;
-  RaiseIfFailed(log_->Record(split.cut_record, &cut));
-  result.report = DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
-                                options_.saved, split.saved_tally, split.new_tally,
-                                saved_name_.exists, fresh_name_.exists});
+  LogRecord cut{};
+  if (JobFailure failure =
+          DiskFailure(log_->Record(split.cut_record, &cut), JobAction::kRead, kCallersName)) {
+    return Failed(failure, kCallersName, FailureStatus);
+  }
+  result.report =
+      DryRunReport({split.record_count, split.callers.length(), split.cut_record, cut,
+                    options_.saved, split.saved_tally, split.new_tally, saved_name_.exists,
+                    fresh_name_.exists, options_.replace ? kCallersName : kNewCallersName});
   return result;
 }
 
@@ -684,37 +795,42 @@ std::optional<UnattendedResult> UnattendedJob::Publish() {
   progress_.CheckSignals();
   const bool replace = options_.replace && !refusal_;
   if (replace) {
-    WorkingOn(kJournalName, FailureStatus);
-    StartJournal();
+    if (JobFailure failure = StartJournal()) return Failed(failure, kJournalName, FailureStatus);
   }
   if (!saved_name_.exists) {
-    WorkingOn(options_.saved, NameStatus);
-    saved_->Publish();
+    if (JobFailure failure = saved_->Publish()) {
+      return Failed(failure, options_.saved, NameStatus);
+    }
   } else {
     saved_->DropTemporaryName();
   }
   if (replace) {
-    WorkingOn(kNewCallersName, FailureStatus);
-    fresh_->NameForRename(RoundFileName(nonce_, 1));
+    if (JobFailure failure = fresh_->NameForRename(RoundFileName(nonce_, 1))) {
+      return Failed(failure, kNewCallersName, FailureStatus);
+    }
     new_log_name_ = RoundFileName(nonce_, 1);
   } else if (options_.replace) {
-    KeepRefusedNewLog();
+    if (JobFailure failure = KeepRefusedNewLog()) {
+      return Failed(failure, kNewCallersName, NameStatus);
+    }
   } else if (!fresh_name_.exists) {
-    WorkingOn(kNewCallersName, NameStatus);
-    fresh_->Publish();
+    if (JobFailure failure = fresh_->Publish()) {
+      return Failed(failure, kNewCallersName, NameStatus);
+    }
   } else {
     fresh_->DropTemporaryName();
   }
   for (Folder* folder : Folders()) {
-    WorkingOn(FolderText(folder), FailureStatus);
-    folder->Sync();
+    if (JobFailure failure = folder->Sync()) {
+      return Failed(failure, FolderText(folder), FailureStatus);
+    }
   }
   return std::nullopt;
 }
 
 // The journal: what the job is and which files it made, synced and named
 // before any other name changes.
-void UnattendedJob::StartJournal() {
+JobFailure UnattendedJob::StartJournal() {
   SplitSoFar& split = *split_;
   DrawNonce();
   JournalJob job;
@@ -722,15 +838,25 @@ void UnattendedJob::StartJournal() {
   job.on_or_before = options_.on_or_before;
   job.saved = options_.saved;
   job.directory = options_.directory;
-  job.callers = MarkOf(disk_, split.callers_handle, callers_facts_, split.callers.length());
+  if (JobFailure failure = MarkOf(disk_, split.callers_handle, callers_facts_,
+                                  split.callers.length(), &job.callers)) {
+    return failure;
+  }
   if (saved_folder_) job.saved_folder = saved_folder_->path();
   job.saved_name = saved_name_.name;
-  job.saved_file = MarkOf(disk_, saved_->handle(), folder_->ExamineOpen(saved_->handle()),
-                          saved_->file().length());
+  FileFacts facts;
+  if (JobFailure failure = folder_->ExamineOpen(saved_->handle(), &facts)) return failure;
+  if (JobFailure failure =
+          MarkOf(disk_, saved_->handle(), facts, saved_->file().length(), &job.saved_file)) {
+    return failure;
+  }
   job.fresh_name = RoundFileName(nonce_, 1);
-  job.fresh = MarkOf(disk_, fresh_->handle(), folder_->ExamineOpen(fresh_->handle()),
-                     fresh_->file().length());
-  journal_.emplace(*folder_, EncodeJournalStart(nonce_, job));
+  if (JobFailure failure = folder_->ExamineOpen(fresh_->handle(), &facts)) return failure;
+  if (JobFailure failure =
+          MarkOf(disk_, fresh_->handle(), facts, fresh_->file().length(), &job.fresh)) {
+    return failure;
+  }
+  return JournalFile::Start(*folder_, EncodeJournalStart(nonce_, job), &journal_);
 }
 
 void UnattendedJob::DrawNonce() {
@@ -742,24 +868,28 @@ void UnattendedJob::DrawNonce() {
   }
 }
 
-void UnattendedJob::KeepRefusedNewLog() {
-  WorkingOn(kNewCallersName, NameStatus);
-  if (!folder_->Find(std::string(kNewCallersName), true)) {
-    try {
-      fresh_->Publish();
+JobFailure UnattendedJob::KeepRefusedNewLog() {
+  std::optional<std::string> found;
+  if (JobFailure failure = folder_->Find(std::string(kNewCallersName), &found, true)) {
+    return failure;
+  }
+  if (!found) {
+    JobFailure failure = fresh_->Publish();
+    if (!failure) {
       new_log_name_ = kNewCallersName;
-      return;
-    } catch (const ProgramError& error) {
-      // Another entry than a file (a folder), or a file just made.
-      if (error.number() != ErrorNumber::kFileAlreadyExists) throw;
+      return {};
     }
+    // Another entry than a file (a folder), or a file just made.
+    if (failure.number != ErrorNumber::kFileAlreadyExists) return failure;
   }
   DrawNonce();
   const std::string name = RoundFileName(nonce_, 1);
-  WorkingOn(name, FailureStatus);
   // In the rounds the new log has this name already.
-  if (new_log_name_ != name) fresh_->NameForRename(name);
+  if (new_log_name_ != name) {
+    if (JobFailure failure = fresh_->NameForRename(name)) return About(failure, name);
+  }
   new_log_name_ = name;
+  return {};
 }
 
 // The replace (ReplaceRounds): the new log takes callers' place in an
@@ -767,7 +897,6 @@ void UnattendedJob::KeepRefusedNewLog() {
 std::optional<UnattendedResult> UnattendedJob::Replace() {
   if (!options_.replace || refusal_) return std::nullopt;
   SplitSoFar& split = *split_;
-  WorkingOn(kCallersName, FailureStatus);
   RoundsContext context;
   context.folder = &*folder_;
   context.journal = &*journal_;
@@ -778,23 +907,40 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   context.deadline = deadline_;
   context.settle_time = settle_time_;
   context.check_signals = [this] { CheckSignals(); };
-  context.holder_of = [this](FileHandle handle, bool wait) { return HolderOf(handle, wait); };
+  context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
+    return HolderOf(handle, wait, holder);
+  };
   rounds_.emplace(context);
+  FileFacts fresh_facts;
+  if (JobFailure failure = folder_->ExamineOpen(fresh_->handle(), &fresh_facts)) {
+    return Failed(failure, kCallersName, FailureStatus);
+  }
   const RoundFile live{split.callers_handle, callers_facts_, "", split.callers.length()};
-  const RoundFile next{fresh_->handle(), folder_->ExamineOpen(fresh_->handle()),
-                       RoundFileName(nonce_, 1), fresh_->file().length()};
-  const RoundsEnd end = rounds_->Run(live, next, [this, &split](std::optional<std::string>* why) {
-    *why = CatchUp(progress_, *folder_, split, saved_->file(), fresh_->file());
-    RaiseIfFailed(saved_->file().Sync());
-    RaiseIfFailed(fresh_->file().Sync());
-    return split.callers.length();
-  });
+  const RoundFile next{fresh_->handle(), fresh_facts, RoundFileName(nonce_, 1),
+                       fresh_->file().length()};
+  RoundsEnd end;
+  const auto catch_up = [this, &split](std::optional<std::string>* why, std::uint64_t* known) {
+    if (JobFailure failure = CatchUp(progress_, *folder_, split, saved_->file(), options_.saved,
+                                     fresh_->file(), kNewCallersName, why)) {
+      return failure;
+    }
+    if (JobFailure failure = Finish(*saved_, options_.saved)) return failure;
+    if (JobFailure failure = Finish(*fresh_, kNewCallersName)) return failure;
+    *known = split.callers.length();
+    return JobFailure{};
+  };
+  if (JobFailure failure = rounds_->Run(live, next, catch_up, &end)) {
+    return Failed(failure, kCallersName, FailureStatus);
+  }
   if (end.refusal) {
     // Callers is as it was: the new log is kept, and the journal goes.
     refusal_ = end.refusal;
-    KeepRefusedNewLog();
-    WorkingOn(kJournalName, FailureStatus);
-    journal_->Remove();
+    if (JobFailure failure = KeepRefusedNewLog()) {
+      return Failed(failure, kNewCallersName, NameStatus);
+    }
+    if (JobFailure failure = journal_->Remove()) {
+      return Failed(failure, kJournalName, FailureStatus);
+    }
     return std::nullopt;
   }
   replaced_ = true;

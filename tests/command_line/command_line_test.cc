@@ -33,14 +33,16 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 UnattendedOptions Run(std::string date, std::string saved, bool on_or_before = false,
                       bool dry_run = false, bool replace = false, std::string directory = "",
                       std::chrono::seconds wait = std::chrono::seconds(10), bool quiet = false) {
-  return {std::move(date),
-          on_or_before,
-          std::move(saved),
-          dry_run,
-          replace,
-          std::move(directory),
-          wait,
-          quiet};
+  UnattendedOptions options;
+  options.date = std::move(date);
+  options.on_or_before = on_or_before;
+  options.saved = std::move(saved);
+  options.dry_run = dry_run;
+  options.replace = replace;
+  options.directory = std::move(directory);
+  options.wait = wait;
+  options.quiet = quiet;
+  return options;
 }
 
 // The day the table's runs take for today.
@@ -66,6 +68,16 @@ TEST_P(ParseCommandLineTest, ReadsWhatTheArgumentsAskFor) {
   EXPECT_EQ(line.options.directory, c.options.directory);
   EXPECT_EQ(line.options.wait, c.options.wait);
   EXPECT_EQ(line.options.quiet, c.options.quiet);
+  if (c.action != CommandLine::Action::kRun) return;
+  // The checked values that the job takes as they are.
+  UnattendedOptions checked;
+  ASSERT_TRUE(CheckSplit(c.options.date, c.options.on_or_before, c.options.saved, &checked));
+  EXPECT_EQ(line.options.final_date.has_value(), !c.options.on_or_before);
+  if (line.options.final_date) {
+    EXPECT_EQ(line.options.final_date->text(), c.options.date);
+  }
+  EXPECT_EQ(line.options.last_day, checked.last_day);
+  EXPECT_EQ(line.options.saved_field, checked.saved_field);
 }
 
 TEST(ParseCommandLineTest, TheSavedNameComesFromTheLocale) {
@@ -126,10 +138,35 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--date", " 1-05-87", "--saved", "x"},
                   Action::kRun,
                   Run(" 1-05-87", "x")},
-        ParseCase{"AnEmptyNameIsAName",
+        ParseCase{"AnEmptyName",
                   {"--date", "12-15-87", "--saved", ""},
-                  Action::kRun,
-                  Run("12-15-87", "")},
+                  Action::kUsage,
+                  {},
+                  "--saved: needs the name of the saved CALLERS file, not an empty one"},
+        ParseCase{"AHiddenName",
+                  {"--date", "12-15-87", "--saved", ".hidden"},
+                  Action::kUsage,
+                  {},
+                  ".hidden: a name does not start with a point; see FILE NAMES in logsnip(1) "
+                  "(error 64)"},
+        ParseCase{"TwoPoints",
+                  {"--date", "12-15-87", "--saved", "a.b.c"},
+                  Action::kUsage,
+                  {},
+                  "a.b.c: a name is at most 8 characters, a point and 3 more, with one point at "
+                  "most; see FILE NAMES in logsnip(1) (error 64)"},
+        ParseCase{"APathElsewhere",
+                  {"-C", "/srv/bbs", "--date", "12-15-87", "--saved", "/srv/archive/a.log"},
+                  Action::kUsage,
+                  {},
+                  "/srv/archive/a.log: a name holds no \"/\": to save in /srv/archive, set "
+                  "LOGSNIP_DRIVE_A=/srv/archive and give --saved A:a.log (error 64)"},
+        ParseCase{"APathInTheLogsFolder",
+                  {"-C", "/srv/bbs", "--date", "12-15-87", "--saved", "/srv/bbs/a.log"},
+                  Action::kUsage,
+                  {},
+                  "/srv/bbs/a.log: a name holds no \"/\": the saved file goes in the log's folder "
+                  "by its name alone, --saved a.log (error 64)"},
         ParseCase{"HelpWinsAnywhere", {"--bogus", "--help"}, Action::kHelp, {}, ""},
         ParseCase{"VersionWinsAnywhere", {"--date", "x", "--version"}, Action::kVersion, {}, ""},
         ParseCase{"HelpAfterDashDashIsAnArgument",
@@ -354,12 +391,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--date", "12-15-87", "--saved", "A.B.X"},
                   Action::kUsage,
                   {},
-                  "A.B.X: Bad file name (error 64)"},
-        ParseCase{"DeviceName",
-                  {"--date", "12-15-87", "--saved", "LPT1:"},
-                  Action::kUsage,
-                  {},
-                  "LPT1:: Bad file name (error 64)"},
+                  "A.B.X: a name is at most 8 characters, a point and 3 more, with one point at "
+                  "most; see "
+                  "FILE NAMES in logsnip(1) (error 64)"},
+        ParseCase{
+            "DeviceName",
+            {"--date", "12-15-87", "--saved", "LPT1:"},
+            Action::kUsage,
+            {},
+            "LPT1:: a name has at most one letter before a \":\", its drive (A: to Y:, or @: for "
+            "the current folder); see FILE NAMES in logsnip(1) (error 64)"},
         ParseCase{"EmptyDirectory",
                   {"-C", "", "--date", "12-15-87", "--saved", "x"},
                   Action::kUsage,
@@ -404,16 +445,19 @@ INSTANTIATE_TEST_SUITE_P(
                   Action::kUsage,
                   {},
                   "a\\377.log: is no text in the locale's character set"},
-        ParseCase{"NameWithDel",
-                  {"--date", "12-15-87", "--saved", "a\x7f.log"},
-                  Action::kUsage,
-                  {},
-                  "a\\177.log: Bad file name (error 64)"},
+        ParseCase{
+            "NameWithDel",
+            {"--date", "12-15-87", "--saved", "a\x7f.log"},
+            Action::kUsage,
+            {},
+            "a\\177.log: a name holds no control characters; see FILE NAMES in logsnip(1) (error "
+            "64)"},
         ParseCase{"NameWithTerminalControls",
                   {"--date", "12-15-87", "--saved", "a\nb\x1b[2J\\.log"},
                   Action::kUsage,
                   {},
-                  "a\\nb\\033[2J\\\\.log: Bad file name (error 64)"},
+                  "a\\nb\\033[2J\\\\.log: a name holds no control characters; see FILE NAMES in "
+                  "logsnip(1) (error 64)"},
         ParseCase{"ArgumentWithTerminalControls",
                   {"--date", "12-15-87", "--saved", "x", "\x1b]0;owned\a"},
                   Action::kUsage,

@@ -50,8 +50,7 @@ const std::string kLate2 = Call("12-02-87", "LATE TWO");
 // saved.log --replace.
 UnattendedOptions EarlierJob() {
   UnattendedOptions options;
-  options.date = "11-30-87";
-  options.saved = "saved.log";
+  EXPECT_TRUE(CheckSplit("11-30-87", false, "saved.log", &options));
   options.replace = true;
   options.wait = std::chrono::seconds(30);  // nothing here waits
   return options;
@@ -61,9 +60,7 @@ UnattendedOptions EarlierJob() {
 // `replace`.
 UnattendedOptions OtherJob(std::string date, std::string saved, bool replace) {
   UnattendedOptions options = EarlierJob();
-  options.date = std::move(date);
-  options.on_or_before = true;
-  options.saved = std::move(saved);
+  EXPECT_TRUE(CheckSplit(date, true, saved, &options));
   options.replace = replace;
   return options;
 }
@@ -417,7 +414,7 @@ TEST(EarlierJobsTest, TheRollBackLeavesASavedFileOfTwoLinksAlone) {
   disk.AddDirectory("sub");
   ASSERT_TRUE(disk.AddLink("saved.log", "sub/saved-too"));
   UnattendedOptions options = EarlierJob();
-  options.saved = "dec87.log";
+  EXPECT_TRUE(CheckSplit(options.date, false, "dec87.log", &options));
   const UnattendedResult result = RunOver(disk, options);
   ASSERT_EQ(result.status, ExitStatus::kDone) << result.message;
   EXPECT_EQ(result.message,

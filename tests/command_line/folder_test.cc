@@ -61,8 +61,11 @@ TEST_F(FolderTest, FindsAnOrdinaryFileByTheCaseRuleWithoutFollowingLinks) {
       std::filesystem::create_symlink(dir_ / c.files.front(), dir_ / name);
     }
     for (const std::string& name : c.folders) std::filesystem::create_directory(dir_ / name);
-    Folder folder(disk_, dir_.string());
-    EXPECT_EQ(folder.Find(c.name, c.links_too), c.found);
+    std::optional<Folder> folder;
+    ASSERT_FALSE(Folder::Open(disk_, dir_.string(), &folder));
+    std::optional<std::string> found;
+    EXPECT_FALSE(folder->Find(c.name, &found, c.links_too));
+    EXPECT_EQ(found, c.found);
   }
 }
 

@@ -29,7 +29,10 @@ class HolderWaitTest : public ::testing::Test {
   }
 
   std::optional<FileHolder> Wait(milliseconds wait) {
-    return WaitUntilNoHolder(processes_, handle_, wait, [] {});
+    std::optional<FileHolder> holder;
+    EXPECT_FALSE(WaitUntilNoHolder(
+        processes_, handle_, wait, [] {}, &holder));
+    return holder;
   }
 
   MemDisk disk_;
@@ -80,27 +83,30 @@ TEST_F(HolderWaitTest, AStopRequestEndsTheWaitAndTheScanAtOnce) {
   ASSERT_TRUE(processes_.SetHolders("callers", {{4242, "logger"}}));
   struct Stopped {};
   // Asked while the first look runs: it is the only one.
-  EXPECT_THROW(WaitUntilNoHolder(processes_, handle_, milliseconds(60000), [] { throw Stopped{}; }),
+  std::optional<FileHolder> holder;
+  EXPECT_THROW(static_cast<void>(WaitUntilNoHolder(
+                   processes_, handle_, milliseconds(60000), [] { throw Stopped{}; }, &holder)),
                Stopped);
   EXPECT_EQ(processes_.scans(), 1);
   // Asked between looks.
   int checks = 0;
-  EXPECT_THROW(WaitUntilNoHolder(processes_, handle_, milliseconds(60000),
-                                 [&] {
-                                   if (++checks == 3) throw Stopped{};
-                                 }),
+  EXPECT_THROW(static_cast<void>(WaitUntilNoHolder(
+                   processes_, handle_, milliseconds(60000),
+                   [&] {
+                     if (++checks == 3) throw Stopped{};
+                   },
+                   &holder)),
                Stopped);
   EXPECT_EQ(checks, 3);
 }
 
-TEST_F(HolderWaitTest, TheScansErrorIsRaised) {
+TEST_F(HolderWaitTest, TheScansErrorComesBackAsAFailure) {
   processes_.FailScan(1, ErrorNumber::kDiskNotReady);
-  try {
-    Wait(milliseconds(0));
-    FAIL() << "no error raised";
-  } catch (const ProgramError& error) {
-    EXPECT_EQ(error.number(), ErrorNumber::kDiskNotReady);
-  }
+  std::optional<FileHolder> holder;
+  const JobFailure failure = WaitUntilNoHolder(
+      processes_, handle_, milliseconds(0), [] {}, &holder);
+  EXPECT_EQ(failure.number, ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(failure.action, JobAction::kExamine);
 }
 
 }  // namespace

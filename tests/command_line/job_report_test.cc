@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The failure messages of the command-line form: the error table's text and
-// number first, then what the system said about the path it refused, then
-// a hint.
+// The failure messages of the command-line form: what was being done on
+// which file, the system's reason, a hint, then the program's error number.
 #include "command_line/job_report.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +14,7 @@ namespace {
 
 struct FailureTextCase {
   const char* what_it_shows;
-  ErrorNumber number;
-  SystemFailure system;
+  JobFailure failure;
   std::string hint;
   std::string text;
 };
@@ -27,62 +25,74 @@ void PrintTo(const FailureTextCase& c, std::ostream* out) {
 
 class FailureTextTest : public ::testing::TestWithParam<FailureTextCase> {};
 
-// Every message is about "callers".
-TEST_P(FailureTextTest, PutsTheReasonAndTheHintAfterTheErrorTable) {
+// Every message is about the failure's file as given.
+TEST_P(FailureTextTest, SaysWhatWasBeingDoneOnWhichFileWhyAndTheNumber) {
   const FailureTextCase& c = GetParam();
-  EXPECT_EQ(FailureText(c.number, c.system, "callers", c.hint), c.text);
+  EXPECT_EQ(FailureText(c.failure, c.failure.file, c.hint), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTextTest,
     ::testing::Values(
-        FailureTextCase{"TheErrorTableAloneWithoutReasonOrHint",
-                        ErrorNumber::kFileNotFound,
-                        {},
+        FailureTextCase{
+            "AReadOfTheSystemsReason",
+            {ErrorNumber::kDiskWriteProtect, JobAction::kOpen, "callers", "callers", EACCES, ""},
+            "",
+            "cannot open 'callers' for reading: Permission denied (error 70)"},
+        FailureTextCase{
+            "AFolder",
+            {ErrorNumber::kDiskNotReady, JobAction::kOpenFolder, "/nope", "", ENOENT, ""},
+            "",
+            "cannot open folder '/nope': No such file or directory (error 71)"},
+        FailureTextCase{"TheCallsOwnPathBeforeTheFile",
+                        {ErrorNumber::kDiskWriteProtect, JobAction::kCreate, "dec87.log",
+                         ".logsnip-7-1.tmp", EACCES, ""},
                         "",
-                        "File not found (error 53)"},
-        FailureTextCase{"TheReasonAboutWhatTheMessageNames",
-                        ErrorNumber::kDiskWriteProtect,
-                        {ErrorNumber::kDiskWriteProtect, EACCES, "callers"},
+                        "cannot create '.logsnip-7-1.tmp' for 'dec87.log': Permission denied "
+                        "(error 70)"},
+        FailureTextCase{
+            "ACallOnAHandle",
+            {ErrorNumber::kDiskMediaError, JobAction::kWrite, "callers.new", "", EIO, ""},
+            "",
+            "cannot write 'callers.new': Input/output error (error 72)"},
+        FailureTextCase{"ARuleInWords",
+                        {ErrorNumber::kFileAlreadyExists, JobAction::kCreate, "dec87.log", "", 0,
+                         "'DEC87.LOG' has that name in another letter case"},
                         "",
-                        "Disk Write Protect (error 70): Permission denied"},
-        FailureTextCase{"TheReasonAboutAnotherPath",
-                        ErrorNumber::kDiskWriteProtect,
-                        {ErrorNumber::kDiskWriteProtect, EACCES, ".logsnip-7-1.tmp"},
-                        "",
-                        "Disk Write Protect (error 70): .logsnip-7-1.tmp: Permission denied"},
-        FailureTextCase{"TheReasonOfACallOnAHandle",
-                        ErrorNumber::kDiskMediaError,
-                        {ErrorNumber::kDiskMediaError, EIO, ""},
-                        "",
-                        "Disk Media Error (error 72): Input/output error"},
-        FailureTextCase{"TheHintAlone",
-                        ErrorNumber::kOverflow,
-                        {},
-                        "callers holds too many records",
-                        "Overflow (error 6): callers holds too many records"},
-        FailureTextCase{"TheReasonThenTheHint",
-                        ErrorNumber::kDiskNotReady,
-                        {ErrorNumber::kDiskNotReady, ENOENT, "/srv/a"},
-                        "LOGSNIP_DRIVE_A names it",
-                        "Disk not Ready (error 71): /srv/a: No such file or directory; "
-                        "LOGSNIP_DRIVE_A names it"},
-        FailureTextCase{"NoReasonFromAFailureOfAnotherNumber",
-                        ErrorNumber::kOverflow,
-                        {ErrorNumber::kFileAlreadyExists, EEXIST, "callers"},
-                        "",
-                        "Overflow (error 6)"},
-        FailureTextCase{"NoReasonFromARefusalOfTheDisksOwn",
-                        ErrorNumber::kFileNotFound,
-                        {ErrorNumber::kFileNotFound, 0, "callers"},
+                        "cannot create 'dec87.log': 'DEC87.LOG' has that name in another letter "
+                        "case (error 58)"},
+        FailureTextCase{"NoErrnoAndNoRuleNamesNoDosError",
+                        {ErrorNumber::kFileNotFound, JobAction::kOpen, "callers", "", 0, ""},
                         "callers is a folder, not a file",
-                        "File not found (error 53): callers is a folder, not a file"},
-        FailureTextCase{"TheReasonAboutAPathOfControlCharacters",
-                        ErrorNumber::kDiskNotReady,
-                        {ErrorNumber::kDiskNotReady, ENOENT, "/srv/\x1b[2J\n"},
-                        "",
-                        "Disk not Ready (error 71): /srv/\\033[2J\\n: No such file or directory"}),
+                        "cannot open 'callers' for reading: No such file; callers is a folder, "
+                        "not a file (error 53)"},
+        FailureTextCase{"TheReasonThenTheHint",
+                        {ErrorNumber::kDiskFull, JobAction::kSync, "callers.new", "", ENOSPC, ""},
+                        "free some space",
+                        "cannot sync 'callers.new': No space left on device; free some space "
+                        "(error 61)"},
+        FailureTextCase{
+            "APathOfControlCharacters",
+            {ErrorNumber::kDiskNotReady, JobAction::kOpenFolder, "/srv/\x1b[2J\n", "", ENOENT, ""},
+            "",
+            "cannot open folder '/srv/\\033[2J\\n': No such file or directory "
+            "(error 71)"}),
     [](const auto& param_info) { return std::string(param_info.param.what_it_shows); });
+
+// The interactive form's names of the errors never show in a message of
+// the command line.
+TEST(FailureTextTest, NoErrorNumberIsWordedAsTheInteractiveFormWordsIt) {
+  for (ErrorNumber number :
+       {ErrorNumber::kIllegalFunctionCall, ErrorNumber::kOverflow, ErrorNumber::kFileNotFound,
+        ErrorNumber::kFileAlreadyExists, ErrorNumber::kDiskFull, ErrorNumber::kBadFileName,
+        ErrorNumber::kTooManyFiles, ErrorNumber::kDiskWriteProtect, ErrorNumber::kDiskNotReady,
+        ErrorNumber::kDiskMediaError}) {
+    const std::string text =
+        FailureText({number, JobAction::kRead, "callers", "", 0, ""}, "callers", "");
+    EXPECT_EQ(text.find(ErrorMessage(number)), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" (error " + std::to_string(ToInt(number)) + ")")) << text;
+  }
+}
 
 TEST(FailureMessageTest, NamesWhatFailedAndShowsAnEmptyNameAsSuch) {
   EXPECT_EQ(FailureMessage("x.log", "Bad file name (error 64)"),

@@ -195,7 +195,8 @@ TEST_F(LogListingTest, ReadsALongLogInPiecesOfOneMebibyte) {
 TEST_F(LogListingTest, WithoutCallersItEndsWithTheStatusOfNoCallers) {
   const ListingResult result = List();
   EXPECT_EQ(result.status, ExitStatus::kNoCallers);
-  EXPECT_EQ(result.message, "logsnip: callers: File not found (error 53)\n");
+  EXPECT_EQ(result.message,
+            "logsnip: cannot open 'callers' for reading: No such file (error 53)\n");
   EXPECT_EQ(output_, "");
   EXPECT_EQ(mem_.OpenHandleCount(), 0);
 }
@@ -208,7 +209,7 @@ TEST_F(LogListingTest, AFailedReadIsReportedAboutCallers) {
   const ListingResult result = RunListing(
       "", drives, processes_, [] {}, [](std::string_view) { return true; });
   EXPECT_EQ(result.status, ExitStatus::kFailure);
-  EXPECT_TRUE(result.message.starts_with("logsnip: callers: Disk Media Error (error 72)"))
+  EXPECT_EQ(result.message, "logsnip: cannot read 'callers': Input/output error (error 72)\n")
       << result.message;
   EXPECT_EQ(mem_.OpenHandleCount(), 0);
 }

@@ -185,8 +185,7 @@ class ReplaceCrashTest : public ::testing::TestWithParam<CrashJob> {
 
   UnattendedOptions Options() const {
     UnattendedOptions options;
-    options.date = log_.final_date;
-    options.saved = GetParam().saved;
+    EXPECT_TRUE(CheckSplit(log_.final_date, false, GetParam().saved, &options));
     options.replace = true;
     // Time enough for every round; no wait of the model ever sleeps.
     options.wait = std::chrono::seconds(60);

@@ -97,8 +97,7 @@ class UnattendedSweepTest : public ::testing::Test {
     directories[1] = "sub";  // A:
     Drives drives(run.faulty, directories);
     UnattendedOptions options;
-    options.date = "12-02-87";
-    options.saved = job.saved;
+    EXPECT_TRUE(CheckSplit("12-02-87", false, job.saved, &options));
     options.replace = job.replace;
     StderrProgress progress(stderr, false, job.saved, [&] {
       ++run.signal_looks;

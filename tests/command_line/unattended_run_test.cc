@@ -22,6 +22,7 @@
 
 #include "command_line/job_report.h"
 #include "command_line/unattended_run.h"
+#include "command_line/user_names.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/disk_wrapper.h"
@@ -44,9 +45,7 @@ using testing::ZeroFiller;
 
 UnattendedOptions Options(std::string date, bool on_or_before = false, bool replace = false) {
   UnattendedOptions options;
-  options.date = std::move(date);
-  options.on_or_before = on_or_before;
-  options.saved = "saved.log";
+  EXPECT_TRUE(CheckSplit(date, on_or_before, "saved.log", &options));
   options.replace = replace;
   options.wait = std::chrono::seconds(0);
   return options;
@@ -107,8 +106,8 @@ TEST_P(OnOrBeforeTest, CutsAtTheHighestRecordOnOrBeforeTheDate) {
       const UnattendedResult result = Run(options);
       EXPECT_EQ(result.status, ExitStatus::kDone);
       EXPECT_EQ(result.report,
-                "logsnip: callers: nothing to cut: no record dated on or before " + c.date +
-                    c.dates + "; nothing was created" +
+                "nothing to cut in callers: no record dated on or before " + c.date + c.dates +
+                    "; nothing was created" +
                     (c.saved_before ? ", and saved.log is there already from an earlier run" : "") +
                     "\n");
       EXPECT_EQ(result.message, "");
@@ -479,23 +478,26 @@ INSTANTIATE_TEST_SUITE_P(
                            disk.AppendToFile("callers", Bytes(30, 'x'));
                          },
                          "it ends in a part of a record (286 bytes are no whole number of 64-byte "
-                         "records)"},
+                         "records): the logger may be writing a record; try again once it has "
+                         "written it, or split without --replace"},
         PreconditionCase{"AnotherUsersLogWithoutRoot",
                          [](MemDisk& disk, FakeProcesses& processes) {
                            disk.SetIdentity({2000, 2000, {}, false});
                            processes.SetIdentity({2000, 2000, {}, false});
                          },
-                         "the new callers must belong to user 1000 and group 1000 as callers "
-                         "does, and user 2000 may not give a file to them: run logsnip as root "
-                         "or as user 1000"},
+                         "the new callers must belong to " + UserText(1000) + " and " +
+                             GroupText(1000) + " as callers does, and " + UserText(2000) +
+                             " may not give a file to them: run logsnip as root or as " +
+                             UserText(1000)},
         PreconditionCase{"TheOwnersLogOfAGroupNotTheirs",
                          [](MemDisk& disk, FakeProcesses& processes) {
                            disk.SetIdentity({1000, 100, {200}, false});
                            processes.SetIdentity({1000, 100, {200}, false});
                          },
-                         "the new callers must belong to user 1000 and group 1000 as callers "
-                         "does, and user 1000 may not give a file to them: run logsnip as root "
-                         "or as user 1000"}),
+                         "the new callers must belong to " + UserText(1000) + " and " +
+                             GroupText(1000) + " as callers does, and " + UserText(1000) +
+                             " may not give a file to them: run logsnip as root or as " +
+                             UserText(1000)}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(UnattendedRunTest, ReplaceWaitsForAWriterToCloseCallers) {
@@ -546,7 +548,7 @@ TEST_P(OwnershipTest, OutputsAreNeverMoreReadableThanCallers) {
   disk_.SetIdentity(c.who);
   processes_.SetIdentity(c.who);
   UnattendedOptions options = Options("11-30-87", false, c.replace);
-  options.saved = c.saved_name;
+  EXPECT_TRUE(CheckSplit(options.date, false, c.saved_name, &options));
   DriveDirectories directories;
   directories[1] = "archive";  // A:
   Drives drives(faulty_, directories);
@@ -798,8 +800,8 @@ TEST_F(UnattendedRunTest, AFailureOnceTheLateRecordsAreInCallersNamesNoFileThatK
   const UnattendedResult result = replace(disk_, faulty_);
   EXPECT_EQ(result.status, ExitStatus::kReplacedButFailed);
   EXPECT_EQ(result.message,
-            "logsnip: callers: was replaced, but callers: Disk Media Error (error 72); the records "
-            "written to the old callers meanwhile are in callers\n");
+            "logsnip: callers: was replaced, but cannot sync folder 'callers': Input/output error "
+            "(error 72); the records written to the old callers meanwhile are in callers\n");
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
   EXPECT_EQ(disk_.FileBytes("callers"), clean.FileBytes("callers"));
 }
@@ -819,8 +821,9 @@ TEST_F(UnattendedRunTest, AFailedSyncOfTheFolderNamesItAsMinusCGaveIt) {
     options.directory = directory;
     const UnattendedResult result = RunUnattended(options, drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
-    EXPECT_EQ(result.message, "logsnip: " + (directory.empty() ? "." : directory) +
-                                  ": Disk Media Error (error 72)\n");
+    EXPECT_EQ(result.message, "logsnip: cannot sync folder '" +
+                                  (directory.empty() ? "." : directory) +
+                                  "': Input/output error (error 72)\n");
     EXPECT_EQ(disk.FileNames("."), (std::vector<std::string>{"callers"}));
   }
 }
@@ -1027,8 +1030,8 @@ TEST_P(RerunTest, GoesOnFromOutputsThatARunLeft) {
   EXPECT_EQ(disk_.FileNames("."), c.files);
   if (c.status != ExitStatus::kDone) {
     EXPECT_EQ(result.message,
-              "logsnip: saved.log: File already exists (error 58): logsnip writes over no file: "
-              "move it away, or give --saved another name\n");
+              "logsnip: cannot create 'saved.log': File exists; logsnip writes over no file: "
+              "move it away, or give --saved another name (error 58)\n");
     return;
   }
   EXPECT_EQ(result.report, c.report);
@@ -1055,6 +1058,9 @@ const std::string kSavedThereTally =
     "bytes\n";
 const std::string kNewTally =
     "callers.new: 2 records kept, 0 filler and 0 triple-zero records dropped, 128 bytes\n";
+// A replace's dry run labels the new log as what it will be.
+const std::string kCallersTally =
+    "callers: 2 records kept, 0 filler and 0 triple-zero records dropped, 128 bytes\n";
 const std::string kNewThereTally =
     "callers.new: there already, 2 records kept, 0 filler and 0 triple-zero records dropped, 128 "
     "bytes\n";
@@ -1083,14 +1089,14 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                                                      ExitStatus::kDone,
                                                      {"callers", "callers.new", "saved.log"},
                                                      kSavedWritten + kCallersWritten,
-                                                     kSavedTally + kNewTally},
+                                                     kSavedTally + kCallersTally},
                                            RerunCase{"AnOtherNewLogBeforeAReplace",
                                                      true,
                                                      {{"callers.new", Bytes(128, 'x')}},
                                                      ExitStatus::kDone,
                                                      {"callers", "callers.new", "saved.log"},
                                                      kSavedWritten + kCallersWritten,
-                                                     kSavedTally + kNewTally},
+                                                     kSavedTally + kCallersTally},
                                            // With --replace only a journal says what
                                            // an earlier run made.
                                            RerunCase{"TheSavedFileBeforeTheReplace",
@@ -1267,7 +1273,7 @@ TEST_P(CallersAsSavedTest, IsRefusedAndCallersStaysAsItIs) {
   directories[1] = "./";  // drive A: is the log's folder under another path
   Drives drives(disk, directories);
   UnattendedOptions options = Options("11-30-87", false, c.replace);
-  options.saved = c.saved;
+  EXPECT_TRUE(CheckSplit(options.date, false, c.saved, &options));
   options.dry_run = c.dry_run;
   StderrProgress progress(stderr, false, options.saved, [] { return 0; });
   FakeProcesses processes(disk);
@@ -1308,12 +1314,15 @@ TEST_F(UnattendedRunTest, AnOutputThatFailsOnceItHasATemporaryNameLeavesNothing)
   struct Case {
     const char* what;
     std::vector<DiskCall> failing;  // from just after the first creation on
+    const char* doing;              // what the message says was being done
   };
   for (const Case& c :
-       {Case{"Size", {DiskCall::kSize}},
-        Case{"SizeAndExamineOpen", {DiskCall::kSize, DiskCall::kExamineOpen}},
-        Case{"Ownership", {DiskCall::kSetOwnership}},
-        Case{"OwnershipAndExamineOpen", {DiskCall::kSetOwnership, DiskCall::kExamineOpen}}}) {
+       {Case{"Size", {DiskCall::kSize}, "create"},
+        Case{"SizeAndExamineOpen", {DiskCall::kSize, DiskCall::kExamineOpen}, "create"},
+        Case{"Ownership", {DiskCall::kSetOwnership}, "set owner and permissions of"},
+        Case{"OwnershipAndExamineOpen",
+             {DiskCall::kSetOwnership, DiskCall::kExamineOpen},
+             "set owner and permissions of"}}) {
     SCOPED_TRACE(c.what);
     MemDisk disk;
     disk.SetUnnamedFilesSupported(false);
@@ -1330,7 +1339,8 @@ TEST_F(UnattendedRunTest, AnOutputThatFailsOnceItHasATemporaryNameLeavesNothing)
     const UnattendedResult result =
         RunUnattended(Options("11-30-87"), drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
-    EXPECT_EQ(result.message, "logsnip: saved.log: Disk Media Error (error 72)\n");
+    EXPECT_EQ(result.message, "logsnip: cannot " + std::string(c.doing) +
+                                  " 'saved.log': Input/output error (error 72)\n");
     EXPECT_EQ(disk.FileNames("."), std::vector<std::string>{"callers"});
     EXPECT_EQ(disk.OpenHandleCount(), 0);
   }
@@ -1378,8 +1388,10 @@ TEST_F(UnattendedRunTest, TheFailureOfANameIsReportedWhateverTheLookAfterItMeets
     const UnattendedResult result =
         RunUnattended(Options("11-30-87", false, c.replace), drives, processes, progress, {});
     EXPECT_EQ(result.status, ExitStatus::kFailure);
-    EXPECT_EQ(result.message,
-              "logsnip: " + std::string(c.about) + ": Disk Media Error (error 72)\n");
+    EXPECT_TRUE(result.message.starts_with("logsnip: cannot name '")) << result.message;
+    EXPECT_TRUE(
+        result.message.ends_with("'" + std::string(c.about) + "': Input/output error (error 72)\n"))
+        << result.message;
   }
 }
 

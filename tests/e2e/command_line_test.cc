@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"callers", ""}},
                    4,
                    "",
-                   "logsnip: callers: File not found (error 53)\n",
+                   "logsnip: cannot open 'callers' for reading: No such file (error 53)\n",
                    {}},
         StatusCase{"QuietDone",
                    {"--quiet", "--date", "11-30-87", "--saved", "saved.log"},
@@ -153,14 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
             "logsnip: callers: no record dated 01-01-99; the log's dates run from 11-29-87 to "
             "12-01-87\n",
             {"callers"}},
-        StatusCase{"QuietSavedExists",
-                   {"-q", "--date", "11-30-87", "--saved", "saved.log"},
-                   {{"saved.log", "an old log"}},
-                   3,
-                   "",
-                   "logsnip: saved.log: File already exists (error 58): logsnip writes over no "
-                   "file: move it away, or give --saved another name\n",
-                   {"callers", "saved.log"}},
+        StatusCase{
+            "QuietSavedExists",
+            {"-q", "--date", "11-30-87", "--saved", "saved.log"},
+            {{"saved.log", "an old log"}},
+            3,
+            "",
+            "logsnip: cannot create 'saved.log': File exists; logsnip writes over no file: move "
+            "it away, or give --saved another name (error 58)\n",
+            {"callers", "saved.log"}},
         StatusCase{"QuietWithDryRun",
                    {"-q", "-n", "--date", "11-30-87", "--saved", "saved.log"},
                    {},
@@ -182,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--on-or-before", "01-01-70", "--saved", "saved.log"},
                    {},
                    0,
-                   "logsnip: callers: nothing to cut: no record dated on or before 01-01-70; the "
-                   "log's dates run from 11-29-87 to 12-01-87; nothing was created\n",
+                   "nothing to cut in callers: no record dated on or before 01-01-70; the log's "
+                   "dates run from 11-29-87 to 12-01-87; nothing was created\n",
                    "",
                    {"callers"}},
         StatusCase{"QuietNoRecordOnOrBefore",
@@ -197,9 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--on-or-before", "11-28-87", "--saved", "saved.log", "--replace"},
                    {{"saved.log", "an earlier month"}},
                    0,
-                   "logsnip: callers: nothing to cut: no record dated on or before 11-28-87; the "
-                   "log's dates run from 11-29-87 to 12-01-87; nothing was created, and saved.log "
-                   "is there already from an earlier run\n",
+                   "nothing to cut in callers: no record dated on or before 11-28-87; the log's "
+                   "dates run from 11-29-87 to 12-01-87; nothing was created, and saved.log is "
+                   "there already from an earlier run\n",
                    "",
                    {"callers", "saved.log"}},
         // A split run again once it succeeded writes nothing, and says so.
@@ -259,17 +260,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    2,
                    "",
-                   "logsnip: LPT1:: Bad file name (error 64)\n",
+                   "logsnip: LPT1:: a name has at most one letter before a \":\", its drive (A: to "
+                   "Y:, or @: for the current folder); see FILE NAMES in logsnip(1) (error 64)\n",
                    {"callers"}},
-        StatusCase{
-            "NameTheHostCannotHold",
-            {"--date", "11-30-87", "--saved", "a/b"},
-            {},
-            2,
-            "",
-            "logsnip: a/b: Bad file name (error 64): a name holds no \"/\": give the folder by "
-            "-C DIR or a drive letter\n",
-            {"callers"}},
+        StatusCase{"NameTheHostCannotHold",
+                   {"--date", "11-30-87", "--saved", "a/b"},
+                   {},
+                   2,
+                   "",
+                   "logsnip: a/b: a name holds no \"/\": to save in a, set LOGSNIP_DRIVE_A=a and "
+                   "give --saved A:b (error 64)\n",
+                   {"callers"}},
         StatusCase{"NameTheRulesWouldChange",
                    {"--date", "11-30-87", "--saved", "archive_2026_12.txt"},
                    {},
@@ -299,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"café.log", "an old log"}},
                    3,
                    "",
-                   "logsnip: café.log: File already exists (error 58): logsnip writes over no "
-                   "file: move it away, or give --saved another name\n",
+                   "logsnip: cannot create 'café.log': File exists; logsnip writes over no file: "
+                   "move it away, or give --saved another name (error 58)\n",
                    {"café.log", "callers"}},
         StatusCase{"StrayArgument",
                    {"--date", "11-30-87", "--saved", "saved.log", "now"},
@@ -309,14 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "logsnip: now: unexpected argument (see logsnip --help)\n",
                    {"callers"}},
-        StatusCase{"SavedExists",
-                   {"--date", "11-30-87", "--saved", "SAVED.LOG"},
-                   {{"saved.log", "an old log"}},
-                   3,
-                   "",
-                   "logsnip: SAVED.LOG: File already exists (error 58): logsnip writes over no "
-                   "file: move it away, or give --saved another name\n",
-                   {"callers", "saved.log"}},
+        StatusCase{
+            "SavedExists",
+            {"--date", "11-30-87", "--saved", "SAVED.LOG"},
+            {{"saved.log", "an old log"}},
+            3,
+            "",
+            "logsnip: cannot create 'SAVED.LOG': 'saved.log' has that name in another letter case; "
+            "logsnip writes over no file: move it away, or give --saved another name (error 58)\n",
+            {"callers", "saved.log"}},
         StatusCase{"SavedIsTheNewCallersFile",
                    {"--date", "11-30-87", "--saved", "CALLERS.NEW"},
                    {},
@@ -329,33 +331,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"callers.new", "an earlier new log"}},
                    3,
                    "",
-                   "logsnip: callers.new: File already exists (error 58): logsnip writes over no "
-                   "file: move it "
-                   "away\n",
+                   "logsnip: cannot create 'callers.new': File exists; logsnip writes over no "
+                   "file: move it away (error 58)\n",
                    {"callers", "callers.new"}},
         StatusCase{"NoCallers",
                    {"--date", "11-30-87", "--saved", "saved.log"},
                    {{"callers", ""}},
                    4,
                    "",
-                   "logsnip: callers: File not found (error 53)\n",
+                   "logsnip: cannot open 'callers' for reading: No such file (error 53)\n",
                    {}},
-        StatusCase{
-            "DriveNotReady",
-            {"--date", "11-30-87", "--saved", "b:saved.log"},
-            {},
-            5,
-            "",
-            "logsnip: b:saved.log: Disk not Ready (error 71): set LOGSNIP_DRIVE_B to the folder of "
-            "drive B:\n",
-            {"callers"}},
+        StatusCase{"DriveNotReady",
+                   {"--date", "11-30-87", "--saved", "b:saved.log"},
+                   {},
+                   5,
+                   "",
+                   "logsnip: cannot use the name 'b:saved.log': its drive has no folder; set "
+                   "LOGSNIP_DRIVE_B to the folder of drive B: (error 71)\n",
+                   {"callers"}},
         StatusCase{
             "NoSuchFolder",
             {"-C", "no-such-folder", "--date", "11-30-87", "--saved", "saved.log"},
             {},
             5,
             "",
-            "logsnip: no-such-folder: Disk not Ready (error 71): No such file or directory\n",
+            "logsnip: cannot open folder 'no-such-folder': No such file or directory (error 71)\n",
             {"callers"}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
@@ -485,31 +485,31 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              false,
                              5,
-                             "logsnip: callers: Disk not Ready (error 71): Not a directory\n",
+                             "logsnip: cannot open folder 'callers': Not a directory (error 71)\n",
                              {"callers"}},
-        ExplainedFailureCase{
-            "ReadOnlyFolder",
-            [](const TempDir& dir) {
-              std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
-            },
-            kSplitArguments,
-            {},
-            true,
-            5,
-            // The output is made without a name, so no temporary name shows.
-            "logsnip: saved.log: Disk Write Protect (error 70): Permission denied\n",
-            {"callers"}},
-        ExplainedFailureCase{"UnreadableCallers",
+        ExplainedFailureCase{"ReadOnlyFolder",
                              [](const TempDir& dir) {
-                               std::filesystem::permissions(dir.PathOf("callers"),
-                                                            std::filesystem::perms::none);
+                               std::filesystem::permissions(dir.Path(),
+                                                            std::filesystem::perms(0555));
                              },
                              kSplitArguments,
                              {},
                              true,
                              5,
-                             "logsnip: callers: Disk Write Protect (error 70): Permission denied\n",
+                             // The output is made without a name, so no temporary name shows.
+                             "logsnip: cannot create 'saved.log': Permission denied (error 70)\n",
                              {"callers"}},
+        ExplainedFailureCase{
+            "UnreadableCallers",
+            [](const TempDir& dir) {
+              std::filesystem::permissions(dir.PathOf("callers"), std::filesystem::perms::none);
+            },
+            kSplitArguments,
+            {},
+            true,
+            5,
+            "logsnip: cannot open 'callers' for reading: Permission denied (error 70)\n",
+            {"callers"}},
         ExplainedFailureCase{
             "CallersIsAFolder",
             [](const TempDir& dir) {
@@ -520,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             false,
             4,
-            "logsnip: callers: File not found (error 53): callers is a folder, not a file\n",
+            "logsnip: cannot open 'callers' for reading: No such file; callers is a folder, not a "
+            "file (error 53)\n",
             {"callers"}},
         ExplainedFailureCase{
             "CallersIsANamedPipe",
@@ -532,8 +533,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             false,
             4,
-            "logsnip: callers: File not found (error 53): callers is no ordinary file (a named "
-            "pipe, a device or a socket)\n",
+            "logsnip: cannot open 'callers' for reading: No such file; callers is no ordinary file "
+            "(a named pipe, a device or a socket) (error 53)\n",
             {"callers"}},
         ExplainedFailureCase{
             "CallersLeadsToADevice",
@@ -545,8 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             false,
             4,
-            "logsnip: callers: File not found (error 53): callers is a symbolic link to /dev/zero, "
-            "which is no ordinary file\n",
+            "logsnip: cannot open 'callers' for reading: No such file; callers is a symbolic link "
+            "to /dev/zero, which is no ordinary file (error 53)\n",
             {"callers"}},
         ExplainedFailureCase{"DriveWithoutFolder",
                              NoChange,
@@ -554,8 +555,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              false,
                              5,
-                             "logsnip: A:X.LOG: Disk not Ready (error 71): set LOGSNIP_DRIVE_A to "
-                             "the folder of drive A:\n",
+                             "logsnip: cannot use the name 'A:X.LOG': its drive has no folder; "
+                             "set LOGSNIP_DRIVE_A to the folder of drive A: (error 71)\n",
                              {"callers"}},
         ExplainedFailureCase{"DriveFolderMissing",
                              NoChange,
@@ -563,8 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"LOGSNIP_DRIVE_A", "missing"}},
                              false,
                              5,
-                             "logsnip: A:X.LOG: Disk not Ready (error 71): missing: No such file "
-                             "or directory; LOGSNIP_DRIVE_A names the folder of drive A:\n",
+                             "logsnip: cannot open folder 'missing' for 'A:X.LOG': No such file or "
+                             "directory; LOGSNIP_DRIVE_A names the folder of drive A: (error "
+                             "71)\n",
                              {"callers"}},
         ExplainedFailureCase{"NameWithAFolder",
                              NoChange,
@@ -572,8 +574,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              false,
                              2,
-                             "logsnip: sub/x: Bad file name (error 64): a name holds no \"/\": "
-                             "give the folder by -C DIR or a drive letter\n",
+                             "logsnip: sub/x: a name holds no \"/\": to save in sub, set "
+                             "LOGSNIP_DRIVE_A=sub and give --saved A:x (error 64)\n",
                              {"callers"}},
         ExplainedFailureCase{"EmptyName",
                              NoChange,
@@ -581,8 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              false,
                              2,
-                             "logsnip: (empty name): Bad file name (error 64): --saved needs a "
-                             "name\n",
+                             "logsnip: --saved: needs the name of the saved CALLERS file, not an "
+                             "empty one\n",
                              {"callers"}},
         ExplainedFailureCase{
             "SavedNameIsAFolder",
@@ -591,9 +593,36 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             false,
             3,
-            "logsnip: dec87: File already exists (error 58): File exists; dec87 is a folder, not "
-            "a file\n",
-            {"callers", "dec87"}}),
+            "logsnip: cannot name 'dec87': File exists; dec87 is a folder, not a file (error 58)\n",
+            {"callers", "dec87"}},
+        ExplainedFailureCase{"NoSuchFolder",
+                             NoChange,
+                             {"-C", "/nope", "--date", "11-30-87", "--saved", "saved.log"},
+                             {},
+                             false,
+                             5,
+                             "logsnip: cannot open folder '/nope': No such file or directory "
+                             "(error 71)\n",
+                             {"callers"}},
+        ExplainedFailureCase{
+            "NoCallersInTheFolderOfDashC",
+            [](const TempDir& dir) { std::filesystem::create_directory(dir.PathOf("bbs")); },
+            {"-C", "bbs", "--date", "11-30-87", "--saved", "saved.log"},
+            {},
+            false,
+            4,
+            "logsnip: cannot open 'bbs/callers' for reading: No such file (error 53)\n",
+            {"bbs", "callers"}},
+        ExplainedFailureCase{"NameWithTheLogsOwnFolder",
+                             NoChange,
+                             {"--date", "11-30-87", "--saved", "./dec87.log"},
+                             {},
+                             false,
+                             2,
+                             "logsnip: ./dec87.log: a name holds no \"/\": the saved file goes "
+                             "in the log's folder by its name alone, --saved dec87.log (error "
+                             "64)\n",
+                             {"callers"}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(CommandLineTest, HelpGoesToStandardOutputWithStatusZero) {
@@ -702,9 +731,9 @@ TEST(CommandLineTest, AReplaceAfterAPlainSplitAndTheSameReplaceAgainSucceed) {
   const RedirectedRunResult again = RunIn(dir, job);
   EXPECT_EQ(again.status, ExitStatus::Exited(0)) << again.error;
   EXPECT_EQ(again.output,
-            "logsnip: callers: nothing to cut: no record dated on or before 11-30-87; the log's "
-            "dates run from 12-01-87 to 12-01-87; nothing was created, and nov87.log is there "
-            "already from an earlier run\n");
+            "nothing to cut in callers: no record dated on or before 11-30-87; the log's dates run "
+            "from 12-01-87 to 12-01-87; nothing was created, and nov87.log is there already from "
+            "an earlier run\n");
   EXPECT_EQ(again.error, "");
   std::vector<std::string> quiet_job = job;
   quiet_job.insert(quiet_job.begin(), "-q");

@@ -6,7 +6,9 @@
 // the real file system, with another user, a second process and a
 // system-call tracer where a case needs them.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,6 +40,17 @@
 
 namespace logsnip::e2e {
 namespace {
+
+// A user or a group as the messages name them: by name where the system
+// has one, else by number.
+std::string UserText(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  return "user " + (entry != nullptr ? std::string(entry->pw_name) : std::to_string(user));
+}
+std::string GroupText(gid_t number) {
+  const struct group* entry = getgrgid(number);
+  return "group " + (entry != nullptr ? std::string(entry->gr_name) : std::to_string(number));
+}
 
 using logsnip::testing::Bytes;
 using logsnip::testing::Call;
@@ -185,10 +198,11 @@ TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingI
   ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0644), 0);
   const RedirectedRunResult result = RunIn(dir, Replacing(), {{kNobody, kNogroup}});
   EXPECT_EQ(result.status, ExitStatus::Exited(5));
-  EXPECT_EQ(result.error,
-            "logsnip: callers: --replace refused: the new callers must belong to user 0 and "
-            "group 0 as callers does, and user 65534 may not give a file to them: run logsnip as "
-            "root or as user 0; nothing was created\n");
+  EXPECT_EQ(result.error, "logsnip: callers: --replace refused: the new callers must belong to " +
+                              UserText(0) + " and " + GroupText(0) + " as callers does, and " +
+                              UserText(65534) +
+                              " may not give a file to them: run logsnip as root or as " +
+                              UserText(0) + "; nothing was created\n");
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
   EXPECT_EQ(dir.ReadFile("callers"), Text(Join(Log())));
 }
@@ -198,8 +212,7 @@ TEST_F(RootTest, ADryRunInAFolderThatRefusesNewFilesFailsAsTheRunDoes) {
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   dir.WriteFile("callers", Text(Join(Log())));
   ASSERT_EQ(chmod(dir.PathOf("callers").c_str(), 0644), 0);
-  const std::string refused =
-      "logsnip: saved.log: Disk Write Protect (error 70): Permission denied\n";
+  const std::string refused = "logsnip: cannot create 'saved.log': Permission denied (error 70)\n";
   const RedirectedRunResult run = RunIn(dir, kSplit, {{kNobody, kNogroup}});
   EXPECT_EQ(run.status, ExitStatus::Exited(5));
   EXPECT_EQ(run.error, refused);
