@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "errors/program_error.h"
-
 namespace logsnip {
 namespace {
 
