@@ -4,6 +4,7 @@
 // (and, where asked, symbolic links) count and no link is followed.
 #include "command_line/folder.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,6 +67,47 @@ TEST_F(FolderTest, FindsAnOrdinaryFileByTheCaseRuleWithoutFollowingLinks) {
     std::optional<std::string> found;
     EXPECT_FALSE(folder->Find(c.name, &found, c.links_too));
     EXPECT_EQ(found, c.found);
+  }
+}
+
+// What a disk or core call returned, as a failure of the job: no failure
+// for success; else its number and errno, and the path it names where it
+// names one, the given one where it names none.
+TEST(DiskFailureTest, TakesTheNumberErrnoAndPathOfTheReturnedFailure) {
+  struct Case {
+    const char* what;
+    SystemFailure returned;
+    std::string given;
+    bool failed;
+    int system_error;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"Success", {}, "callers", false, 0, ""},
+      {"ItsOwnPath",
+       {ErrorNumber::kFileNotFound, ENOENT, "CALLERS"},
+       "callers",
+       true,
+       ENOENT,
+       "CALLERS"},
+      {"TheGivenPath",
+       {ErrorNumber::kDiskFull, ENOSPC, ""},
+       "callers.new",
+       true,
+       ENOSPC,
+       "callers.new"},
+      {"ARefusal", Refusal(ErrorNumber::kBadFileName), "", true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const JobFailure failure = DiskFailure(c.returned, JobAction::kWrite, c.given);
+    EXPECT_EQ(static_cast<bool>(failure), c.failed);
+    if (!c.failed) continue;
+    EXPECT_EQ(failure.number, c.returned.number);
+    EXPECT_EQ(failure.action, JobAction::kWrite);
+    EXPECT_EQ(failure.system_error, c.system_error);
+    EXPECT_EQ(failure.path, c.path);
+    EXPECT_TRUE(failure.file.empty());
   }
 }
 
