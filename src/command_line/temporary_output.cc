@@ -35,7 +35,7 @@ TemporaryOutput::TemporaryOutput(Folder& folder, std::string name, const Ownersh
     // From here the handle is the record file's, which closes it, also
     // when it fails.
     closed = true;
-    RaiseIfFailed(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered));
+    RaiseIfFailed(RecordFile::Adopt(disk, handle_, true, &file_));
     if (SystemFailure error =
             disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode);
         error != ErrorNumber::kNone) {
