@@ -48,8 +48,7 @@ JobFailure TemporaryOutput::Make(const Ownership& ownership) {
   // From here the handle is the record file's, which closes it, also
   // when it fails.
   if (JobFailure failure =
-          DiskFailure(RecordFile::Adopt(disk, handle_, true, &file_, WriteMode::kGathered),
-                      JobAction::kCreate, name_)) {
+          DiskFailure(RecordFile::Adopt(disk, handle_, true, &file_), JobAction::kCreate, name_)) {
     return failure;
   }
   return DiskFailure(disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode),

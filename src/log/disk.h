@@ -86,12 +86,6 @@ class Disk {
   // write may have stored some of the bytes.
   virtual SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) = 0;
-  // Writes `pieces` one after another at `offset`: the write that WriteAt
-  // makes of their bytes joined, and fails as it does. Here they are
-  // joined and given to WriteAt; a disk that can write them from where
-  // they lie (pwritev) does so, sparing the copy.
-  virtual SystemFailure WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                        std::span<const std::span<const std::uint8_t>> pieces);
   // Writes all of `bytes` at the end of a file that OpenInFolder opened
   // with OpenIntent::kAppendNotFollowing: at the end as it is when they
   // are written, after whatever another writer added since the file was

@@ -12,7 +12,8 @@ SystemFailure LogCopy(SplitProgress& progress, LogReader& log, LogRange& range, 
                       const std::function<void(bool writing)>& writing) {
   *stopped = false;
   std::vector<std::uint8_t> gathered;
-  gathered.reserve(kOutputPiece);
+  // Room for the zero half that AppendRecords adds after an odd count.
+  gathered.reserve(kOutputPiece + LogRecord{}.size());
   std::int64_t written = range.next_output - 1;
   const auto write = [&] {
     if (gathered.empty()) return SystemFailure{};

@@ -5,10 +5,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -243,44 +241,6 @@ SystemFailure PosixDisk::WriteAt(FileHandle handle, std::uint64_t offset,
     }
     return pwrite(handle, rest.data(), rest.size(), *at);
   });
-}
-
-SystemFailure PosixDisk::WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                         std::span<const std::span<const std::uint8_t>> pieces) {
-  std::vector<iovec> pending;
-  pending.reserve(pieces.size());
-  for (std::span<const std::uint8_t> piece : pieces) {
-    // pwritev only reads the pieces.
-    if (!piece.empty()) pending.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
-  }
-  // The pieces that one call takes (POSIX promises 16 at least).
-  const long iov_max = sysconf(_SC_IOV_MAX);
-  const std::size_t most = iov_max > 0 ? static_cast<std::size_t>(iov_max) : 16;
-  std::span<iovec> rest(pending);
-  std::uint64_t done = 0;
-  while (!rest.empty()) {
-    const std::optional<off_t> at = ToOffset(offset + done);
-    if (!at.has_value()) return {ErrorNumber::kDiskFull, EFBIG, {}};
-    const std::size_t count = std::min(rest.size(), most);
-    const ssize_t n = pwritev(handle, rest.data(), static_cast<int>(count), *at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoFailure({});
-    }
-    if (n == 0) return {ErrorNumber::kDiskFull, 0, {}};
-    done += static_cast<std::uint64_t>(n);
-    // Past the pieces written whole, into the one written in part.
-    auto left = static_cast<std::size_t>(n);
-    while (!rest.empty() && left >= rest.front().iov_len) {
-      left -= rest.front().iov_len;
-      rest = rest.subspan(1);
-    }
-    if (left > 0) {
-      rest.front().iov_base = static_cast<std::uint8_t*>(rest.front().iov_base) + left;
-      rest.front().iov_len -= left;
-    }
-  }
-  return {};
 }
 
 SystemFailure PosixDisk::Append(FileHandle handle, std::span<const std::uint8_t> bytes) {

@@ -32,10 +32,6 @@ class PosixDisk final : public Disk {
   // writes before the failure stored stays in the file.
   SystemFailure WriteAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override;
-  // pwritev from where the pieces lie, as many at a time as the system
-  // takes; as WriteAt, what the writes before a failure stored stays.
-  SystemFailure WriteGatheredAt(FileHandle handle, std::uint64_t offset,
-                                std::span<const std::span<const std::uint8_t>> pieces) override;
   // write(2), which on a descriptor opened with O_APPEND puts each write
   // at the end of the file as it is then; short writes are finished (the
   // rest at the end as it is then) and interrupted ones retried.

@@ -30,22 +30,6 @@ std::size_t HalfOffset(int number) {
   return number % 2 == 1 ? 0 : kHalf;
 }
 
-// Asks the processor to fetch the records after and before the one at
-// `index` of `window` into its cache while the program does other things
-// (writes a record, shows a number): the search reads the window
-// backwards, the copies forwards, each with a system call between two
-// records, and the window is larger than the caches near the processor.
-void PrefetchAround(const std::vector<std::uint8_t>& window, std::size_t index) {
-#if defined(__GNUC__)
-  constexpr std::size_t kAhead = std::size_t{2} * kRecordLength;
-  if (index + kAhead < window.size()) __builtin_prefetch(window.data() + index + kAhead);
-  if (index >= kAhead) __builtin_prefetch(window.data() + index - kAhead);
-#else
-  static_cast<void>(window);
-  static_cast<void>(index);
-#endif
-}
-
 }  // namespace
 
 std::uint64_t WrittenLength(std::int64_t records) {
@@ -64,25 +48,23 @@ SystemFailure RecordFile::OpenInFolder(Disk& disk, FileHandle folder, const std:
 
 SystemFailure RecordFile::CreateInFolder(Disk& disk, FileHandle folder, const std::string& name,
                                          NewFileAccess access, std::string directory,
-                                         std::optional<RecordFile>* file, WriteMode mode) {
+                                         std::optional<RecordFile>* file) {
   FileHandle handle = -1;
   if (SystemFailure error = disk.CreateInFolder(folder, name, access, &handle); !error.ok()) {
     return error;
   }
   file->emplace(RecordFile(disk, handle, 0, true, std::move(directory)));
-  (*file)->mode_ = mode;
   return {};
 }
 
 SystemFailure RecordFile::Adopt(Disk& disk, FileHandle handle, bool writable,
-                                std::optional<RecordFile>* file, WriteMode mode) {
+                                std::optional<RecordFile>* file) {
   std::uint64_t length = 0;
   if (SystemFailure error = disk.Size(handle, &length); !error.ok()) {
     static_cast<void>(disk.Close(handle));
     return error;
   }
   file->emplace(RecordFile(disk, handle, length, writable, {}));
-  if (writable) (*file)->mode_ = mode;
   return {};
 }
 
@@ -100,9 +82,6 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       length_(other.length_),
       writable_(other.writable_),
       open_(std::exchange(other.open_, false)),
-      mode_(other.mode_),
-      gathered_(std::move(other.gathered_)),
-      gathered_start_(other.gathered_start_),
       directory_(std::move(other.directory_)),
       buffer_(other.buffer_),
       cache_(std::move(other.cache_)),
@@ -119,9 +98,6 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     length_ = other.length_;
     writable_ = other.writable_;
     open_ = std::exchange(other.open_, false);
-    mode_ = other.mode_;
-    gathered_ = std::move(other.gathered_);
-    gathered_start_ = other.gathered_start_;
     directory_ = std::move(other.directory_);
     buffer_ = other.buffer_;
     cache_ = std::move(other.cache_);
@@ -153,19 +129,13 @@ ErrorNumber RecordFile::CheckNumber(int number, bool writing) const {
 }
 
 SystemFailure RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
-  const bool gathered = mode_ == WriteMode::kGathered && offset >= gathered_start_;
-  if (writable_ && !gathered) {
+  if (writable_) {
     if (SystemFailure error = HoldBlock(offset); !error.ok()) return error;
     *block = last_block_;
     return {};
   }
   block->fill(0);
   if (offset >= length_) return {};
-  if (gathered) {
-    auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(offset - gathered_start_);
-    std::copy_n(from, kBlockLength, block->begin());
-    return {};
-  }
   std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
   bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
   if (!cached) {
@@ -216,7 +186,6 @@ SystemFailure RecordFile::Read(int number) {
     const auto index = static_cast<std::size_t>(at - cache_offset_);
     // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
     std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
-    PrefetchAround(cache_, index);
     return {};
   }
   Block block;
@@ -233,19 +202,6 @@ SystemFailure RecordFile::Write(int number) {
     return Refusal(error);
   if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
   std::uint64_t offset = BlockOffset(number);
-  if (mode_ == WriteMode::kGathered) {
-    if (offset < gathered_start_) {
-      if (SystemFailure error = Flush(); !error.ok()) return error;
-    } else {
-      // Into the gathered blocks: a new block starts as zeros.
-      const auto at = static_cast<std::size_t>(offset - gathered_start_);
-      if (gathered_.size() < at + kBlockLength) gathered_.resize(at + kBlockLength, 0);
-      std::copy(buffer_.begin(), buffer_.end(),
-                gathered_.begin() + static_cast<std::ptrdiff_t>(at + HalfOffset(number)));
-      length_ = std::max(length_, WrittenLength(number));
-      return {};
-    }
-  }
   // The record goes into the block as the file holds it (zeros for a new
   // one), in place; its half's old bytes are kept until the write is done.
   if (SystemFailure error = HoldBlock(offset); !error.ok()) return error;
@@ -269,60 +225,24 @@ SystemFailure RecordFile::Write(int number) {
   return {};
 }
 
-SystemFailure RecordFile::WriteRecords(int first,
-                                       std::span<const std::span<const std::uint8_t>> pieces) {
-  std::size_t bytes = 0;
-  for (std::span<const std::uint8_t> piece : pieces) bytes += piece.size();
-  if (ErrorNumber error = CheckNumber(first, true); error != ErrorNumber::kNone)
-    return Refusal(error);
-  if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
-  if (bytes % kRecordLength != 0) return Refusal(ErrorNumber::kIllegalFunctionCall);
-  const std::size_t records = bytes / kRecordLength;
-  if (records > static_cast<std::size_t>(kMaxRecordNumber)) return Refusal(ErrorNumber::kOverflow);
-  const int last = first + static_cast<int>(records) - 1;
-  if (records > 0) {
-    if (ErrorNumber error = CheckNumber(last, true); error != ErrorNumber::kNone)
-      return Refusal(error);
-  }
-  const std::uint64_t offset = BlockOffset(first);
-  if (HalfOffset(first) != 0 || offset != length_ || !gathered_.empty()) {
-    return Refusal(ErrorNumber::kIllegalFunctionCall);
-  }
-  if (records == 0) return {};
-  std::vector<std::span<const std::uint8_t>> all(pieces.begin(), pieces.end());
-  static constexpr LogRecord kZeroHalf{};
-  if (records % 2 == 1) all.emplace_back(kZeroHalf);
-  ForgetCache();
-  if (SystemFailure error = disk_->WriteGatheredAt(handle_, offset, all); !error.ok()) {
-    // Whatever part reached the disk is cut off again; should that fail
-    // too, the write's error is the one told.
-    static_cast<void>(disk_->Truncate(handle_, length_));
-    if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    return error;
-  }
-  length_ = WrittenLength(last);
-  gathered_start_ = length_;
-  return {};
-}
-
-SystemFailure RecordFile::AppendRecords(std::int64_t written,
-                                        std::span<const std::uint8_t> records) {
+SystemFailure RecordFile::AppendRecords(std::int64_t written, std::vector<std::uint8_t>& records) {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   if (!writable_) return Refusal(ErrorNumber::kDiskWriteProtect);
-  if (written < 0 || length_ != WrittenLength(written) || !gathered_.empty() ||
-      records.size() % kHalf != 0) {
+  if (written < 0 || length_ != WrittenLength(written) || records.size() % kHalf != 0) {
     return Refusal(ErrorNumber::kIllegalFunctionCall);
   }
   if (records.empty()) return {};
   const auto count = static_cast<std::int64_t>(records.size() / kHalf);
   const std::uint64_t offset = static_cast<std::uint64_t>(written) * kHalf;
   static constexpr LogRecord kZeroHalf{};
-  std::array<std::span<const std::uint8_t>, 2> pieces = {records, kZeroHalf};
-  const std::size_t used = (written + count) % 2 == 1 ? 2 : 1;
+  // The zero half of an odd count goes out in the same write, after the
+  // records in the caller's buffer, and comes off it again.
+  const std::size_t size = records.size();
+  if ((written + count) % 2 == 1) records.insert(records.end(), kZeroHalf.begin(), kZeroHalf.end());
   ForgetCache();
-  if (SystemFailure error = disk_->WriteGatheredAt(
-          handle_, offset, std::span<const std::span<const std::uint8_t>>(pieces).first(used));
-      !error.ok()) {
+  SystemFailure error = disk_->WriteAt(handle_, offset, records);
+  records.resize(size);
+  if (!error.ok()) {
     // Whatever part reached the disk is cut off again, and the zero half
     // of an odd count put back; should that fail too, the write's error is
     // the one told.
@@ -332,26 +252,11 @@ SystemFailure RecordFile::AppendRecords(std::int64_t written,
     return error;
   }
   length_ = WrittenLength(written + count);
-  gathered_start_ = length_;
   return {};
 }
 
 SystemFailure RecordFile::Flush() {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
-  if (gathered_.empty()) return {};
-  if (SystemFailure error = disk_->WriteAt(handle_, gathered_start_, gathered_); !error.ok()) {
-    // Whatever part reached the disk is cut off again; should that fail
-    // too, the write's error is the one told.
-    gathered_.clear();
-    ForgetCache();
-    length_ = gathered_start_;
-    static_cast<void>(disk_->Truncate(handle_, gathered_start_));
-    if (error == ErrorNumber::kDiskFull) CloseQuietly();
-    return error;
-  }
-  gathered_start_ += gathered_.size();
-  gathered_.clear();
-  ForgetCache();
   return {};
 }
 
@@ -369,18 +274,11 @@ SystemFailure RecordFile::RefreshLength() {
 SystemFailure RecordFile::Sync() {
   if (!open_) return Refusal(ErrorNumber::kIllegalFunctionCall);
   if (!writable_) return {};
-  if (SystemFailure error = Flush(); !error.ok()) return error;
   return disk_->Sync(handle_);
 }
 
 SystemFailure RecordFile::Close() {
   if (!open_) return {};
-  if (!gathered_.empty()) {
-    if (SystemFailure error = Flush(); !error.ok()) {
-      CloseQuietly();
-      return error;
-    }
-  }
   open_ = false;
   ForgetCache();
   return disk_->Close(handle_);
@@ -394,7 +292,6 @@ void RecordFile::ForgetCache() noexcept {
 void RecordFile::CloseQuietly() noexcept {
   if (!open_) return;
   open_ = false;
-  gathered_.clear();
   ForgetCache();
   static_cast<void>(disk_->Close(handle_));
 }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,6 @@ inline constexpr int kMaxRecordNumber = 32767;
 // The length of a file written with records 1 to `records`: whole blocks,
 // the last one half zeros when `records` is odd.
 std::uint64_t WrittenLength(std::int64_t records);
-
-// How a file created for writing sends its records to the disk.
-enum class WriteMode : std::uint8_t {
-  kEachRecord,  // every record write writes its block at once
-  kGathered,    // record writes gather in memory; Flush, Sync and Close
-                // write them in one piece
-};
 
 // An open file of 64-byte records with one record buffer. Records are
 // numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1.
@@ -54,15 +46,13 @@ class RecordFile {
   [[nodiscard]] static SystemFailure CreateInFolder(Disk& disk, FileHandle folder,
                                                     const std::string& name, NewFileAccess access,
                                                     std::string directory,
-                                                    std::optional<RecordFile>* file,
-                                                    WriteMode mode = WriteMode::kEachRecord);
+                                                    std::optional<RecordFile>* file);
   // Takes over `handle`, a file that the caller opened on `disk`, into
   // `*file`: for reading only, or, when `writable`, a new empty file for
   // writing. The handle is the file's from here on. Returns the disk's
   // failure of finding its length, the handle closed and `*file` untouched.
   [[nodiscard]] static SystemFailure Adopt(Disk& disk, FileHandle handle, bool writable,
-                                           std::optional<RecordFile>* file,
-                                           WriteMode mode = WriteMode::kEachRecord);
+                                           std::optional<RecordFile>* file);
 
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
@@ -93,36 +83,23 @@ class RecordFile {
   // full disk closes the file and returns kDiskFull, and any other disk
   // error is returned with the file left open. Writing a file opened for
   // reading returns kDiskWriteProtect and touches nothing.
-  // A file created with WriteMode::kGathered writes nothing here: its
-  // blocks wait in memory for Flush.
   [[nodiscard]] SystemFailure Write(int number);
-  // Writes the records that `pieces` hold, 64 bytes each and many to a
-  // piece, as records `first` on, in one write from where they lie (the
-  // disk's WriteGatheredAt), for a file created for writing whose blocks end
-  // where record `first` begins: `first` is odd, nothing waits gathered
-  // before it. An odd count ends in a zero half, as Write leaves it. Same
-  // number checks as Write, for each record; pieces of a part of a record,
-  // or a `first` that does not begin the file's next block, return
-  // kIllegalFunctionCall. A failed write cuts the file back to the blocks
-  // before (so it holds whole blocks only) and returns the disk's error, a
-  // full disk closing the file first.
-  [[nodiscard]] SystemFailure WriteRecords(int first,
-                                           std::span<const std::span<const std::uint8_t>> pieces);
   // Writes `records`, whole 64-byte records, after the `written` records
-  // that a file created for writing holds, in one write from where they
-  // lie, with no limit on record numbers: the command-line form's outputs
-  // of any size. An odd count in all ends in a zero half, as Write leaves
-  // it. A length other than WrittenLength(written), blocks gathered, or a
-  // part of a record return kIllegalFunctionCall; a file opened for reading
-  // returns kDiskWriteProtect. A failed write cuts the file back to its
-  // `written` records and returns the disk's error, a full disk closing the
-  // file first.
+  // that a file created for writing holds, in one write (the disk's WriteAt)
+  // from the caller's buffer, with no limit on record numbers: the
+  // command-line form's outputs of any size. An odd count in all ends in a
+  // zero half, as Write leaves it: appended to `records` for the write (no
+  // copy when its capacity holds 64 bytes more) and taken off again, so
+  // that `records` comes back as it was given. A length other than
+  // WrittenLength(written) or a part of a record return
+  // kIllegalFunctionCall; a file opened for reading returns
+  // kDiskWriteProtect. A failed write cuts the file back to its `written`
+  // records and returns the disk's error, a full disk closing the file
+  // first.
   [[nodiscard]] SystemFailure AppendRecords(std::int64_t written,
-                                            std::span<const std::uint8_t> records);
-  // Writes the gathered blocks in one write. A failed write cuts the file
-  // back to the blocks flushed before (so it holds whole blocks only) and
-  // returns the disk's error, a full disk closing the file first. Nothing
-  // to do for a file that gathers nothing.
+                                            std::vector<std::uint8_t>& records);
+  // Nothing waits in memory: every write reaches the disk as it is made, so
+  // this writes nothing. Returns kIllegalFunctionCall on a closed file.
   [[nodiscard]] SystemFailure Flush();
   // Takes the file's length from the disk again, for a file opened for
   // reading that may have grown: the records past the old end become
@@ -141,11 +118,11 @@ class RecordFile {
   // The directory that holds a file created by CreateInFolder, as it was
   // given; empty for any other file.
   const std::string& directory() const { return directory_; }
-  // Makes what was written durable (the disk's Sync), flushing first.
+  // Makes what was written durable (the disk's Sync).
   // Does nothing for a file opened for reading; returns the disk's error,
   // the file staying open, and kIllegalFunctionCall on a closed file.
   [[nodiscard]] SystemFailure Sync();
-  // Closes the file, flushing first; returns the disk's error, after which
+  // Closes the file; returns the disk's error, after which
   // the file counts as closed all the same. Closing a closed file does
   // nothing.
   [[nodiscard]] SystemFailure Close();
@@ -162,8 +139,8 @@ class RecordFile {
   // end, into `*block`; returns the disk's failure.
   SystemFailure LoadBlock(std::uint64_t offset, Block* block);
   // Makes the last block of a file created for writing the one at `offset`,
-  // as the file holds it (reading it when it is not the last one); not for
-  // the gathered blocks. Returns the disk's failure.
+  // as the file holds it (reading it when it is not the last one). Returns
+  // the disk's failure.
   SystemFailure HoldBlock(std::uint64_t offset);
   // Closes without raising; the file counts as closed.
   void CloseQuietly() noexcept;
@@ -175,11 +152,6 @@ class RecordFile {
   std::uint64_t length_;
   bool writable_;
   bool open_ = true;
-  WriteMode mode_ = WriteMode::kEachRecord;
-  // Gathered blocks: the bytes from gathered_start_ (the length flushed so
-  // far, a multiple of 128) to the end of the file.
-  std::vector<std::uint8_t> gathered_;
-  std::uint64_t gathered_start_ = 0;
   std::string directory_;
   LogRecord buffer_{};
   // Read cache of a file opened for reading: a window of the file's bytes

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,35 +236,6 @@ TEST_P(DiskContractTest, ANewFileIsEmptyAndHoldsWhatIsWrittenWithHolesAsZeros) {
   EXPECT_EQ(count, 6u);
   EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
   EXPECT_EQ(world_->FileBytes("new"), Bytes({1, 0, 0, 0, 7, 8}));
-}
-
-TEST_P(DiskContractTest, AGatheredWriteStoresItsPiecesOneAfterAnotherAsOneWriteWould) {
-  // Pieces of every size from none up, more of them than one pwritev takes
-  // (1024 on Linux), a long one among them.
-  std::vector<Bytes> pieces;
-  for (std::size_t i = 0; i < 3000; ++i) {
-    pieces.emplace_back(i == 1500 ? 100000 : i % 7, static_cast<std::uint8_t>(i));
-  }
-  Bytes joined = {9, 9, 9};
-  std::vector<std::span<const std::uint8_t>> spans;
-  for (const Bytes& piece : pieces) {
-    spans.emplace_back(piece);
-    joined.insert(joined.end(), piece.begin(), piece.end());
-  }
-  FileHandle handle = -1;
-  ASSERT_EQ(disk().CreateInFolder(Folder(), "new", NewFileAccess::kOwnerOnly, &handle),
-            ErrorNumber::kNone);
-  ASSERT_EQ(disk().WriteAt(handle, 0, Bytes{9, 9, 9}), ErrorNumber::kNone);
-  EXPECT_EQ(disk().WriteGatheredAt(handle, 3, spans), ErrorNumber::kNone);
-  EXPECT_EQ(disk().WriteGatheredAt(handle, 3, {}), ErrorNumber::kNone);
-  EXPECT_EQ(disk().Close(handle), ErrorNumber::kNone);
-  EXPECT_EQ(world_->FileBytes("new"), joined);
-
-  world_->PutFile("ten", kTen);
-  handle = OpenOrFail("ten");
-  EXPECT_EQ(disk().WriteGatheredAt(handle, 0, spans), ErrorNumber::kDiskMediaError);
-  static_cast<void>(disk().Close(handle));
-  EXPECT_EQ(world_->FileBytes("ten"), kTen);
 }
 
 TEST_P(DiskContractTest, AFileOpenedForReadingRefusesWritesAndTruncation) {

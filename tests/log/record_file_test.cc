@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -447,152 +446,114 @@ void WriteRecords(RecordFile& file, int first, int count) {
   }
 }
 
-TEST_F(RecordFileTest, AGatheringFileWritesItsRecordsInOnePieceWithTheSameBytes) {
-  for (int count : {0, 1, 4, 5, 2047}) {
-    SCOPED_TRACE(std::to_string(count) + " records");
-    disk_.ClearCalls();
-    const std::string each = "each" + std::to_string(count);
-    const std::string gathered = "gathered" + std::to_string(count);
-    {
-      RecordFile file = CreatedNew(disk_, each);
-      WriteRecords(file, 1, count);
-    }
-    RecordFile file = CreatedNew(disk_, gathered, WriteMode::kGathered);
+TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecords) {
+  for (int count : {0, 1, 2, 3, 4, 5, 2047}) {
+    const std::string path = "each" + std::to_string(count);
+    RecordFile file = CreatedNew(disk_, path);
     WriteRecords(file, 1, count);
-    EXPECT_TRUE(disk_.CallsOf(DiskCall::kWrite, gathered).empty()) << "written before Flush";
-    EXPECT_EQ(file.length(), Written(each).size());
-    RaiseIfFailed(file.Sync());
-    EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
-    EXPECT_EQ(disk_.CallsOf(DiskCall::kSync, gathered).size(), 1u);
-    EXPECT_EQ(Written(gathered), Written(each));
     RaiseIfFailed(file.Close());
-    EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, gathered).size(), count == 0 ? 0u : 1u);
+    EXPECT_EQ(Written(path).size(), WrittenLength(count)) << path;
   }
 }
 
-TEST_F(RecordFileTest, WrittenLengthIsTheLengthOfAFileOfThatManyRecordsInEitherMode) {
-  for (WriteMode mode : {WriteMode::kEachRecord, WriteMode::kGathered}) {
-    for (int count : {0, 1, 2, 3, 4, 5, 2047}) {
-      const std::string path =
-          (mode == WriteMode::kGathered ? "gathered" : "each") + std::to_string(count);
-      RecordFile file = CreatedNew(disk_, path, mode);
-      WriteRecords(file, 1, count);
-      RaiseIfFailed(file.Close());
-      EXPECT_EQ(Written(path).size(), WrittenLength(count)) << path;
-    }
-  }
+// Records `first` to `first + count - 1` of `pattern`, in a buffer of
+// their own.
+Bytes RecordsOf(const Bytes& pattern, int first, int count) {
+  const auto from = pattern.begin() + static_cast<std::ptrdiff_t>(first - 1) * 64;
+  return Bytes(from, from + static_cast<std::ptrdiff_t>(count) * 64);
 }
 
-TEST_F(RecordFileTest, AGatheringFileGoesOnAfterAFlushIntoItsLastBlock) {
-  RecordFile each = CreatedNew(disk_, "each");
-  WriteRecords(each, 1, 7);
-  RecordFile file = CreatedNew(disk_, "gathered", WriteMode::kGathered);
-  WriteRecords(file, 1, 3);
-  RaiseIfFailed(file.Flush());
-  WriteRecords(file, 4, 4);  // record 4 shares the flushed block of record 3
-  RaiseIfFailed(file.Close());
-  EXPECT_EQ(Written("gathered"), Written("each"));
-  EXPECT_EQ(Written("gathered").size(), 512u);
-}
-
-TEST_F(RecordFileTest, AFailedFlushLeavesOnlyTheBlocksFlushedBefore) {
-  for (std::size_t stored : {std::size_t{0}, std::size_t{100}}) {
-    for (ErrorNumber error : {ErrorNumber::kDiskFull, ErrorNumber::kDiskMediaError}) {
-      SCOPED_TRACE(std::to_string(stored) + " bytes stored, error " + std::to_string(ToInt(error)));
-      MemDisk disk;
-      FaultyDisk faulty(disk);
-      // Write 1 flushes records 1 to 3; record 4 goes into their last
-      // block at once (write 2); write 3 is the flush of records 5 to 9.
-      faulty.FailWritePartWay(3, stored, error);
-      RecordFile file = CreatedNew(faulty, "out", WriteMode::kGathered);
-      WriteRecords(file, 1, 3);
-      RaiseIfFailed(file.Flush());
-      WriteRecords(file, 4, 6);
-      EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.Flush()); }), error);
-      EXPECT_EQ(disk.FileBytes("out")->size(), 256u);
-      EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
-    }
-  }
-}
-
-// Records 1 to `count` of Pattern as pieces of 1, 2, 3, ... records, each
-// where it lies in `pattern`.
-std::vector<std::span<const std::uint8_t>> PiecesOf(const Bytes& pattern, int count) {
-  std::vector<std::span<const std::uint8_t>> pieces;
-  int first = 1;
-  for (int size = 1; first <= count; ++size) {
-    const int records = std::min(size, count - first + 1);
-    pieces.push_back(std::span(pattern).subspan(static_cast<std::size_t>(first - 1) * 64,
-                                                static_cast<std::size_t>(records) * 64));
-    first += records;
-  }
-  return pieces;
-}
-
-TEST_F(RecordFileTest, RecordsWrittenFromWhereTheyLieMakeTheSameFileInOneWrite) {
-  for (WriteMode mode : {WriteMode::kEachRecord, WriteMode::kGathered}) {
-    for (int count : {1, 4, 5, 2047}) {
-      const std::string name = std::to_string(count) + (mode == WriteMode::kGathered ? "g" : "e");
+TEST_F(RecordFileTest, AppendedRecordsMakeTheFileThatWritesOfEachRecordMake) {
+  for (int written : {0, 1, 2, 3}) {
+    for (int count : {0, 1, 2, 3, 2047}) {
+      const std::string name = std::to_string(written) + "+" + std::to_string(count);
       SCOPED_TRACE(name);
-      // Files of `count` records, and of two more: written one at a time
-      // after them, into the last block when `count` is odd.
-      for (int records : {count, count + 2}) {
-        RecordFile each = CreatedNew(disk_, "each" + std::to_string(records) + name);
-        WriteRecords(each, 1, records);
+      const Bytes pattern = Pattern(static_cast<std::size_t>(written + count) * 64);
+      {
+        RecordFile each = CreatedNew(disk_, "each" + name);
+        WriteRecords(each, 1, written + count);
       }
-      const Bytes pattern = Pattern(static_cast<std::size_t>(count) * 64);
-      RecordFile file = CreatedNew(disk_, "pieces" + name, mode);
-      RaiseIfFailed(file.WriteRecords(1, PiecesOf(pattern, count)));
-      EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, "pieces" + name).size(), 1u);
-      EXPECT_EQ(file.length(), WrittenLength(count));
-      EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count) + name));
-      WriteRecords(file, count + 1, 2);
-      RaiseIfFailed(file.Close());
-      EXPECT_EQ(Written("pieces" + name), Written("each" + std::to_string(count + 2) + name));
+      RecordFile file = CreatedNew(disk_, "appended" + name);
+      Bytes before = RecordsOf(pattern, 1, written);
+      RaiseIfFailed(file.AppendRecords(0, before));
+      disk_.ClearCalls();
+      Bytes records = RecordsOf(pattern, written + 1, count);
+      RaiseIfFailed(file.AppendRecords(written, records));
+      EXPECT_EQ(records, RecordsOf(pattern, written + 1, count)) << "given back as it was";
+      EXPECT_EQ(disk_.CallsOf(DiskCall::kWrite, "appended" + name).size(), count == 0 ? 0u : 1u);
+      EXPECT_EQ(file.length(), WrittenLength(written + count));
+      EXPECT_EQ(Written("appended" + name), Written("each" + name));
     }
   }
 }
 
-TEST_F(RecordFileTest, AFailedWriteOfRecordsFromWhereTheyLieLeavesNoPartOfABlock) {
-  const Bytes pattern = Pattern(7 * 64);
-  for (std::size_t stored : {std::size_t{0}, std::size_t{200}}) {
-    for (ErrorNumber error : {ErrorNumber::kDiskFull, ErrorNumber::kDiskMediaError}) {
-      SCOPED_TRACE(std::to_string(stored) + " bytes stored, error " + std::to_string(ToInt(error)));
-      MemDisk disk;
-      FaultyDisk faulty(disk);
-      faulty.FailWritePartWay(1, stored, error);
-      RecordFile file = CreatedNew(faulty, "out", WriteMode::kGathered);
-      EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.WriteRecords(1, PiecesOf(pattern, 7))); }), error);
-      EXPECT_EQ(disk.FileBytes("out")->size(), 0u);
-      EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
+TEST_F(RecordFileTest, AFailedAppendCutsTheFileBackToItsWrittenRecords) {
+  struct Case {
+    int written;
+    int count;
+  };
+  // Even and odd counts before, even and odd ends (a zero half in the write).
+  const Case cases[] = {{2, 2}, {2, 3}, {3, 1}, {3, 2}};
+  for (const Case& c : cases) {
+    for (std::size_t stored : {std::size_t{0}, std::size_t{40}, std::size_t{100}}) {
+      for (ErrorNumber error : {ErrorNumber::kDiskFull, ErrorNumber::kDiskMediaError}) {
+        SCOPED_TRACE(std::to_string(c.written) + "+" + std::to_string(c.count) + ", " +
+                     std::to_string(stored) + " bytes stored, error " +
+                     std::to_string(ToInt(error)));
+        const Bytes pattern = Pattern(static_cast<std::size_t>(c.written + c.count) * 64);
+        MemDisk disk;
+        FaultyDisk faulty(disk);
+        {
+          RecordFile each = CreatedNew(disk, "each");
+          WriteRecords(each, 1, c.written);
+        }
+        RecordFile file = CreatedNew(faulty, "out");
+        Bytes before = RecordsOf(pattern, 1, c.written);
+        RaiseIfFailed(file.AppendRecords(0, before));
+        faulty.FailWritePartWay(faulty.CallCount(DiskCall::kWrite) + 1, stored, error);
+        Bytes records = RecordsOf(pattern, c.written + 1, c.count);
+        EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.AppendRecords(c.written, records)); }), error);
+        EXPECT_EQ(records, RecordsOf(pattern, c.written + 1, c.count));
+        EXPECT_EQ(disk.FileBytes("out"), disk.FileBytes("each"));
+        EXPECT_EQ(file.is_open(), error != ErrorNumber::kDiskFull);
+        if (file.is_open()) {
+          EXPECT_EQ(file.length(), WrittenLength(c.written));
+          RaiseIfFailed(file.AppendRecords(c.written, records));
+          EXPECT_EQ(disk.FileBytes("out")->size(), WrittenLength(c.written + c.count));
+        }
+      }
     }
   }
 }
 
-TEST_F(RecordFileTest, RecordsFromWhereTheyLieMustBeWholeAndBeginTheNextBlock) {
+TEST_F(RecordFileTest, AppendedRecordsMustBeWholeAndFollowTheWrittenOnes) {
   const Bytes pattern = Pattern(4 * 64);
-  const std::vector<std::span<const std::uint8_t>> two = PiecesOf(pattern, 2);
+  const Bytes two = RecordsOf(pattern, 1, 2);
   struct Case {
     const char* what;
-    int first;
-    std::vector<std::span<const std::uint8_t>> pieces;
+    std::int64_t written;
+    Bytes records;
     ErrorNumber error;
   };
   const Case cases[] = {
-      {"the second half of a block", 2, two, ErrorNumber::kIllegalFunctionCall},
-      {"a block past the file's end", 3, two, ErrorNumber::kIllegalFunctionCall},
-      {"a part of a record", 1, {std::span(pattern).first(100)}, ErrorNumber::kIllegalFunctionCall},
-      {"record 0", 0, two, ErrorNumber::kBadRecordNumber},
-      {"a record past 32767", 32767, two, ErrorNumber::kOverflow},
+      {"a part of a record", 2, Bytes(pattern.begin(), pattern.begin() + 100),
+       ErrorNumber::kIllegalFunctionCall},
+      {"more records written than the file holds", 4, two, ErrorNumber::kIllegalFunctionCall},
+      {"fewer records written than the file holds", 0, two, ErrorNumber::kIllegalFunctionCall},
+      {"a negative count written", -1, two, ErrorNumber::kIllegalFunctionCall},
   };
   for (const Case& c : cases) {
     RecordFile file = CreatedNew(disk_, c.what);
-    EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.WriteRecords(c.first, c.pieces)); }), c.error)
+    Bytes first = two;
+    RaiseIfFailed(file.AppendRecords(0, first));
+    Bytes records = c.records;
+    EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(file.AppendRecords(c.written, records)); }), c.error)
         << c.what;
-    EXPECT_EQ(Written(c.what), Bytes{}) << c.what;
+    EXPECT_EQ(Written(c.what), two) << c.what;
   }
   RecordFile callers = OpenCallers(4 * 64);
-  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(callers.WriteRecords(1, two)); }),
+  Bytes records = two;
+  EXPECT_EQ(ErrorOf([&] { RaiseIfFailed(callers.AppendRecords(4, records)); }),
             ErrorNumber::kDiskWriteProtect);
   EXPECT_EQ(Written("callers"), pattern);
 }

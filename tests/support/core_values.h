@@ -30,10 +30,9 @@ inline RecordFile OpenedForReading(Disk& disk, const std::string& path) {
 }
 
 // The new file at `path` (CreateNewAt).
-inline RecordFile CreatedNew(Disk& disk, const std::string& path,
-                             WriteMode mode = WriteMode::kEachRecord) {
+inline RecordFile CreatedNew(Disk& disk, const std::string& path) {
   std::optional<RecordFile> file;
-  RaiseIfFailed(CreateNewAt(disk, path, &file, mode));
+  RaiseIfFailed(CreateNewAt(disk, path, &file));
   return *std::move(file);
 }
 
@@ -69,10 +68,9 @@ inline ErrorNumber ParseFailure(std::string_view text) {
 }
 
 // The file that RecordFile::Adopt makes of `handle`.
-inline RecordFile Adopted(Disk& disk, FileHandle handle, bool writable,
-                          WriteMode mode = WriteMode::kEachRecord) {
+inline RecordFile Adopted(Disk& disk, FileHandle handle, bool writable) {
   std::optional<RecordFile> file;
-  RaiseIfFailed(RecordFile::Adopt(disk, handle, writable, &file, mode));
+  RaiseIfFailed(RecordFile::Adopt(disk, handle, writable, &file));
   return *std::move(file);
 }
 

@@ -17,9 +17,7 @@ namespace logsnip {
 // A Disk that passes every call on to another Disk, unchanged. A disk that
 // changes a few calls of another (fails some, leaves out durability)
 // derives from it and overrides only those; a call added to Disk is
-// forwarded here once for all of them. WriteGatheredAt is not forwarded:
-// it stays Disk's, a WriteAt of the joined pieces, so that a wrapper that
-// changes WriteAt changes it too.
+// forwarded here once for all of them.
 class DiskWrapper : public Disk {
  public:
   // Forwards to `target`, which must outlive the wrapper.

@@ -48,8 +48,7 @@ class FaultyDisk final : public DiskWrapper {
   // has fewer) and then fails with `error`, as a disk that fills up in
   // the middle of a write does.
   void FailWritePartWay(int nth, std::size_t stored, ErrorNumber error);
-  // The same for the `nth` call of kind `call`, kWrite or kAppend (a
-  // WriteGatheredAt is a write of its joined pieces, counted as kWrite): a
+  // The same for the `nth` call of kind `call`, kWrite or kAppend: a
   // short write, its first `stored` bytes stored, then `error` (kDiskFull
   // for ENOSPC or EFBIG). Any other kind fails as FailAt does.
   void FailPartWay(DiskCall call, int nth, std::size_t stored, ErrorNumber error);

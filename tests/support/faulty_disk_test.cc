@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "support/mem_disk.h"
@@ -38,8 +35,7 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     const char* what;
     DiskCall call;
   };
-  for (const Case& c : {Case{"write", DiskCall::kWrite}, Case{"gathered", DiskCall::kWrite},
-                        Case{"append", DiskCall::kAppend}}) {
+  for (const Case& c : {Case{"write", DiskCall::kWrite}, Case{"append", DiskCall::kAppend}}) {
     SCOPED_TRACE(c.what);
     inner_.AddFile("out", Bytes{});
     FileHandle out = -1;
@@ -53,12 +49,8 @@ TEST_F(FaultyDiskTest, AShortWriteStoresItsFirstBytesThenFails) {
     }
     faulty_.FailPartWay(c.call, faulty_.CallCount(c.call) + 1, 3, ErrorNumber::kDiskFull);
     SystemFailure result;
-    if (std::string(c.what) == "write") {
+    if (c.call == DiskCall::kWrite) {
       result = faulty_.WriteAt(out, 0, ten);
-    } else if (std::string(c.what) == "gathered") {
-      const std::array<std::span<const std::uint8_t>, 2> pieces = {std::span(ten).first(2),
-                                                                   std::span(ten).subspan(2)};
-      result = faulty_.WriteGatheredAt(out, 0, pieces);
     } else {
       result = faulty_.Append(out, ten);
     }

@@ -46,12 +46,11 @@ SystemFailure OpenForReadingAt(Disk& disk, const std::string& path,
   return RecordFile::OpenInFolder(disk, folder.handle(), NameOf(path), file);
 }
 
-SystemFailure CreateNewAt(Disk& disk, const std::string& path, std::optional<RecordFile>* file,
-                          WriteMode mode) {
+SystemFailure CreateNewAt(Disk& disk, const std::string& path, std::optional<RecordFile>* file) {
   FolderOf folder(disk, path);
   if (SystemFailure failure = folder.Open(); !failure.ok()) return failure;
   return RecordFile::CreateInFolder(disk, folder.handle(), NameOf(path),
-                                    NewFileAccess::kAsUmaskLets, folder.dir(), file, mode);
+                                    NewFileAccess::kAsUmaskLets, folder.dir(), file);
 }
 
 }  // namespace logsnip::testing

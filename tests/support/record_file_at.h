@@ -22,8 +22,7 @@ SystemFailure OpenForReadingAt(Disk& disk, const std::string& path,
 // creates it (permission bits 0666 less the umask, the interactive run's),
 // through a folder opened for the call. Returns as that does, and the
 // disk's failure of opening the folder.
-SystemFailure CreateNewAt(Disk& disk, const std::string& path, std::optional<RecordFile>* file,
-                          WriteMode mode = WriteMode::kEachRecord);
+SystemFailure CreateNewAt(Disk& disk, const std::string& path, std::optional<RecordFile>* file);
 
 }  // namespace logsnip::testing
 
