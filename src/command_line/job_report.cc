@@ -199,7 +199,8 @@ std::string ForeignCallersReason(std::string_view callers_owner, std::string_vie
 std::string OwnerReason(std::uint32_t owner, std::uint32_t group, std::uint32_t user) {
   return "the new callers must belong to " + UserText(owner) + " and " + GroupText(group) +
          " as callers does, and " + UserText(user) +
-         " may not give a file to them: run logsnip as root or as " + UserText(owner);
+         " may not give a file to them: run logsnip as root" +
+         (owner == 0 ? std::string() : " or as " + UserText(owner));
 }
 
 std::string ProcessText(const FileHolder& holder) {

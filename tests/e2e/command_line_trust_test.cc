@@ -201,8 +201,8 @@ TEST_F(RootTest, AReplaceThatCannotGiveTheNewLogItsOwnerIsRefusedBeforeAnythingI
   EXPECT_EQ(result.error, "logsnip: callers: --replace refused: the new callers must belong to " +
                               UserText(0) + " and " + GroupText(0) + " as callers does, and " +
                               UserText(65534) +
-                              " may not give a file to them: run logsnip as root or as " +
-                              UserText(0) + "; nothing was created\n");
+                              " may not give a file to them: run logsnip as root; nothing was "
+                              "created\n");
   EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"callers"});
   EXPECT_EQ(dir.ReadFile("callers"), Text(Join(Log())));
 }
