@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "command_line/leftover_names.h"
 #include "errors/error_number.h"
@@ -13,6 +17,9 @@ namespace {
 
 // Temporary names tried before giving up.
 constexpr int kMostTemporaryNames = 100;
+
+// The bytes of each file that a comparison holds at a time.
+constexpr std::size_t kComparedPiece = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -102,14 +109,41 @@ JobFailure TemporaryOutput::CreateUnderTemporaryName() {
   }
 }
 
-JobFailure TemporaryOutput::Contents(std::vector<std::uint8_t>* bytes) {
-  bytes->assign(static_cast<std::size_t>(file_->length()), 0);
-  std::size_t count = 0;
+JobFailure TemporaryOutput::SameBytesAs(FileHandle other, const std::string& other_name,
+                                        bool* same) {
+  *same = false;
+  Disk& disk = folder_.disk();
+  std::uint64_t other_length = 0;
   if (JobFailure failure =
-          DiskFailure(folder_.disk().ReadAt(handle_, 0, *bytes, &count), JobAction::kRead, name_)) {
+          DiskFailure(disk.Size(other, &other_length), JobAction::kExamine, other_name)) {
     return failure;
   }
-  bytes->resize(count);
+  const std::uint64_t length = file_->length();
+  if (other_length != length) return {};
+  std::vector<std::uint8_t> mine(kComparedPiece);
+  std::vector<std::uint8_t> theirs(kComparedPiece);
+  for (std::uint64_t offset = 0; offset < length;) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kComparedPiece, length - offset));
+    const std::span<std::uint8_t> mine_piece = std::span(mine).first(wanted);
+    const std::span<std::uint8_t> their_piece = std::span(theirs).first(wanted);
+    std::size_t mine_read = 0;
+    std::size_t theirs_read = 0;
+    if (JobFailure failure = DiskFailure(disk.ReadAt(handle_, offset, mine_piece, &mine_read),
+                                         JobAction::kRead, name_)) {
+      return failure;
+    }
+    if (JobFailure failure = DiskFailure(disk.ReadAt(other, offset, their_piece, &theirs_read),
+                                         JobAction::kRead, other_name)) {
+      return failure;
+    }
+    if (mine_read != wanted || theirs_read != wanted ||
+        !std::equal(mine_piece.begin(), mine_piece.end(), their_piece.begin())) {
+      return {};
+    }
+    offset += wanted;
+  }
+  *same = true;
   return {};
 }
 

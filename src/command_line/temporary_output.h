@@ -49,9 +49,10 @@ class TemporaryOutput {
   Folder& folder() { return folder_; }
   const std::string& final_name() const { return name_; }
 
-  // The bytes of the file as written so far, into `*bytes`. The disk's
-  // failure.
-  JobFailure Contents(std::vector<std::uint8_t>* bytes);
+  // Whether the file as written so far holds the bytes of the file open
+  // as `other` (`other_name` in messages), compared a piece of 1 MiB at a
+  // time. The disk's failure, of reading either file.
+  JobFailure SameBytesAs(FileHandle other, const std::string& other_name, bool* same);
   // Gives the synced file its final name, never replacing a file:
   // kFileAlreadyExists when a file has that name, or the disk's failure; a
   // failure after which the name names this file all the same is none.

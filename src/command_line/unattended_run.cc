@@ -751,22 +751,12 @@ JobFailure UnattendedJob::SameAsLeftOutput(TemporaryOutput& output, bool* same) 
   if (JobFailure failure = DiskFailure(opened, JobAction::kOpen, output.final_name())) {
     return failure;
   }
-  std::optional<RecordFile> left;
+  std::optional<RecordFile> left;  // holds the handle, closed on the way out
   if (JobFailure failure = DiskFailure(RecordFile::Adopt(disk_, handle, false, &left),
                                        JobAction::kOpen, output.final_name())) {
     return failure;
   }
-  std::vector<std::uint8_t> made;
-  if (JobFailure failure = output.Contents(&made)) return failure;
-  if (left->length() != made.size()) return {};
-  std::vector<std::uint8_t> bytes(made.size());
-  std::size_t count = 0;
-  if (JobFailure failure = DiskFailure(disk_.ReadAt(handle, 0, bytes, &count), JobAction::kRead,
-                                       output.final_name())) {
-    return failure;
-  }
-  *same = count == made.size() && bytes == made;
-  return {};
+  return output.SameBytesAs(handle, output.final_name(), same);
 }
 
 // The dry run: what the checks and the copies found, nothing named.

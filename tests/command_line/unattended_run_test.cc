@@ -1116,6 +1116,33 @@ INSTANTIATE_TEST_SUITE_P(Left, RerunTest,
                                                      {"callers", "saved.log"}}),
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
+// A saved file of more than one piece of comparison (1 MiB) counts as
+// there already only when every piece matches: a file that differs only in
+// its last record, past the first piece, is a file that exists.
+TEST_F(UnattendedRunTest, ALeftSavedFileOfManyPiecesMustMatchInEveryPiece) {
+  std::vector<std::string> log;
+  for (int i = 0; i < 20000; ++i) log.push_back(Call("11-30-87", "A" + std::to_string(i)));
+  log.push_back(Call("12-01-87", "C"));
+  const Bytes saved = OutputFile({log.begin(), log.end() - 1});
+  ASSERT_GT(saved.size(), std::size_t{1} << 20);
+  Bytes changed = saved;
+  changed[changed.size() - 70] ^= 1;  // in the last record
+  for (const auto& [left, there] : {std::pair{saved, true}, std::pair{changed, false}}) {
+    MemDisk disk;
+    disk.AddFile("callers", Join(log));
+    disk.AddFile("saved.log", left);
+    const UnattendedResult result = RunAgain(disk, Options("11-30-87", false, false));
+    if (there) {
+      EXPECT_EQ(result.status, ExitStatus::kDone) << result.message;
+      EXPECT_EQ(result.report.rfind("saved.log: there already, 20000 records", 0), 0u)
+          << result.report;
+    } else {
+      EXPECT_EQ(result.status, ExitStatus::kExists) << result.message;
+    }
+    EXPECT_EQ(disk.FileBytes("saved.log"), left);
+  }
+}
+
 // A disk that gives a name by a link and cannot remove the old one: both
 // names stay, as after a failed unlink in the link-and-unlink publish.
 class OldNameStaysDisk final : public DiskWrapper {
