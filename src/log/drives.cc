@@ -111,59 +111,45 @@ SystemFailure Drives::Find(const OpenedFolder& folder, const std::string& name,
   return {};
 }
 
-SystemFailure Drives::OpenFolderOf(const NameField& field, ErrorNumber unusable,
-                                   OpenedFolder* folder, std::string* dir, std::string* name) {
-  if (SystemFailure failure = Directory(field, dir); !failure.ok()) return failure;
-  *name = HostName(DesignatedName(field));
-  if (!IsUsableHostName(*name)) return Refusal(unusable);
-  return folder->Open(*dir);
+SystemFailure Drives::LookUp(const NameField& field, ErrorNumber unusable, OpenedFolder* folder,
+                             LookedUp* looked) {
+  if (SystemFailure failure = Directory(field, &looked->dir); !failure.ok()) return failure;
+  looked->host_name = HostName(DesignatedName(field));
+  if (!IsUsableHostName(looked->host_name)) return Refusal(unusable);
+  if (SystemFailure failure = folder->Open(looked->dir); !failure.ok()) return failure;
+  return Find(*folder, looked->host_name, &looked->found);
 }
 
 SystemFailure Drives::FindExisting(const NameField& field, std::string* name) {
   OpenedFolder folder(disk_);
-  std::string dir;
-  std::string host_name;
-  if (SystemFailure failure =
-          OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &dir, &host_name);
-      !failure.ok()) {
-    return failure;
+  LookedUp looked;
+  if (SystemFailure failure = LookUp(field, ErrorNumber::kFileNotFound, &folder, &looked);
+      !failure.ok() || !looked.found) {
+    return failure.ok() ? Refusal(ErrorNumber::kFileNotFound) : failure;
   }
-  std::optional<std::string> found;
-  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
-  if (!found) return Refusal(ErrorNumber::kFileNotFound);
-  *name = *found;
+  *name = *looked.found;
   return {};
 }
 
 SystemFailure Drives::OpenExisting(const NameField& field, std::optional<RecordFile>* file) {
   OpenedFolder folder(disk_);
-  std::string dir;
-  std::string host_name;
-  if (SystemFailure failure =
-          OpenFolderOf(field, ErrorNumber::kFileNotFound, &folder, &dir, &host_name);
-      !failure.ok()) {
-    return failure;
+  LookedUp looked;
+  if (SystemFailure failure = LookUp(field, ErrorNumber::kFileNotFound, &folder, &looked);
+      !failure.ok() || !looked.found) {
+    return failure.ok() ? Refusal(ErrorNumber::kFileNotFound) : failure;
   }
-  std::optional<std::string> found;
-  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
-  if (!found) return Refusal(ErrorNumber::kFileNotFound);
-  return RecordFile::OpenInFolder(disk_, folder.handle(), *found, file);
+  return RecordFile::OpenInFolder(disk_, folder.handle(), *looked.found, file);
 }
 
 SystemFailure Drives::CreateNew(const NameField& field, std::optional<RecordFile>* file) {
   OpenedFolder folder(disk_);
-  std::string dir;
-  std::string host_name;
-  if (SystemFailure failure =
-          OpenFolderOf(field, ErrorNumber::kBadFileName, &folder, &dir, &host_name);
-      !failure.ok()) {
-    return failure;
+  LookedUp looked;
+  if (SystemFailure failure = LookUp(field, ErrorNumber::kBadFileName, &folder, &looked);
+      !failure.ok() || looked.found) {
+    return failure.ok() ? Refusal(ErrorNumber::kFileAlreadyExists) : failure;
   }
-  std::optional<std::string> found;
-  if (SystemFailure failure = Find(folder, host_name, &found); !failure.ok()) return failure;
-  if (found) return Refusal(ErrorNumber::kFileAlreadyExists);
-  return RecordFile::CreateInFolder(disk_, folder.handle(), host_name, NewFileAccess::kAsUmaskLets,
-                                    std::move(dir), file);
+  return RecordFile::CreateInFolder(disk_, folder.handle(), looked.host_name,
+                                    NewFileAccess::kAsUmaskLets, std::move(looked.dir), file);
 }
 
 SystemFailure Drives::SameDirectory(const NameField& a, const NameField& b, bool* same) {

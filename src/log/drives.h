@@ -83,13 +83,18 @@ class Drives {
   // failure.
   SystemFailure Find(const OpenedFolder& folder, const std::string& name,
                      std::optional<std::string>* found);
-  // Puts the directory of the field's drive into `*dir` and the field's
-  // host name into `*name`, then opens the directory into `*folder`.
-  // Returns as Directory does, `unusable` for a name the host cannot hold
-  // (checked before the folder is opened), and the disk's failure of
-  // opening it.
-  SystemFailure OpenFolderOf(const NameField& field, ErrorNumber unusable, OpenedFolder* folder,
-                             std::string* dir, std::string* name);
+  // What LookUp found of a field.
+  struct LookedUp {
+    std::string dir;                   // the directory of its drive
+    std::string host_name;             // its name on the host
+    std::optional<std::string> found;  // the file's name in the folder, if any
+  };
+  // Opens the directory of the field's drive into `*folder` and looks the
+  // field's host name up there (Find), into `*looked`. Returns as Directory
+  // does, `unusable` for a name the host cannot hold (checked before the
+  // folder is opened), and the disk's failure of opening or reading it.
+  SystemFailure LookUp(const NameField& field, ErrorNumber unusable, OpenedFolder* folder,
+                       LookedUp* looked);
 
   Disk& disk_;
   DriveDirectories directories_;
