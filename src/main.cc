@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,18 +94,24 @@ int WriteStandardOutput(std::string_view text, int status, bool replaced = false
 
 // --list: the listing on standard output, a line at a time as it is
 // made, closed as WriteStandardOutput closes it; a line that cannot be
-// written ends it with exit status 5.
+// written ends it with exit status 5. A signal that `progress` saw stops
+// it with nothing more written or told: the signal into `*stopped_by`.
 int ListOnStandardOutput(const std::string& directory, logsnip::Drives& drives,
-                         logsnip::Processes& processes,
-                         const std::function<void()>& check_signals) {
+                         logsnip::Processes& processes, logsnip::StderrProgress& progress,
+                         int* stopped_by) {
   int error = 0;
   const logsnip::ListingResult result = logsnip::RunListing(
-      directory, drives, processes, check_signals, [&error](std::string_view line) {
+      directory, drives, processes, [&progress] { return progress.CheckSignals(); },
+      [&error](std::string_view line) {
         errno = 0;
         if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size()) return true;
         error = errno;
         return false;
       });
+  if (result.stopped_by != 0) {
+    *stopped_by = result.stopped_by;
+    return 0;
+  }
   if (result.write_failed) {
     std::fprintf(stderr, "logsnip: write error: %s\n", std::strerror(error));
     return ToInt(logsnip::ExitStatus::kFailure);
@@ -161,7 +166,7 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
     const logsnip::ErrorNumber error =
         logsnip::ErrorNumberFromErrno(system_error, logsnip::ErrnoSubject::kDirectory);
     const logsnip::JobFailure failure{
-        error, logsnip::JobAction::kOpenFolder, options.directory, "", system_error, ""};
+        error, logsnip::JobAction::kOpenFolder, options.directory, "", system_error, "", 0};
     std::fputs(logsnip::FailureLine(logsnip::FailureText(failure, options.directory, "")).c_str(),
                stderr);
     return ToInt(logsnip::ExitStatus::kFailure);
@@ -179,26 +184,31 @@ int CommandLineForm(const std::vector<std::string_view>& arguments) {
       }
       return signals.break_requested() ? SIGINT : 0;
     });
-    try {
+    {
       logsnip::PosixDisk disk;
       logsnip::PosixProcesses processes;
       logsnip::Drives drives(disk, logsnip::Drives::DirectoriesFromEnvironment());
       if (line.action == logsnip::CommandLine::Action::kList) {
-        return ListOnStandardOutput(options.directory, drives, processes,
-                                    [&progress] { progress.CheckSignals(); });
+        const int status =
+            ListOnStandardOutput(options.directory, drives, processes, progress, &stopped_by);
+        if (stopped_by == 0) return status;
+      } else {
+        const logsnip::UnattendedResult result =
+            logsnip::RunUnattended(options, drives, processes, progress, kSettleTime);
+        stopped_by = result.stopped_by;
+        if (stopped_by == 0) {
+          // --quiet: not even the report of a run that went well.
+          const std::string_view report = options.quiet ? std::string_view() : result.report;
+          int status = WriteStandardOutput(report, ToInt(result.status), result.callers_replaced);
+          const bool told =
+              std::fputs(result.message.c_str(), stderr) >= 0 && std::fflush(stderr) == 0;
+          if (!told && status == 0 && result.callers_replaced) status = FailedWriteStatus(true);
+          return status;
+        }
       }
-      const logsnip::UnattendedResult result =
-          logsnip::RunUnattended(options, drives, processes, progress, kSettleTime);
-      // --quiet: not even the report of a run that went well.
-      const std::string_view report = options.quiet ? std::string_view() : result.report;
-      int status = WriteStandardOutput(report, ToInt(result.status), result.callers_replaced);
-      const bool told = std::fputs(result.message.c_str(), stderr) >= 0 && std::fflush(stderr) == 0;
-      if (!told && status == 0 && result.callers_replaced) status = FailedWriteStatus(true);
-      return status;
-    } catch (const logsnip::TerminationRequested& termination) {
-      progress.Clear();
-      stopped_by = termination.signal_number;
     }
+    // Stopped by a signal: the job is gone, and its temporary files with it.
+    progress.Clear();
   }
   std::fprintf(stderr, "logsnip: SIG%s: stopped by signal %d; no file was written\n",
                sigabbrev_np(stopped_by), stopped_by);

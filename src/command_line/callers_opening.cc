@@ -35,8 +35,8 @@ JobFailure OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t 
     if (JobFailure failure = folder.Examine(name, &facts)) return failure;
     if (facts && facts->kind == FileFacts::Kind::kSymbolicLink) {
       CallersOpening::Link link;
-      if (JobFailure failure = DiskFailure(disk.ReadLink(folder.handle(), name, &link.target),
-                                           JobAction::kExamine, name)) {
+      if (JobFailure failure = JobFailureOf(disk.ReadLink(folder.handle(), name, &link.target),
+                                            JobAction::kExamine, name)) {
         return failure;
       }
       if (link.target.find('/') != std::string::npos) {
@@ -53,7 +53,7 @@ JobFailure OpenCallersIn(Folder& folder, const std::string& name, std::uint32_t 
     }
   }
   FileHandle handle = -1;
-  if (JobFailure failure = DiskFailure(
+  if (JobFailure failure = JobFailureOf(
           disk.OpenInFolder(folder.handle(), name,
                             follow ? OpenIntent::kRead : OpenIntent::kReadNotFollowing, &handle),
           JobAction::kOpen, name)) {

@@ -60,9 +60,10 @@ class OpenedFile {
     }
     if (error != ErrorNumber::kNone) {
       handle_ = -1;
-      return About(DiskFailure(error, JobAction::kOpen, name), name);
+      return About(JobFailureOf(error, JobAction::kOpen, name), name);
     }
-    return About(DiskFailure(disk_.ExamineOpen(handle_, &facts_), JobAction::kExamine, name), name);
+    return About(JobFailureOf(disk_.ExamineOpen(handle_, &facts_), JobAction::kExamine, name),
+                 name);
   }
   bool open() const { return handle_ >= 0; }
   FileHandle handle() const { return handle_; }
@@ -111,8 +112,8 @@ JobFailure ClearTemporaries(const EarlierJobsContext& context, EarlierJobs& foun
         continue;
       }
       if (context.options->dry_run) continue;
-      if (JobFailure failure = DiskFailure(folder->disk().RemoveFromFolder(folder->handle(), name),
-                                           JobAction::kRemove, name)) {
+      if (JobFailure failure = JobFailureOf(folder->disk().RemoveFromFolder(folder->handle(), name),
+                                            JobAction::kRemove, name)) {
         return About(failure, folder_text);
       }
       removed = true;
@@ -133,12 +134,12 @@ JobFailure MoveAside(Folder& folder, std::string* aside) {
     bool left = false;
     const SystemFailure error = folder.disk().PublishInFolder(folder.handle(), from, to, &left);
     if (error == ErrorNumber::kFileAlreadyExists) continue;
-    if (JobFailure failure = DiskFailure(error, JobAction::kName, to)) {
+    if (JobFailure failure = JobFailureOf(error, JobAction::kName, to)) {
       return failure;
     }
     if (left) {
-      if (JobFailure failure = DiskFailure(folder.disk().RemoveFromFolder(folder.handle(), from),
-                                           JobAction::kRemove, from)) {
+      if (JobFailure failure = JobFailureOf(folder.disk().RemoveFromFolder(folder.handle(), from),
+                                            JobAction::kRemove, from)) {
         return failure;
       }
     }
@@ -155,8 +156,8 @@ JobFailure RemoveIfMarked(Folder& folder, const NameToRemove& name) {
   std::optional<FileFacts> now;
   if (JobFailure failure = folder.Examine(name.name, &now)) return failure;
   if (!now || now->device != name.device || now->inode != name.inode) return {};
-  return DiskFailure(folder.disk().RemoveFromFolder(folder.handle(), name.name), JobAction::kRemove,
-                     name.name);
+  return JobFailureOf(folder.disk().RemoveFromFolder(folder.handle(), name.name),
+                      JobAction::kRemove, name.name);
 }
 
 JobFailure PrefixChecksum(Disk& disk, const OpenedFile& file, std::uint64_t size,
@@ -214,8 +215,8 @@ JobFailure FinishEarlierJobs(const EarlierJobsContext& context, EarlierJobs* res
   } else {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.facts().size));
     std::size_t count = 0;
-    if (JobFailure failure = DiskFailure(disk.ReadAt(journal.handle(), 0, bytes, &count),
-                                         JobAction::kRead, journal_name)) {
+    if (JobFailure failure = JobFailureOf(disk.ReadAt(journal.handle(), 0, bytes, &count),
+                                          JobAction::kRead, journal_name)) {
       return About(failure, journal_name);
     }
     bytes.resize(count);

@@ -41,7 +41,8 @@ struct EarlierJobsContext {
   Ownership new_log_ownership;       // of a new callers
   std::chrono::steady_clock::time_point deadline;
   std::chrono::milliseconds settle_time{0};
-  std::function<void()> check_signals;
+  // The stop of the job when a signal has arrived, else none.
+  std::function<JobFailure()> check_signals;
   std::function<JobFailure(FileHandle, bool wait, std::optional<FileHolder>*)> holder_of;
 };
 
@@ -56,7 +57,8 @@ struct EarlierJobsContext {
 // changes nothing and notes what a run would do. What it found and did
 // goes into `*found`; `*changed_callers` is set once callers is found to
 // be another run's new log, even where the finish then fails. The disk's
-// failure, about the file it was working on.
+// failure, about the file it was working on, or the stop by a signal that
+// a wait for the holders of a file saw (context.holder_of).
 JobFailure FinishEarlierJobs(const EarlierJobsContext& context, EarlierJobs* found,
                              bool* changed_callers);
 

@@ -8,17 +8,10 @@
 
 namespace logsnip {
 
-JobFailure DiskFailure(const SystemFailure& failure, JobAction action, std::string_view path) {
-  if (failure.ok()) return {};
-  JobFailure made{failure.number, action, "", std::string(path), failure.system_error, ""};
-  if (!failure.path.empty()) made.path = failure.path;
-  return made;
-}
-
 JobFailure Folder::Open(Disk& disk, std::string path, std::optional<Folder>* folder) {
   FileHandle handle = -1;
   if (JobFailure failure =
-          DiskFailure(disk.OpenFolder(path, &handle), JobAction::kOpenFolder, path)) {
+          JobFailureOf(disk.OpenFolder(path, &handle), JobAction::kOpenFolder, path)) {
     return failure;
   }
   folder->emplace(disk, std::move(path), handle);
@@ -34,13 +27,13 @@ JobFailure Folder::Examine(const std::string& name, std::optional<FileFacts>* fa
   const SystemFailure error = disk_.Examine(handle_, name, LinkFacts::kOfTheLink, &found);
   facts->reset();
   if (error == ErrorNumber::kFileNotFound) return {};
-  if (JobFailure failure = DiskFailure(error, JobAction::kExamine, name)) return failure;
+  if (JobFailure failure = JobFailureOf(error, JobAction::kExamine, name)) return failure;
   *facts = found;
   return {};
 }
 
 JobFailure Folder::ExamineOpen(FileHandle handle, FileFacts* facts) {
-  return DiskFailure(disk_.ExamineOpen(handle, facts), JobAction::kExamine);
+  return JobFailureOf(disk_.ExamineOpen(handle, facts), JobAction::kExamine);
 }
 
 JobFailure Folder::Names(const std::string& name, FileHandle handle, bool* names) {
@@ -59,7 +52,7 @@ JobFailure Folder::UnlessTookEffect(const SystemFailure& error, JobAction action
   if (error.ok()) return {};
   // What is reported is the failure itself, whatever the look that
   // follows it meets.
-  JobFailure failure = DiskFailure(error, action, name);
+  JobFailure failure = JobFailureOf(error, action, name);
   if (TookEffect(name, handle)) return {};
   return failure;
 }
@@ -97,11 +90,11 @@ JobFailure Folder::Find(const std::string& name, std::optional<std::string>* fou
 }
 
 JobFailure Folder::List(std::vector<std::string>* names) {
-  return DiskFailure(disk_.ListFolder(handle_, names), JobAction::kListFolder);
+  return JobFailureOf(disk_.ListFolder(handle_, names), JobAction::kListFolder);
 }
 
 JobFailure Folder::Sync() {
-  return DiskFailure(disk_.SyncFolder(handle_), JobAction::kSyncFolder);
+  return JobFailureOf(disk_.SyncFolder(handle_), JobAction::kSyncFolder);
 }
 
 JobFailure Folder::IsSameAs(Folder& other, bool* same) {

@@ -15,12 +15,6 @@
 
 namespace logsnip {
 
-// The failure of `action` on `path` that a call of the disk or of the
-// core returned as `failure`, with its errno, and the path it names where
-// it names one; no failure when it is ok(). The one place where the
-// command line makes a failure of its own of what the system returned.
-JobFailure DiskFailure(const SystemFailure& failure, JobAction action, std::string_view path = "");
-
 // A folder that the job opened once. Every name the job reaches there goes
 // through it, whatever becomes of the path that led to it: nothing that
 // the job made is ever reached by a path again.

@@ -2,7 +2,6 @@
 #include "command_line/holder_wait.h"
 
 #include <algorithm>
-#include <exception>
 #include <thread>
 #include <vector>
 
@@ -25,29 +24,25 @@ std::optional<FileHolder> Named(const std::vector<FileHolder>& holders) {
 }  // namespace
 
 JobFailure WaitUntilNoHolder(Processes& processes, FileHandle handle,
-                             std::chrono::milliseconds wait, const std::function<void()>& check,
+                             std::chrono::milliseconds wait,
+                             const std::function<JobFailure()>& check,
                              std::optional<FileHolder>* holder) {
   holder->reset();
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + wait;
-  std::exception_ptr stopped;
+  // What `check` gave, once it gave anything: the wait ends with it.
+  JobFailure stopped;
   const std::function<bool()> stop = [&] {
-    if (stopped) return true;
-    try {
-      check();
-    } catch (...) {
-      stopped = std::current_exception();
-      return true;
-    }
-    return false;
+    if (!stopped) stopped = check();
+    return static_cast<bool>(stopped);
   };
   std::optional<FileHolder> found_before;
   auto look_ends = std::max(deadline, start + kShortestLook);
   for (;;) {
     HolderScan scan;
-    const ErrorNumber error = processes.FindHolders(handle, look_ends, stop, &scan);
-    if (stopped) std::rethrow_exception(stopped);
-    if (error != ErrorNumber::kNone) return RuleFailure(error, JobAction::kExamine, "/proc");
+    const SystemFailure scanned = processes.FindHolders(handle, look_ends, stop, &scan);
+    if (stopped) return stopped;
+    if (JobFailure failure = JobFailureOf(scanned, JobAction::kExamine)) return failure;
     *holder = Named(scan.holders);
     if (!*holder && scan.complete) return {};
     if (*holder) found_before = *holder;
@@ -58,7 +53,7 @@ JobFailure WaitUntilNoHolder(Processes& processes, FileHandle handle,
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline - now));
-    check();
+    if (stop()) return stopped;
     look_ends = deadline;
   }
 }

@@ -22,15 +22,17 @@ inline constexpr std::chrono::milliseconds kShortestLook{1000};
 // have it open, looking once and then every kHolderLookInterval for up to
 // `wait`; each look stops at the wait's end (the first not before
 // kShortestLook). `check` is called before each look after the first and
-// between the processes a look examines; it may throw, to stop the wait,
-// which then ends at once with what it threw. Returns a process that has
+// between the processes a look examines; a failure it gives (the stop of
+// the job by a signal) ends the wait at once and comes back. Gives a process that has
 // the file open still, or may have: one whose open files could not be
 // examined (seen = false), or, when the last look did not finish and found
 // none, the holder an earlier look found or else one of pid 0 (a process
 // not looked at), into `*holder`; nothing when none has. The failure of
-// the scan.
+// the scan (JobAction::kExamine, with the system's errno and the path it
+// was reading), or `check`'s.
 JobFailure WaitUntilNoHolder(Processes& processes, FileHandle handle,
-                             std::chrono::milliseconds wait, const std::function<void()>& check,
+                             std::chrono::milliseconds wait,
+                             const std::function<JobFailure()>& check,
                              std::optional<FileHolder>* holder);
 
 }  // namespace logsnip

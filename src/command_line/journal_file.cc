@@ -28,8 +28,8 @@ JobFailure MakeJournal(Folder& folder, std::string_view start, FileHandle* handl
   Disk& disk = folder.disk();
   const std::string name(kJournalName);
   bool supported = false;
-  if (JobFailure failure = DiskFailure(disk.CreateUnnamed(folder.handle(), handle, &supported),
-                                       JobAction::kCreate)) {
+  if (JobFailure failure = JobFailureOf(disk.CreateUnnamed(folder.handle(), handle, &supported),
+                                        JobAction::kCreate)) {
     return failure;
   }
   for (int attempt = 1; !supported; ++attempt) {
@@ -38,16 +38,16 @@ JobFailure MakeJournal(Folder& folder, std::string_view start, FileHandle* handl
         disk.CreateInFolder(folder.handle(), *temporary, NewFileAccess::kOwnerOnly, handle);
     if (error == ErrorNumber::kNone) break;
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      JobFailure failure = DiskFailure(error, JobAction::kCreate, *temporary);
+      JobFailure failure = JobFailureOf(error, JobAction::kCreate, *temporary);
       temporary->clear();
       return failure;
     }
   }
   if (JobFailure failure =
-          DiskFailure(disk.WriteAt(*handle, 0, BytesOf(start)), JobAction::kWrite, name)) {
+          JobFailureOf(disk.WriteAt(*handle, 0, BytesOf(start)), JobAction::kWrite, name)) {
     return failure;
   }
-  if (JobFailure failure = DiskFailure(disk.Sync(*handle), JobAction::kSync, name)) {
+  if (JobFailure failure = JobFailureOf(disk.Sync(*handle), JobAction::kSync, name)) {
     return failure;
   }
   if (temporary->empty()) {
@@ -103,24 +103,24 @@ JobFailure JournalFile::Append(std::string_view entry) {
     // A journal found, open for appending: its torn tail, if any, goes
     // first, through its handle.
     std::uint64_t size = 0;
-    if (JobFailure failure = DiskFailure(disk.Size(handle_, &size), JobAction::kExamine, name)) {
+    if (JobFailure failure = JobFailureOf(disk.Size(handle_, &size), JobAction::kExamine, name)) {
       return failure;
     }
     if (size != length_) {
       if (JobFailure failure =
-              DiskFailure(disk.Truncate(handle_, length_), JobAction::kWrite, name)) {
+              JobFailureOf(disk.Truncate(handle_, length_), JobAction::kWrite, name)) {
         return failure;
       }
     }
     cut_ = true;
     appending_ = true;
   }
-  if (JobFailure failure = DiskFailure(appending_ ? disk.Append(handle_, BytesOf(entry))
-                                                  : disk.WriteAt(handle_, length_, BytesOf(entry)),
-                                       JobAction::kWrite, name)) {
+  if (JobFailure failure = JobFailureOf(appending_ ? disk.Append(handle_, BytesOf(entry))
+                                                   : disk.WriteAt(handle_, length_, BytesOf(entry)),
+                                        JobAction::kWrite, name)) {
     return failure;
   }
-  if (JobFailure failure = DiskFailure(disk.Sync(handle_), JobAction::kSync, name)) {
+  if (JobFailure failure = JobFailureOf(disk.Sync(handle_), JobAction::kSync, name)) {
     return failure;
   }
   length_ += entry.size();
@@ -134,8 +134,8 @@ JobFailure JournalFile::Remove() {
     if (JobFailure failure = folder_.Names(name, handle_, &names)) return failure;
   }
   if (names) {
-    if (JobFailure failure = DiskFailure(folder_.disk().RemoveFromFolder(folder_.handle(), name),
-                                         JobAction::kRemove, name)) {
+    if (JobFailure failure = JobFailureOf(folder_.disk().RemoveFromFolder(folder_.handle(), name),
+                                          JobAction::kRemove, name)) {
       return failure;
     }
   }

@@ -18,15 +18,15 @@ namespace {
 constexpr int kMostCatchUpRounds = 1000;
 
 // One copy of `range` into `output`, named `name`: a failure to read is
-// about callers, one to write about the output.
-JobFailure CopyInto(SplitProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
+// about callers, one to write about the output; a signal stops it.
+JobFailure CopyInto(StderrProgress& progress, LogReader& log, LogRange& range, CopyTally& tally,
                     RecordFile& output, std::string_view name) {
   bool writing = false;
-  // StopRequested raises a signal's request; it never stops a copy.
   bool stopped = false;
-  JobFailure failure = DiskFailure(LogCopy(progress, log, range, tally, output, &stopped,
-                                           [&writing](bool now) { writing = now; }),
-                                   JobAction::kRead);
+  JobFailure failure = JobFailureOf(LogCopy(progress, log, range, tally, output, &stopped,
+                                            [&writing](bool now) { writing = now; }),
+                                    JobAction::kRead);
+  if (stopped) return progress.CheckSignals();
   if (!failure) return failure;
   if (writing) failure.action = JobAction::kWrite;
   return About(failure, writing ? name : kCallersName);
@@ -34,7 +34,7 @@ JobFailure CopyInto(SplitProgress& progress, LogReader& log, LogRange& range, Co
 
 }  // namespace
 
-JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
+JobFailure CatchUp(StderrProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
                    std::string_view saved_name, RecordFile& fresh, std::string_view fresh_name,
                    std::optional<std::string>* refusal) {
   RecordFile& callers = split.callers;
@@ -50,7 +50,7 @@ JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, R
     }
     const std::uint64_t old_length = callers.length();
     if (JobFailure failure =
-            DiskFailure(callers.RefreshLength(), JobAction::kExamine, kCallersName)) {
+            JobFailureOf(callers.RefreshLength(), JobAction::kExamine, kCallersName)) {
       return About(failure, kCallersName);
     }
     const std::uint64_t length = callers.length();
@@ -70,7 +70,7 @@ JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, R
     if (old_count >= 1) {
       LogRecord record{};
       if (JobFailure failure =
-              DiskFailure(log.Record(old_count, &record), JobAction::kRead, kCallersName)) {
+              JobFailureOf(log.Record(old_count, &record), JobAction::kRead, kCallersName)) {
         return About(failure, kCallersName);
       }
       judged_again = JudgedByNext(record);

@@ -10,9 +10,9 @@
 
 #include "command_line/folder.h"
 #include "command_line/job_failure.h"
+#include "command_line/stderr_progress.h"
 #include "log/log_split.h"
 #include "log/record_file.h"
-#include "log/split_progress.h"
 
 namespace logsnip {
 
@@ -38,8 +38,9 @@ struct SplitSoFar {
 // gets why the CALLERS file cannot be replaced (it shrank, another file
 // took its name in `folder`, it grew by a part of a record, it kept
 // growing), or nothing. The failure of the disk, about callers for a read
-// and about the output (`saved_name`, `fresh_name`) for a write.
-JobFailure CatchUp(SplitProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
+// and about the output (`saved_name`, `fresh_name`) for a write, or the
+// stop by a signal that `progress` saw at a record.
+JobFailure CatchUp(StderrProgress& progress, Folder& folder, SplitSoFar& split, RecordFile& saved,
                    std::string_view saved_name, RecordFile& fresh, std::string_view fresh_name,
                    std::optional<std::string>* refusal);
 

@@ -42,7 +42,7 @@ class OpenFile {
 class Listing {
  public:
   Listing(const std::string& directory, Drives& drives, Processes& processes,
-          const std::function<void()>& check_signals,
+          const std::function<JobFailure()>& check_signals,
           const std::function<bool(std::string_view)>& write)
       : directory_(directory),
         drives_(drives),
@@ -55,6 +55,11 @@ class Listing {
     ListingResult result;
     const JobFailure failure = List(&result);
     if (!failure) return result;
+    if (failure.stopped()) {
+      ListingResult stopped;
+      stopped.stopped_by = failure.signal_number;
+      return stopped;
+    }
     const std::string hint = FailureHint(drives_, {failure.number, failure.file, "", 0});
     const ExitStatus status =
         failure.file == kCallersName && failure.number == ErrorNumber::kFileNotFound
@@ -86,7 +91,7 @@ class Listing {
   Drives& drives_;
   Disk& disk_;
   Processes& processes_;
-  const std::function<void()>& check_signals_;
+  const std::function<JobFailure()>& check_signals_;
   const std::function<bool(std::string_view)>& write_;
   bool write_failed_ = false;
 };
@@ -94,8 +99,8 @@ class Listing {
 JobFailure Listing::List(ListingResult* result) {
   std::optional<Folder> folder;
   std::string directory;
-  if (JobFailure failure = DiskFailure(drives_.Directory(CallersField(), &directory),
-                                       JobAction::kOpenFolder, FolderText())) {
+  if (JobFailure failure = JobFailureOf(drives_.Directory(CallersField(), &directory),
+                                        JobAction::kOpenFolder, FolderText())) {
     return About(failure, FolderText());
   }
   if (JobFailure failure = Folder::Open(disk_, directory, &folder)) {
@@ -103,7 +108,7 @@ JobFailure Listing::List(ListingResult* result) {
   }
   RunIdentity who;
   if (JobFailure failure =
-          DiskFailure(Refusal(processes_.WhoRuns(&who)), JobAction::kExamine, FolderText())) {
+          JobFailureOf(processes_.WhoRuns(&who), JobAction::kExamine, FolderText())) {
     return About(failure, FolderText());
   }
   std::optional<std::string> name;
@@ -132,7 +137,7 @@ JobFailure Listing::List(ListingResult* result) {
 
 JobFailure Listing::ListRecords(FileHandle callers, bool* listed) {
   std::uint64_t size = 0;
-  if (JobFailure failure = DiskFailure(disk_.Size(callers, &size), JobAction::kExamine)) {
+  if (JobFailure failure = JobFailureOf(disk_.Size(callers, &size), JobAction::kExamine)) {
     return failure;
   }
   LogDates dates;
@@ -140,10 +145,12 @@ JobFailure Listing::ListRecords(FileHandle callers, bool* listed) {
   LogReader log(disk_, callers, size);
   constexpr auto kRecordsAPiece = static_cast<std::int64_t>(kLogPiece / kRecordLength);
   for (std::int64_t number = 1, count = log.RecordCount(); written && number <= count; ++number) {
-    if (number % kRecordsAPiece == 1) check_signals_();
+    if (number % kRecordsAPiece == 1) {
+      if (JobFailure stop = check_signals_()) return stop;
+    }
     // A last record cut short counts as a record, completed with zeros.
     LogRecord record{};
-    if (JobFailure failure = DiskFailure(log.Record(number, &record), JobAction::kRead)) {
+    if (JobFailure failure = JobFailureOf(log.Record(number, &record), JobAction::kRead)) {
       return failure;
     }
     const std::optional<DayRun> ended = dates.Add(record);
@@ -181,7 +188,7 @@ std::string DaySpanText(const std::optional<DaySpan>& span) {
 }
 
 ListingResult RunListing(const std::string& directory, Drives& drives, Processes& processes,
-                         const std::function<void()>& check_signals,
+                         const std::function<JobFailure()>& check_signals,
                          const std::function<bool(std::string_view)>& write) {
   return Listing(directory, drives, processes, check_signals, write).Run();
 }

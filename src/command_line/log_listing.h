@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "command_line/command_line.h"
+#include "command_line/job_failure.h"
 #include "log/drives.h"
 #include "log/log_dates.h"
 #include "log/processes.h"
@@ -37,6 +38,9 @@ struct ListingResult {
   // `write` refused a line: the listing stopped there, and its caller
   // tells why.
   bool write_failed = false;
+  // The signal that stopped the listing, 0 for none: nothing else is then
+  // told, and the caller ends by that signal.
+  int stopped_by = 0;
 };
 
 // --list: the CALLERS file of the current folder of `drives` (drive 0),
@@ -46,12 +50,12 @@ struct ListingResult {
 // had when opened, and listed to `write` a line at a time as it goes: a
 // DayRunLine per run of calls, then the ListingSummary. It changes
 // nothing and takes no lock. `directory` is the folder as -C gave it
-// (empty: the current one), for messages. Calls `check_signals` before
-// each piece (it may throw TerminationRequested). A failure comes back in
-// the result, with the status of the split's (kNoCallers for no callers,
-// kFailure for any other).
+// (empty: the current one), for messages. Asks `check_signals` before
+// each piece: the stop it gives (StopBySignal) ends the listing with
+// `stopped_by`. A failure comes back in the result, with the status of
+// the split's (kNoCallers for no callers, kFailure for any other).
 ListingResult RunListing(const std::string& directory, Drives& drives, Processes& processes,
-                         const std::function<void()>& check_signals,
+                         const std::function<JobFailure()>& check_signals,
                          const std::function<bool(std::string_view)>& write);
 
 }  // namespace logsnip

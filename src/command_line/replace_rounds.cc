@@ -32,7 +32,7 @@ constexpr std::size_t kChunk = 1 << 20;
 
 JobFailure SizeOf(Disk& disk, FileHandle handle, std::uint64_t* size) {
   *size = 0;
-  return DiskFailure(disk.Size(handle, size), JobAction::kExamine);
+  return JobFailureOf(disk.Size(handle, size), JobAction::kExamine);
 }
 
 std::uint64_t WholeRecords(std::uint64_t bytes) {
@@ -49,15 +49,15 @@ JobFailure CopyBytes(Disk& disk, FileHandle from, std::uint64_t from_offset, Fil
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
     std::size_t count = 0;
     if (JobFailure failure =
-            DiskFailure(disk.ReadAt(from, from_offset, std::span(chunk).first(want), &count),
-                        JobAction::kRead)) {
+            JobFailureOf(disk.ReadAt(from, from_offset, std::span(chunk).first(want), &count),
+                         JobAction::kRead)) {
       return failure;
     }
     // A file that shrank meanwhile reads as zeros past its end.
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(count),
               chunk.begin() + static_cast<std::ptrdiff_t>(want), 0);
-    if (JobFailure failure = DiskFailure(disk.WriteAt(to, to_offset, std::span(chunk).first(want)),
-                                         JobAction::kWrite)) {
+    if (JobFailure failure = JobFailureOf(disk.WriteAt(to, to_offset, std::span(chunk).first(want)),
+                                          JobAction::kWrite)) {
       return failure;
     }
     from_offset += want;
@@ -86,7 +86,7 @@ class HeldLease {
     *broken = false;
     if (!held_) return {};
     held_ = false;
-    return DiskFailure(disk_.ReleaseLease(handle_, broken), JobAction::kLease);
+    return JobFailureOf(disk_.ReleaseLease(handle_, broken), JobAction::kLease);
   }
 
  private:
@@ -110,7 +110,7 @@ JobFailure MarkOf(Disk& disk, FileHandle handle, const FileFacts& facts, std::ui
   for (std::uint64_t at = 0; at < size;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, chunk.size()));
     std::size_t count = 0;
-    if (JobFailure failure = DiskFailure(
+    if (JobFailure failure = JobFailureOf(
             disk.ReadAt(handle, at, std::span(chunk).first(want), &count), JobAction::kRead)) {
       return failure;
     }
@@ -140,7 +140,7 @@ JobFailure WaitUntilAlone(Disk& disk, FileHandle handle, const RoundsContext& co
     bool taken = false;
     bool supported = true;
     if (JobFailure failure =
-            DiskFailure(disk.TakeWriteLease(handle, &taken, &supported), JobAction::kLease)) {
+            JobFailureOf(disk.TakeWriteLease(handle, &taken, &supported), JobAction::kLease)) {
       return failure;
     }
     if (taken) {
@@ -168,7 +168,9 @@ JobFailure WaitUntilAlone(Disk& disk, FileHandle handle, const RoundsContext& co
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kLookInterval, context.deadline - now));
-    if (stoppable) context.check_signals();
+    if (stoppable) {
+      if (JobFailure stop = context.check_signals()) return stop;
+    }
   }
 }
 
@@ -177,8 +179,8 @@ JobFailure ReplaceRounds::NewRoundFile(int round, RoundFile* file) {
   file->name = RoundFileName(context_.nonce, round);
   bool supported = false;
   if (JobFailure failure =
-          DiskFailure(disk_.CreateUnnamed(context_.folder->handle(), &file->handle, &supported),
-                      JobAction::kCreate)) {
+          JobFailureOf(disk_.CreateUnnamed(context_.folder->handle(), &file->handle, &supported),
+                       JobAction::kCreate)) {
     return failure;
   }
   // Where no unnamed file can be made, it has a temporary name until the
@@ -194,13 +196,13 @@ JobFailure ReplaceRounds::NewRoundFile(int round, RoundFile* file) {
     }
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
-      return DiskFailure(error, JobAction::kCreate, name);
+      return JobFailureOf(error, JobAction::kCreate, name);
     }
   }
   owned_.push_back(file->handle);
-  return DiskFailure(disk_.SetOwnership(file->handle, context_.ownership.owner,
-                                        context_.ownership.group, context_.ownership.mode),
-                     JobAction::kOwn, file->name);
+  return JobFailureOf(disk_.SetOwnership(file->handle, context_.ownership.owner,
+                                         context_.ownership.group, context_.ownership.mode),
+                      JobAction::kOwn, file->name);
 }
 
 JobFailure ReplaceRounds::NameRoundFile(RoundFile& file) {
@@ -254,7 +256,7 @@ JobFailure ReplaceRounds::Exchange(int round, RoundFile& next, const RoundFile& 
   bool taken = false;
   bool leases = true;
   if (JobFailure failure =
-          DiskFailure(disk_.TakeWriteLease(next.handle, &taken, &leases), JobAction::kLease)) {
+          JobFailureOf(disk_.TakeWriteLease(next.handle, &taken, &leases), JobAction::kLease)) {
     return failure;
   }
   HeldLease next_lease(disk_, next.handle, taken);
@@ -285,7 +287,7 @@ JobFailure ReplaceRounds::Exchange(int round, RoundFile& next, const RoundFile& 
     return next_lease.Release(&broken);
   }
   bool back = true;
-  if (JobFailure failure = DiskFailure(
+  if (JobFailure failure = JobFailureOf(
           disk_.ExchangeInFolder(folder.handle(), context_.callers_name, next.name, &back),
           JobAction::kExchange, context_.callers_name)) {
     return failure;
@@ -317,7 +319,7 @@ JobFailure ReplaceRounds::Run(
   if (JobFailure failure = catch_up(&why, &live.known)) return failure;
   if (!why) {
     if (JobFailure failure = SizeOf(disk_, next.handle, &next.known)) return failure;
-    if (JobFailure failure = DiskFailure(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
+    if (JobFailure failure = JobFailureOf(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
       return failure;
     }
     if (JobFailure failure = Exchange(1, next, live, std::nullopt, &why)) return failure;
@@ -380,8 +382,8 @@ JobFailure ReplaceRounds::Continue(int round, RoundFile callers, std::optional<R
       bool names = false;
       if (JobFailure failure = folder.Names(stale->name, stale->handle, &names)) return failure;
       if (names) {
-        if (JobFailure failure = DiskFailure(disk_.RemoveFromFolder(folder.handle(), stale->name),
-                                             JobAction::kRemove, stale->name)) {
+        if (JobFailure failure = JobFailureOf(disk_.RemoveFromFolder(folder.handle(), stale->name),
+                                              JobAction::kRemove, stale->name)) {
           return failure;
         }
       }
@@ -435,7 +437,7 @@ JobFailure ReplaceRounds::Continue(int round, RoundFile callers, std::optional<R
       next.known += appended - callers.known;
       callers.known = appended;
     }
-    if (JobFailure failure = DiskFailure(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
+    if (JobFailure failure = JobFailureOf(disk_.Sync(next.handle), JobAction::kSync, next.name)) {
       return failure;
     }
     if (JobFailure failure = folder.ExamineOpen(next.handle, &next.facts)) return failure;

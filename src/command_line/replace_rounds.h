@@ -61,9 +61,9 @@ struct RoundsContext {
   // Given to a writer that opened callers just before an exchange, before
   // the old file is looked at.
   std::chrono::milliseconds settle_time{0};
-  // Throws to stop the job; called while waiting before the first
-  // exchange only.
-  std::function<void()> check_signals;
+  // The stop of the job when a signal has arrived (StopBySignal), else
+  // none; asked while waiting before the first exchange only.
+  std::function<JobFailure()> check_signals;
   // A process that has the file open as the handle open, or may have: with
   // `wait`, once none is left or at the deadline. Used to name a holder, and
   // where the file system grants no lease, as the only proof.
@@ -76,7 +76,8 @@ struct RoundsContext {
 // `*leased` says that it is held; where the file system grants no lease,
 // the scan of `context.holder_of` is all the proof there is. A process
 // that has the file open still, or may have, when the wait ends, as
-// text for a message, into `*holder`. The disk's failure.
+// text for a message, into `*holder`. The disk's failure, or the stop
+// that check_signals gave.
 JobFailure WaitUntilAlone(Disk& disk, FileHandle handle, const RoundsContext& context,
                           bool stoppable, bool* leased, std::optional<std::string>* holder);
 
@@ -101,7 +102,8 @@ class ReplaceRounds {
   // those read), `next` the new log under its name of the job's own.
   // `catch_up`, called while no other process has callers open, brings
   // `next` up to date with callers and gives the bytes of callers taken
-  // into account then, or why callers cannot be replaced, or its failure.
+  // into account then, or why callers cannot be replaced, or its failure
+  // (or its stop by a signal, which ends the rounds before any exchange).
   JobFailure Run(
       RoundFile live, RoundFile next,
       const std::function<JobFailure(std::optional<std::string>*, std::uint64_t*)>& catch_up,

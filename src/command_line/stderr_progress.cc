@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "errors/run_end.h"
 #include "log/callers_names.h"
 
 namespace logsnip {
@@ -31,8 +30,7 @@ void StderrProgress::SearchRead(std::int64_t number) {
 }
 
 bool StderrProgress::StopRequested() {
-  CheckSignals();
-  return false;
+  return CheckSignals().stopped();
 }
 
 void StderrProgress::SearchFoundNothing() {}
@@ -45,10 +43,10 @@ void StderrProgress::CopyRead(Copy copy, std::int64_t next_output_number) {
        next_output_number);
 }
 
-void StderrProgress::CheckSignals() const {
-  if (int signal_number = pending_signal_(); signal_number != 0) {
-    throw TerminationRequested{signal_number};
-  }
+JobFailure StderrProgress::CheckSignals() {
+  if (signal_number_ == 0) signal_number_ = pending_signal_();
+  if (signal_number_ == 0) return {};
+  return StopBySignal(signal_number_);
 }
 
 void StderrProgress::Clear() {

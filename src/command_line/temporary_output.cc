@@ -34,8 +34,8 @@ JobFailure TemporaryOutput::Create(Folder& folder, std::string name, const Owner
 JobFailure TemporaryOutput::Make(const Ownership& ownership) {
   Disk& disk = folder_.disk();
   bool supported = false;
-  if (JobFailure failure = DiskFailure(disk.CreateUnnamed(folder_.handle(), &handle_, &supported),
-                                       JobAction::kCreate)) {
+  if (JobFailure failure = JobFailureOf(disk.CreateUnnamed(folder_.handle(), &handle_, &supported),
+                                        JobAction::kCreate)) {
     handle_ = -1;
     return failure;
   }
@@ -55,11 +55,11 @@ JobFailure TemporaryOutput::Make(const Ownership& ownership) {
   // From here the handle is the record file's, which closes it, also
   // when it fails.
   if (JobFailure failure =
-          DiskFailure(RecordFile::Adopt(disk, handle_, true, &file_), JobAction::kCreate, name_)) {
+          JobFailureOf(RecordFile::Adopt(disk, handle_, true, &file_), JobAction::kCreate, name_)) {
     return failure;
   }
-  return DiskFailure(disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode),
-                     JobAction::kOwn, name_);
+  return JobFailureOf(disk.SetOwnership(handle_, ownership.owner, ownership.group, ownership.mode),
+                      JobAction::kOwn, name_);
 }
 
 void TemporaryOutput::RemoveName(const std::string& name) {
@@ -104,7 +104,7 @@ JobFailure TemporaryOutput::CreateUnderTemporaryName() {
     // A name taken by another run: the next one.
     if (error != ErrorNumber::kFileAlreadyExists || attempt == kMostTemporaryNames) {
       handle_ = -1;
-      return DiskFailure(error, JobAction::kCreate, name);
+      return JobFailureOf(error, JobAction::kCreate, name);
     }
   }
 }
@@ -115,7 +115,7 @@ JobFailure TemporaryOutput::SameBytesAs(FileHandle other, const std::string& oth
   Disk& disk = folder_.disk();
   std::uint64_t other_length = 0;
   if (JobFailure failure =
-          DiskFailure(disk.Size(other, &other_length), JobAction::kExamine, other_name)) {
+          JobFailureOf(disk.Size(other, &other_length), JobAction::kExamine, other_name)) {
     return failure;
   }
   const std::uint64_t length = file_->length();
@@ -129,12 +129,12 @@ JobFailure TemporaryOutput::SameBytesAs(FileHandle other, const std::string& oth
     const std::span<std::uint8_t> their_piece = std::span(theirs).first(wanted);
     std::size_t mine_read = 0;
     std::size_t theirs_read = 0;
-    if (JobFailure failure = DiskFailure(disk.ReadAt(handle_, offset, mine_piece, &mine_read),
-                                         JobAction::kRead, name_)) {
+    if (JobFailure failure = JobFailureOf(disk.ReadAt(handle_, offset, mine_piece, &mine_read),
+                                          JobAction::kRead, name_)) {
       return failure;
     }
-    if (JobFailure failure = DiskFailure(disk.ReadAt(other, offset, their_piece, &theirs_read),
-                                         JobAction::kRead, other_name)) {
+    if (JobFailure failure = JobFailureOf(disk.ReadAt(other, offset, their_piece, &theirs_read),
+                                          JobAction::kRead, other_name)) {
       return failure;
     }
     if (mine_read != wanted || theirs_read != wanted ||

@@ -128,13 +128,13 @@ CutTest CutTestOf(const UnattendedOptions& options) {
 }
 
 // The search's observer: the progress and the signals at each record; a
-// failed read ends the search.
+// signal stops the search, and a failed read ends it.
 class SearchProgress final : public SearchObserver {
  public:
   explicit SearchProgress(StderrProgress& progress) : progress_(progress) {}
   SearchStep AtRecord(std::int64_t number, const SystemFailure& failure) override {
     progress_.SearchRead(number);
-    progress_.CheckSignals();
+    if (progress_.StopRequested()) return SearchStep::kStop;
     return failure.ok() ? SearchStep::kGoOn : SearchStep::kFail;
   }
 
@@ -161,7 +161,8 @@ struct OutputName {
 // run that died left, end a dry run, publish, replace callers. Each stage
 // returns how the job ends, or nothing to go on: a failure that a step
 // returns comes up to its stage as a value, which the stage words once
-// (Failed), about the file it was working on. Once callers is replaced
+// (Failed), about the file it was working on; a signal seen on the way
+// comes up the same way, as the stop of the job. Once callers is replaced
 // the job is done, whatever fails after.
 class UnattendedJob {
  public:
@@ -201,7 +202,7 @@ class UnattendedJob {
   // How the job ends on `failure`, about `what` where the failure names
   // no file, with the exit status that `status_of` gives its error number
   // (but for a failure once callers was replaced, by this run or by the
-  // finish of an earlier one).
+  // finish of an earlier one); a stop by a signal ends it stopped_by.
   UnattendedResult Failed(JobFailure failure, std::string_view what, StatusRule status_of);
 
   std::optional<UnattendedResult> CheckName();
@@ -219,16 +220,18 @@ class UnattendedJob {
   UnattendedResult Report();
   // `result` with the notes of the run before its message.
   UnattendedResult WithNotes(UnattendedResult result) {
+    if (result.stopped_by != 0) return result;
     result.message = notes_ + result.message;
     result.callers_replaced = result.callers_replaced || replaced_ || earlier_changed_callers_;
     return result;
   }
   // Whether this run's replace has made callers a new log.
   bool Exchanged() const { return replaced_ || (rounds_ && rounds_->exchanged()); }
-  // Throws TerminationRequested when a signal has arrived, until this run
-  // has made callers a new log: from then on the job goes to its end.
-  void CheckSignals() const {
-    if (!Exchanged()) progress_.CheckSignals();
+  // The stop of the job when a signal has arrived, until this run has
+  // made callers a new log: from then on the job goes to its end.
+  JobFailure CheckSignals() {
+    if (Exchanged()) return {};
+    return progress_.CheckSignals();
   }
   // A process that has the file open as `handle` open, or may have, into
   // `*holder`. The failure of the look.
@@ -239,15 +242,15 @@ class UnattendedJob {
   // case, or the disk's.
   JobFailure ProbeOutput(Folder& folder, const NameField& field, OutputName* output);
   // One copy into `output`, named `what` in messages: a failure to read
-  // is about callers, one to write about `what`.
+  // is about callers, one to write about `what`; a signal stops it.
   JobFailure CopyTo(TemporaryOutput& output, std::string_view what, LogRange& range,
                     CopyTally& tally) {
     bool writing = false;
-    // StopRequested raises a signal's request; it never stops a copy.
     bool stopped = false;
-    JobFailure failure = DiskFailure(LogCopy(progress_, *log_, range, tally, output.file(),
-                                             &stopped, [&writing](bool now) { writing = now; }),
-                                     JobAction::kRead);
+    JobFailure failure = JobFailureOf(LogCopy(progress_, *log_, range, tally, output.file(),
+                                              &stopped, [&writing](bool now) { writing = now; }),
+                                      JobAction::kRead);
+    if (stopped) return progress_.CheckSignals();
     if (!failure) return failure;
     if (writing) failure.action = JobAction::kWrite;
     return About(failure, writing ? what : kCallersName);
@@ -289,8 +292,8 @@ class UnattendedJob {
   }
   // A flush, or for a run that is no dry run a sync, of `output`.
   JobFailure Finish(TemporaryOutput& output, std::string_view what) {
-    if (options_.dry_run) return DiskFailure(output.file().Flush(), JobAction::kWrite, what);
-    return DiskFailure(output.file().Sync(), JobAction::kSync, what);
+    if (options_.dry_run) return JobFailureOf(output.file().Flush(), JobAction::kWrite, what);
+    return JobFailureOf(output.file().Sync(), JobAction::kSync, what);
   }
   JobFailure StartJournal();
   // The nonce of the job's own names, drawn once.
@@ -341,6 +344,12 @@ class UnattendedJob {
 
 UnattendedResult UnattendedJob::Failed(JobFailure failure, std::string_view what,
                                        StatusRule status_of) {
+  if (failure.stopped()) {
+    UnattendedResult result;
+    result.status = ExitStatus::kFailure;
+    result.stopped_by = failure.signal_number;
+    return result;
+  }
   failure = About(std::move(failure), what);
   const std::string hint = FailureHint(drives_, {failure.number, failure.file, options_.saved,
                                                  split_.has_value() ? split_->record_count : 0});
@@ -403,7 +412,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckName() {
   SystemFailure checked = NamesNewCallersFile(drives_, field, &new_callers);
   if (checked.ok() && !new_callers) checked = NamesCallersFile(drives_, field, &callers);
   if (checked.ok()) checked = drives_.Directory(field, &directory);
-  if (JobFailure failure = DiskFailure(checked, JobAction::kCheckName)) {
+  if (JobFailure failure = JobFailureOf(checked, JobAction::kCheckName)) {
     if (failure.number == ErrorNumber::kDiskNotReady) failure.rule = "its drive has no folder";
     return Failed(failure, options_.saved, NameStatus);
   }
@@ -425,7 +434,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckName() {
 std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   std::string directory;
   if (JobFailure failure =
-          DiskFailure(drives_.Directory(CallersField(), &directory), JobAction::kOpenFolder)) {
+          JobFailureOf(drives_.Directory(CallersField(), &directory), JobAction::kOpenFolder)) {
     return Failed(failure, FolderText(), FailureStatus);
   }
   if (JobFailure failure = Folder::Open(disk_, directory, &folder_)) {
@@ -433,8 +442,8 @@ std::optional<UnattendedResult> UnattendedJob::OpenFolders() {
   }
   // The saved file's folder is reached through the saved name, which a
   // failure names.
-  if (JobFailure failure = DiskFailure(drives_.Directory(options_.saved_field, &directory),
-                                       JobAction::kOpenFolder)) {
+  if (JobFailure failure = JobFailureOf(drives_.Directory(options_.saved_field, &directory),
+                                        JobAction::kOpenFolder)) {
     return Failed(failure, options_.saved, NameStatus);
   }
   if (JobFailure failure = Folder::Open(disk_, directory, &saved_folder_)) {
@@ -459,12 +468,12 @@ std::optional<UnattendedResult> UnattendedJob::Lock() {
   for (;;) {
     bool locked = false;
     if (JobFailure failure =
-            DiskFailure(disk_.LockFolder(folder_->handle(), &locked), JobAction::kLock)) {
+            JobFailureOf(disk_.LockFolder(folder_->handle(), &locked), JobAction::kLock)) {
       return Failed(failure, FolderText(), FailureStatus);
     }
     if (locked && options_.dry_run) {
       if (JobFailure failure =
-              DiskFailure(disk_.UnlockFolder(folder_->handle()), JobAction::kLock)) {
+              JobFailureOf(disk_.UnlockFolder(folder_->handle()), JobAction::kLock)) {
         return Failed(failure, FolderText(), FailureStatus);
       }
     }
@@ -484,7 +493,9 @@ std::optional<UnattendedResult> UnattendedJob::Lock() {
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kHolderLookInterval, deadline_ - now));
-    progress_.CheckSignals();
+    if (JobFailure stop = progress_.CheckSignals()) {
+      return Failed(stop, FolderText(), FailureStatus);
+    }
   }
 }
 
@@ -496,13 +507,13 @@ JobFailure UnattendedJob::HolderOf(FileHandle handle, bool wait,
                           std::chrono::steady_clock::duration::zero()))
            : std::chrono::milliseconds(0);
   return WaitUntilNoHolder(
-      processes_, handle, time, [this] { CheckSignals(); }, holder);
+      processes_, handle, time, [this] { return CheckSignals(); }, holder);
 }
 
 // What runs before this one left (FinishEarlierJobs).
 std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   if (JobFailure failure =
-          DiskFailure(Refusal(processes_.WhoRuns(&who_)), JobAction::kExamine, FolderText())) {
+          JobFailureOf(processes_.WhoRuns(&who_), JobAction::kExamine, FolderText())) {
     return Failed(failure, FolderText(), FailureStatus);
   }
   // What a dry run finds while another run works is that run's, not
@@ -525,7 +536,7 @@ std::optional<UnattendedResult> UnattendedJob::FinishEarlier() {
   }
   context.deadline = deadline_;
   context.settle_time = settle_time_;
-  context.check_signals = [this] { CheckSignals(); };
+  context.check_signals = [this] { return CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
     return HolderOf(handle, wait, holder);
   };
@@ -569,8 +580,8 @@ std::optional<UnattendedResult> UnattendedJob::OpenCallers() {
     return Failure(ExitStatus::kFailure, kCallersName, *why);
   }
   std::optional<RecordFile> callers;
-  if (JobFailure adopted = DiskFailure(RecordFile::Adopt(disk_, opening.handle, false, &callers),
-                                       JobAction::kOpen, kCallersName)) {
+  if (JobFailure adopted = JobFailureOf(RecordFile::Adopt(disk_, opening.handle, false, &callers),
+                                        JobAction::kOpen, kCallersName)) {
     return Failed(adopted, kCallersName, CallersStatus);
   }
   callers_facts_ = opening.facts;
@@ -599,7 +610,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   RoundsContext context;
   context.wait = options_.wait;
   context.deadline = deadline_;
-  context.check_signals = [this] { CheckSignals(); };
+  context.check_signals = [this] { return CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
     return HolderOf(handle, wait, holder);
   };
@@ -613,7 +624,7 @@ std::optional<UnattendedResult> UnattendedJob::CheckReplace() {
   bool broken = false;
   if (leased) {
     if (JobFailure failure =
-            DiskFailure(disk_.ReleaseLease(split_->callers_handle, &broken), JobAction::kLease)) {
+            JobFailureOf(disk_.ReleaseLease(split_->callers_handle, &broken), JobAction::kLease)) {
       return Failed(failure, kCallersName, FailureStatus);
     }
   }
@@ -633,7 +644,11 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   LogReaderSource source(*log_);
   SearchProgress observer(progress_);
   const CutSearch search = SearchForCut(source, split.record_count, is_cut, &observer);
-  if (JobFailure failure = DiskFailure(search.failure, JobAction::kRead, kCallersName)) {
+  if (search.outcome == CutSearch::Outcome::kStopped) {
+    // The signal that the observer saw.
+    return Failed(progress_.CheckSignals(), kCallersName, FailureStatus);
+  }
+  if (JobFailure failure = JobFailureOf(search.failure, JobAction::kRead, kCallersName)) {
     return Failed(failure, kCallersName, FailureStatus);
   }
   const std::int64_t cut = search.cut_record;
@@ -641,7 +656,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
   if (cut == 0) {
     std::optional<DaySpan> span;
     if (JobFailure failure =
-            DiskFailure(LogDaySpan(*log_, &span), JobAction::kRead, kCallersName)) {
+            JobFailureOf(LogDaySpan(*log_, &span), JobAction::kRead, kCallersName)) {
       return Failed(failure, kCallersName, FailureStatus);
     }
     dates = DaySpanText(span);
@@ -677,7 +692,7 @@ std::optional<UnattendedResult> UnattendedJob::FindCut() {
 // caught up with what callers gained meanwhile, then synced (a dry run only writes them, to see
 // that it can).
 std::optional<UnattendedResult> UnattendedJob::WriteOutputs() {
-  progress_.CheckSignals();
+  if (JobFailure stop = progress_.CheckSignals()) return Failed(stop, kCallersName, FailureStatus);
   if (JobFailure failure = TemporaryOutput::Create(
           saved_folder_ ? *saved_folder_ : *folder_, saved_name_.name,
           OwnershipFrom(callers_facts_, who_,
@@ -748,12 +763,12 @@ JobFailure UnattendedJob::SameAsLeftOutput(TemporaryOutput& output, bool* same) 
   const SystemFailure opened = disk_.OpenInFolder(folder.handle(), output.final_name(),
                                                   OpenIntent::kReadNotFollowing, &handle);
   if (opened == ErrorNumber::kFileNotFound) return {};
-  if (JobFailure failure = DiskFailure(opened, JobAction::kOpen, output.final_name())) {
+  if (JobFailure failure = JobFailureOf(opened, JobAction::kOpen, output.final_name())) {
     return failure;
   }
   std::optional<RecordFile> left;  // holds the handle, closed on the way out
-  if (JobFailure failure = DiskFailure(RecordFile::Adopt(disk_, handle, false, &left),
-                                       JobAction::kOpen, output.final_name())) {
+  if (JobFailure failure = JobFailureOf(RecordFile::Adopt(disk_, handle, false, &left),
+                                        JobAction::kOpen, output.final_name())) {
     return failure;
   }
   return output.SameBytesAs(handle, output.final_name(), same);
@@ -766,7 +781,7 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
   UnattendedResult result;
   LogRecord cut{};
   if (JobFailure failure =
-          DiskFailure(log_->Record(split.cut_record, &cut), JobAction::kRead, kCallersName)) {
+          JobFailureOf(log_->Record(split.cut_record, &cut), JobAction::kRead, kCallersName)) {
     return Failed(failure, kCallersName, FailureStatus);
   }
   result.report =
@@ -782,7 +797,7 @@ std::optional<UnattendedResult> UnattendedJob::Decide() {
 // the saved file and gives the new log a name of the job's own. From here
 // no signal stops the job.
 std::optional<UnattendedResult> UnattendedJob::Publish() {
-  progress_.CheckSignals();
+  if (JobFailure stop = progress_.CheckSignals()) return Failed(stop, kCallersName, FailureStatus);
   const bool replace = options_.replace && !refusal_;
   if (replace) {
     if (JobFailure failure = StartJournal()) return Failed(failure, kJournalName, FailureStatus);
@@ -896,7 +911,7 @@ std::optional<UnattendedResult> UnattendedJob::Replace() {
   context.wait = options_.wait;
   context.deadline = deadline_;
   context.settle_time = settle_time_;
-  context.check_signals = [this] { CheckSignals(); };
+  context.check_signals = [this] { return CheckSignals(); };
   context.holder_of = [this](FileHandle handle, bool wait, std::optional<FileHolder>* holder) {
     return HolderOf(handle, wait, holder);
   };
@@ -979,7 +994,7 @@ UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
   // the progress line is cleared.
   UnattendedResult result = UnattendedJob(options, drives, processes, progress, settle_time).Run();
   progress.Clear();
-  if (options.dry_run && result.status != ExitStatus::kDone) {
+  if (options.dry_run && result.status != ExitStatus::kDone && result.stopped_by == 0) {
     result.message += DryRunStoppedMessage();
   }
   return result;

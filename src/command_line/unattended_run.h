@@ -21,6 +21,10 @@ struct UnattendedResult {
   std::string message;            // for standard error: "logsnip: <what>: <message>"
                                   // lines, empty when there is nothing to tell
   bool callers_replaced = false;  // the new callers took the old one's place
+  // The signal that stopped the job, 0 for none: the job cleaned up as
+  // for a failure, and nothing else of the result is to be told (status
+  // is kFailure); the caller ends by that signal.
+  int stopped_by = 0;
 };
 
 // The split of the command-line form, with the rules of the interactive
@@ -41,8 +45,9 @@ struct UnattendedResult {
 // one. A replace refused before it changed callers keeps the new log as
 // callers.new where that name is free, else under the job's own name,
 // which the message gives. `options` are as ParseCommandLine accepts
-// them. Failures come back in the result; a signal reported by `progress`
-// throws TerminationRequested once the temporary files are gone.
+// them. Failures come back in the result, and so does a signal that
+// `progress` saw before callers was replaced (`stopped_by`), once the
+// temporary files are gone.
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
                                Processes& processes, StderrProgress& progress,
                                std::chrono::milliseconds settle_time);

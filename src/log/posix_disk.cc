@@ -47,12 +47,16 @@ ErrorNumber ErrorNumberFromErrno(int err, ErrnoSubject subject) {
   }
 }
 
+SystemFailure FailureFromErrno(int err, std::string path, ErrnoSubject subject) {
+  if (err == 0) return {};
+  return {ErrorNumberFromErrno(err, subject), err, std::move(path)};
+}
+
 namespace {
 
 // The failure of a call on `path` whose errno is set just now.
 SystemFailure ErrnoFailure(const std::string& path, ErrnoSubject subject = ErrnoSubject::kFile) {
-  const int err = errno;
-  return {ErrorNumberFromErrno(err, subject), err, path};
+  return FailureFromErrno(errno, path, subject);
 }
 
 // An offset as off_t, or nothing when the host cannot address it.

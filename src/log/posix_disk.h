@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/disk.h"
 
 namespace logsnip {
@@ -117,6 +118,13 @@ class PosixDisk final : public Disk {
 // anything else kDiskMediaError. 0 gives kNone. For a directory, a missing
 // one (ENOENT) is kDiskNotReady too.
 ErrorNumber ErrorNumberFromErrno(int err, ErrnoSubject subject = ErrnoSubject::kFile);
+
+// The failure of a call on `path` (empty for a call on a handle) that set
+// errno `err`: its error number by ErrorNumberFromErrno, `err` and `path`.
+// The disk's and the processes' one way from errno to a failure; 0 gives
+// success.
+SystemFailure FailureFromErrno(int err, std::string path,
+                               ErrnoSubject subject = ErrnoSubject::kFile);
 
 }  // namespace logsnip
 

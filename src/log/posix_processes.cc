@@ -280,14 +280,14 @@ bool HeldByNoOther(int handle) {
 
 PosixProcesses::PosixProcesses(std::string proc_root) : proc_root_(std::move(proc_root)) {}
 
-ErrorNumber PosixProcesses::FindHolders(FileHandle handle,
-                                        std::chrono::steady_clock::time_point deadline,
-                                        const std::function<bool()>& stop, HolderScan* scan) {
+SystemFailure PosixProcesses::FindHolders(FileHandle handle,
+                                          std::chrono::steady_clock::time_point deadline,
+                                          const std::function<bool()>& stop, HolderScan* scan) {
   struct stat facts {};
-  if (fstat(handle, &facts) != 0) return ErrorNumberFromErrno(errno);
+  if (fstat(handle, &facts) != 0) return FailureFromErrno(errno, "");
   if (HeldByNoOther(handle)) {
     *scan = HolderScan{};
-    return ErrorNumber::kNone;
+    return {};
   }
   std::optional<std::uint64_t> mount;
   struct statx extended {};
@@ -296,16 +296,18 @@ ErrorNumber PosixProcesses::FindHolders(FileHandle handle,
     mount = extended.stx_mnt_id;
   }
   Descriptor proc(open(proc_root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (proc.get() < 0) return ErrorNumberFromErrno(errno, ErrnoSubject::kDirectory);
+  if (proc.get() < 0) return FailureFromErrno(errno, proc_root_, ErrnoSubject::kDirectory);
   const int proc_fd = proc.get();
   std::vector<std::string> entries;
   {
     Descriptor listed(openat(proc_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listed.get() < 0) return ErrorNumberFromErrno(errno, ErrnoSubject::kDirectory);
+    if (listed.get() < 0) return FailureFromErrno(errno, proc_root_, ErrnoSubject::kDirectory);
     Listing listing(listed);
-    if (listing.get() == nullptr) return ErrorNumberFromErrno(errno, ErrnoSubject::kDirectory);
+    if (listing.get() == nullptr) {
+      return FailureFromErrno(errno, proc_root_, ErrnoSubject::kDirectory);
+    }
     if (const int error = listing.Names(&entries); error != 0) {
-      return ErrorNumberFromErrno(error, ErrnoSubject::kDirectory);
+      return FailureFromErrno(error, proc_root_, ErrnoSubject::kDirectory);
     }
   }
   Target target(proc_fd, facts, mount);
@@ -323,22 +325,22 @@ ErrorNumber PosixProcesses::FindHolders(FileHandle handle,
     found.holders.push_back(FileHolder{pid, CommandOf(proc_fd, entry), finding == Finding::kHolds});
   }
   *scan = std::move(found);
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber PosixProcesses::WhoRuns(RunIdentity* identity) {
+SystemFailure PosixProcesses::WhoRuns(RunIdentity* identity) {
   RunIdentity who;
   who.user = geteuid();
   who.group = getegid();
   const int count = getgroups(0, nullptr);
-  if (count < 0) return ErrorNumberFromErrno(errno);
+  if (count < 0) return FailureFromErrno(errno, "");
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   const int got = getgroups(count, groups.data());
-  if (got < 0) return ErrorNumberFromErrno(errno);
+  if (got < 0) return FailureFromErrno(errno, "");
   who.groups.assign(groups.begin(), groups.begin() + got);
   who.privileged = who.user == 0;
   *identity = std::move(who);
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

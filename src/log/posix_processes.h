@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/disk.h"
 #include "log/processes.h"
 
@@ -32,12 +32,13 @@ class PosixProcesses final : public Processes {
   // meanwhile is none; one whose fd folder or descriptors fail to read
   // otherwise (EACCES without CAP_SYS_PTRACE) is a holder with seen =
   // false. `deadline` and `stop` are looked at before each process. Fails
-  // with the error of fstat on `handle` or of reading `proc_root` itself.
-  ErrorNumber FindHolders(FileHandle handle, std::chrono::steady_clock::time_point deadline,
-                          const std::function<bool()>& stop, HolderScan* scan) override;
+  // with the errno of fstat on `handle` (no path) or of reading
+  // `proc_root` itself (that path).
+  SystemFailure FindHolders(FileHandle handle, std::chrono::steady_clock::time_point deadline,
+                            const std::function<bool()>& stop, HolderScan* scan) override;
   // The effective user and group, the supplementary groups; privileged
-  // for the effective user 0. The error of getgroups.
-  ErrorNumber WhoRuns(RunIdentity* identity) override;
+  // for the effective user 0. The errno of getgroups (no path).
+  SystemFailure WhoRuns(RunIdentity* identity) override;
 
  private:
   std::string proc_root_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/disk.h"
 
 namespace logsnip {
@@ -43,8 +43,9 @@ struct HolderScan {
 };
 
 // The other processes of the host, as far as the program asks about them:
-// who runs the program and who holds a file. Nothing here raises or
-// prints.
+// who runs the program and who holds a file. Each call returns its
+// failure as a `SystemFailure`, as the disk's calls do: the error number,
+// the errno and the path it was reading. Nothing here raises or prints.
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -53,12 +54,14 @@ class Processes {
   // open, or may have: a process whose descriptors this one may not read
   // is one (seen = false). Never stats or opens what a descriptor points
   // to. Stops at `deadline`, or as soon as `stop()` returns true, with
-  // complete = false. kNone, or the error of examining `handle` or of
-  // reading the list of processes itself.
-  virtual ErrorNumber FindHolders(FileHandle handle, std::chrono::steady_clock::time_point deadline,
-                                  const std::function<bool()>& stop, HolderScan* scan) = 0;
-  // Who the program runs as; the error of asking the system.
-  virtual ErrorNumber WhoRuns(RunIdentity* identity) = 0;
+  // complete = false. The failure of examining `handle` (no path) or of
+  // reading the list of processes itself (its folder's path).
+  virtual SystemFailure FindHolders(FileHandle handle,
+                                    std::chrono::steady_clock::time_point deadline,
+                                    const std::function<bool()>& stop, HolderScan* scan) = 0;
+  // Who the program runs as into `*identity`. The failure of asking the
+  // system (no path).
+  virtual SystemFailure WhoRuns(RunIdentity* identity) = 0;
 };
 
 }  // namespace logsnip

@@ -100,7 +100,7 @@ TEST(DiskFailureTest, TakesTheNumberErrnoAndPathOfTheReturnedFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const JobFailure failure = DiskFailure(c.returned, JobAction::kWrite, c.given);
+    const JobFailure failure = JobFailureOf(c.returned, JobAction::kWrite, c.given);
     EXPECT_EQ(static_cast<bool>(failure), c.failed);
     if (!c.failed) continue;
     EXPECT_EQ(failure.number, c.returned.number);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <stdexcept>
 
@@ -31,7 +33,7 @@ class HolderWaitTest : public ::testing::Test {
   std::optional<FileHolder> Wait(milliseconds wait) {
     std::optional<FileHolder> holder;
     EXPECT_FALSE(WaitUntilNoHolder(
-        processes_, handle_, wait, [] {}, &holder));
+        processes_, handle_, wait, [] { return JobFailure{}; }, &holder));
     return holder;
   }
 
@@ -81,32 +83,32 @@ TEST_F(HolderWaitTest, TheFirstLookOfAWaitOfNothingIsGivenTimeAndTheLaterOnesThe
 
 TEST_F(HolderWaitTest, AStopRequestEndsTheWaitAndTheScanAtOnce) {
   ASSERT_TRUE(processes_.SetHolders("callers", {{4242, "logger"}}));
-  struct Stopped {};
   // Asked while the first look runs: it is the only one.
   std::optional<FileHolder> holder;
-  EXPECT_THROW(static_cast<void>(WaitUntilNoHolder(
-                   processes_, handle_, milliseconds(60000), [] { throw Stopped{}; }, &holder)),
-               Stopped);
+  JobFailure stop = WaitUntilNoHolder(
+      processes_, handle_, milliseconds(60000), [] { return StopBySignal(SIGTERM); }, &holder);
+  EXPECT_TRUE(stop.stopped());
+  EXPECT_EQ(stop.signal_number, SIGTERM);
   EXPECT_EQ(processes_.scans(), 1);
   // Asked between looks.
   int checks = 0;
-  EXPECT_THROW(static_cast<void>(WaitUntilNoHolder(
-                   processes_, handle_, milliseconds(60000),
-                   [&] {
-                     if (++checks == 3) throw Stopped{};
-                   },
-                   &holder)),
-               Stopped);
+  stop = WaitUntilNoHolder(
+      processes_, handle_, milliseconds(60000),
+      [&] { return ++checks == 3 ? StopBySignal(SIGHUP) : JobFailure{}; }, &holder);
+  EXPECT_EQ(stop.signal_number, SIGHUP);
   EXPECT_EQ(checks, 3);
 }
 
-TEST_F(HolderWaitTest, TheScansErrorComesBackAsAFailure) {
-  processes_.FailScan(1, ErrorNumber::kDiskNotReady);
+TEST_F(HolderWaitTest, TheScansErrorComesBackAsAFailureWithTheSystemsReason) {
+  processes_.FailScan(1, {ErrorNumber::kDiskNotReady, ENOENT, "/proc"});
   std::optional<FileHolder> holder;
   const JobFailure failure = WaitUntilNoHolder(
-      processes_, handle_, milliseconds(0), [] {}, &holder);
+      processes_, handle_, milliseconds(0), [] { return JobFailure{}; }, &holder);
   EXPECT_EQ(failure.number, ErrorNumber::kDiskNotReady);
   EXPECT_EQ(failure.action, JobAction::kExamine);
+  EXPECT_EQ(failure.system_error, ENOENT);
+  EXPECT_EQ(failure.path, "/proc");
+  EXPECT_FALSE(failure.stopped());
 }
 
 }  // namespace

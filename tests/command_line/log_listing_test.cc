@@ -56,7 +56,11 @@ class LogListingTest : public ::testing::Test {
   ListingResult List(int lines_allowed = -1) {
     Drives drives(disk_, {});
     return RunListing(
-        "", drives, processes_, [this] { ++pieces_; },
+        "", drives, processes_,
+        [this] {
+          ++pieces_;
+          return JobFailure{};
+        },
         [this, lines_allowed](std::string_view line) {
           if (lines_allowed >= 0 && writes_ == lines_allowed) return false;
           ++writes_;
@@ -207,7 +211,7 @@ TEST_F(LogListingTest, AFailedReadIsReportedAboutCallers) {
   faulty.FailAt(DiskCall::kRead, 1, ErrorNumber::kDiskMediaError);
   Drives drives(faulty, {});
   const ListingResult result = RunListing(
-      "", drives, processes_, [] {}, [](std::string_view) { return true; });
+      "", drives, processes_, [] { return JobFailure{}; }, [](std::string_view) { return true; });
   EXPECT_EQ(result.status, ExitStatus::kFailure);
   EXPECT_EQ(result.message, "logsnip: cannot read 'callers': Input/output error (error 72)\n")
       << result.message;

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "errors/run_end.h"
+#include "errors/error_number.h"
 
 namespace logsnip {
 namespace {
@@ -74,18 +74,22 @@ TEST(StderrProgressTest, UpdatesAtMostTenTimesASecondAndClearsItsLine) {
   EXPECT_TRUE(text.ends_with("\r" + std::string(longest, ' ') + "\r")) << text;
 }
 
-TEST(StderrProgressTest, ASignalThatArrivedStopsTheJob) {
+TEST(StderrProgressTest, ASignalThatArrivedStopsTheJobAndStaysSeen) {
   MemoryStream stream;
   int signal_number = 0;
   StderrProgress progress(stream.get(), false, "saved.log", [&] { return signal_number; });
   EXPECT_FALSE(progress.StopRequested());
+  EXPECT_FALSE(progress.CheckSignals());
   signal_number = SIGTERM;
-  try {
-    progress.StopRequested();
-    ADD_FAILURE() << "no stop";
-  } catch (const TerminationRequested& termination) {
-    EXPECT_EQ(termination.signal_number, SIGTERM);
-  }
+  EXPECT_TRUE(progress.StopRequested());
+  // Once seen, the first signal is what every later look gives.
+  signal_number = 0;
+  const JobFailure stop = progress.CheckSignals();
+  EXPECT_TRUE(stop.stopped());
+  EXPECT_EQ(stop.signal_number, SIGTERM);
+  EXPECT_EQ(stop.number, ErrorNumber::kNone);
+  signal_number = SIGHUP;
+  EXPECT_EQ(progress.CheckSignals().signal_number, SIGTERM);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "command_line/unattended_run.h"
-#include "errors/run_end.h"
 #include "log/drives.h"
 #include "support/callers_log.h"
 #include "support/disk_op_lines.h"
@@ -80,7 +79,7 @@ class UnattendedSweepTest : public ::testing::Test {
     MemDisk disk;
     FaultyDisk faulty{disk};
     UnattendedResult result;
-    bool terminated = false;
+    bool terminated = false;  // the job came back stopped by SIGTERM
     int signal_looks = 0;
   };
 
@@ -103,13 +102,9 @@ class UnattendedSweepTest : public ::testing::Test {
       ++run.signal_looks;
       return run.signal_looks == signal_after ? SIGTERM : 0;
     });
-    try {
-      FakeProcesses processes(run.disk);
-      run.result =
-          RunUnattended(options, drives, processes, progress, std::chrono::milliseconds(0));
-    } catch (const TerminationRequested&) {
-      run.terminated = true;
-    }
+    FakeProcesses processes(run.disk);
+    run.result = RunUnattended(options, drives, processes, progress, std::chrono::milliseconds(0));
+    run.terminated = run.result.stopped_by == SIGTERM;
   }
 
   // What is wrong with the files of `run`: `whole` the outputs of the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/fake_processes.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace logsnip {
@@ -20,17 +21,17 @@ void FakeProcesses::SetHandleHolders(FileHandle handle, std::vector<FileHolder> 
   by_handle_[handle] = std::move(holders);
 }
 
-void FakeProcesses::FailScan(int nth, ErrorNumber error) {
-  failures_[scans_ + nth] = error;
+void FakeProcesses::FailScan(int nth, SystemFailure failure) {
+  failures_[scans_ + nth] = std::move(failure);
 }
 
 void FakeProcesses::BeforeScan(int nth, std::function<void()> action) {
   actions_[scans_ + nth] = std::move(action);
 }
 
-ErrorNumber FakeProcesses::FindHolders(FileHandle handle,
-                                       std::chrono::steady_clock::time_point deadline,
-                                       const std::function<bool()>& stop, HolderScan* scan) {
+SystemFailure FakeProcesses::FindHolders(FileHandle handle,
+                                         std::chrono::steady_clock::time_point deadline,
+                                         const std::function<bool()>& stop, HolderScan* scan) {
   const int number = ++scans_;
   last_deadline_ = deadline;
   if (auto action = actions_.find(number); action != actions_.end()) {
@@ -40,7 +41,7 @@ ErrorNumber FakeProcesses::FindHolders(FileHandle handle,
   }
   if (auto failure = failures_.find(number); failure != failures_.end()) return failure->second;
   const std::optional<std::uint64_t> inode = disk_.InodeOf(handle);
-  if (!inode) return ErrorNumber::kDiskMediaError;
+  if (!inode) return {ErrorNumber::kDiskMediaError, EBADF, ""};
   HolderScan found;
   if (auto held = by_inode_.find(*inode); held != by_inode_.end()) found.holders = held->second;
   if (auto held = by_handle_.find(handle); held != by_handle_.end()) {
@@ -53,12 +54,12 @@ ErrorNumber FakeProcesses::FindHolders(FileHandle handle,
   }
   found.complete = !incomplete_ && !(stop && stop());
   *scan = std::move(found);
-  return ErrorNumber::kNone;
+  return {};
 }
 
-ErrorNumber FakeProcesses::WhoRuns(RunIdentity* identity) {
+SystemFailure FakeProcesses::WhoRuns(RunIdentity* identity) {
   *identity = identity_;
-  return ErrorNumber::kNone;
+  return {};
 }
 
 }  // namespace logsnip

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/error_number.h"
+#include "errors/system_failure.h"
 #include "log/processes.h"
 #include "support/mem_disk.h"
 
@@ -40,8 +40,8 @@ class FakeProcesses final : public Processes {
   void SetIncomplete(bool incomplete) { incomplete_ = incomplete; }
   // Who the program runs as (root, privileged, unless set).
   void SetIdentity(RunIdentity identity) { identity_ = std::move(identity); }
-  // Makes the `nth` scan from now (1: the next) fail with `error`.
-  void FailScan(int nth, ErrorNumber error);
+  // Makes the `nth` scan from now (1: the next) fail with `failure`.
+  void FailScan(int nth, SystemFailure failure);
   // Calls `action` just before the `nth` scan from now (1: the next).
   void BeforeScan(int nth, std::function<void()> action);
 
@@ -50,10 +50,12 @@ class FakeProcesses final : public Processes {
   // The deadline the last scan was given.
   std::chrono::steady_clock::time_point last_deadline() const { return last_deadline_; }
 
-  // Calls `stop` once (when it is given), and stops short as it says.
-  ErrorNumber FindHolders(FileHandle handle, std::chrono::steady_clock::time_point deadline,
-                          const std::function<bool()>& stop, HolderScan* scan) override;
-  ErrorNumber WhoRuns(RunIdentity* identity) override;
+  // Calls `stop` once (when it is given), and stops short as it says. A
+  // handle that the disk does not know fails as fstat would (EBADF).
+  SystemFailure FindHolders(FileHandle handle, std::chrono::steady_clock::time_point deadline,
+                            const std::function<bool()>& stop, HolderScan* scan) override;
+  // The identity set. Never fails.
+  SystemFailure WhoRuns(RunIdentity* identity) override;
 
  private:
   const MemDisk& disk_;
@@ -62,7 +64,7 @@ class FakeProcesses final : public Processes {
   std::optional<FileHolder> unexaminable_;
   bool incomplete_ = false;
   RunIdentity identity_{0, 0, {}, true};
-  std::map<int, ErrorNumber> failures_;  // by scan number
+  std::map<int, SystemFailure> failures_;  // by scan number
   std::map<int, std::function<void()>> actions_;
   int scans_ = 0;
   std::chrono::steady_clock::time_point last_deadline_{};
