@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -201,6 +203,28 @@ TEST_F(LogListingTest, WithoutCallersItEndsWithTheStatusOfNoCallers) {
   EXPECT_EQ(result.status, ExitStatus::kNoCallers);
   EXPECT_EQ(result.message,
             "logsnip: cannot open 'callers' for reading: No such file (error 53)\n");
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(mem_.OpenHandleCount(), 0);
+}
+
+TEST_F(LogListingTest, ASignalSeenBeforeAPieceStopsTheListingAsAValue) {
+  mem_.AddFile("callers", Join({Call("12-01-87"), Call("12-02-87")}));
+  Drives drives(disk_, {});
+  int looks = 0;
+  const ListingResult result = RunListing(
+      "", drives, processes_,
+      [&looks] {
+        ++looks;
+        return StopBySignal(SIGTERM);
+      },
+      [this](std::string_view line) {
+        output_ += line;
+        return true;
+      });
+  EXPECT_EQ(result.stopped_by, SIGTERM);
+  EXPECT_EQ(result.message, "");
+  EXPECT_FALSE(result.write_failed);
+  EXPECT_EQ(looks, 1);
   EXPECT_EQ(output_, "");
   EXPECT_EQ(mem_.OpenHandleCount(), 0);
 }

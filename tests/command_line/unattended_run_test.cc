@@ -754,6 +754,85 @@ TEST_F(UnattendedRunTest, ASignalOnceCallersIsTheNewLogDoesNotStopTheJob) {
   EXPECT_EQ(disk_.FileNames("."), (std::vector<std::string>{"callers", "saved.log"}));
 }
 
+// A signal seen at each point where a stage looks for one comes back as
+// the stop of the job, with that signal: no message, no report, nothing
+// left but callers, nothing open, and the stage after it never reached.
+// `arm` is the disk call just before which the signal arrives; `refuse`,
+// where given, is refused as held elsewhere, so that the job waits there.
+struct SignalPoint {
+  const char* what;
+  bool replace;
+  int signal;
+  DiskCall arm;
+  int arm_nth;
+  std::optional<DiskCall> refuse;
+  DiskCall later;       // a call that the job makes only after the point
+  int later_calls;      // how many of them it has made when it stops
+  bool append = false;  // records reach callers as the signal arrives
+};
+
+void PrintTo(const SignalPoint& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class SignalPointTest : public UnattendedRunTest,
+                        public ::testing::WithParamInterface<SignalPoint> {};
+
+TEST_P(SignalPointTest, ComesBackAsTheStopOfTheJobAndLeavesOnlyCallers) {
+  const SignalPoint& c = GetParam();
+  disk_.AddFile("callers", Join(ReplaceLog()));
+  Bytes callers = Join(ReplaceLog());
+  int signal = 0;
+  faulty_.BeforeCall(c.arm, c.arm_nth, [&] {
+    signal = c.signal;
+    if (c.append) AppendRecords({kLate1});
+  });
+  if (c.append) {
+    const Bytes late = Join({kLate1});
+    callers.insert(callers.end(), late.begin(), late.end());
+  }
+  if (c.refuse) faulty_.RefuseAt(*c.refuse, c.arm_nth, FaultyDisk::Refusal::kHeldElsewhere);
+  UnattendedOptions options = Options("11-30-87", false, c.replace);
+  options.wait = std::chrono::seconds(30);
+  Drives drives(faulty_, {});
+  StderrProgress progress(stderr, false, "saved.log", [&] { return signal; });
+  const UnattendedResult result =
+      RunUnattended(options, drives, processes_, progress, std::chrono::milliseconds(0));
+  ASSERT_EQ(signal, c.signal) << "the point was never reached";
+  EXPECT_EQ(result.stopped_by, c.signal) << result.message;
+  EXPECT_EQ(result.status, ExitStatus::kFailure);
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(result.report, "");
+  EXPECT_FALSE(result.callers_replaced);
+  EXPECT_EQ(faulty_.CallCount(c.later), c.later_calls);
+  EXPECT_EQ(disk_.FileNames("."), std::vector<std::string>{"callers"});
+  EXPECT_EQ(disk_.FileBytes("callers"), callers);
+  EXPECT_EQ(disk_.OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnattendedRun, SignalPointTest,
+    ::testing::Values(SignalPoint{"WhileWaitingForTheLock", false, SIGTERM, DiskCall::kLockFolder,
+                                  1, DiskCall::kLockFolder, DiskCall::kLockFolder, 1},
+                      SignalPoint{"InTheSearch", false, SIGHUP, DiskCall::kRead, 1, std::nullopt,
+                                  DiskCall::kCreateUnnamed, 0},
+                      SignalPoint{"InTheCopyOfTheSavedFile", false, SIGINT,
+                                  DiskCall::kCreateUnnamed, 2, std::nullopt, DiskCall::kWrite, 0},
+                      SignalPoint{"InTheCopyOfTheNewLog", false, SIGQUIT, DiskCall::kWrite, 1,
+                                  std::nullopt, DiskCall::kWrite, 1},
+                      SignalPoint{"BeforePublishing", false, SIGTERM, DiskCall::kSync, 2,
+                                  std::nullopt, DiskCall::kLinkInFolder, 0},
+                      SignalPoint{"WhileAReplaceWaitsForWritersBeforeCreating", true, SIGTERM,
+                                  DiskCall::kTakeWriteLease, 1, DiskCall::kTakeWriteLease,
+                                  DiskCall::kCreateUnnamed, 0},
+                      SignalPoint{"WhileAReplaceWaitsForWritersBeforeTheExchange", true, SIGHUP,
+                                  DiskCall::kTakeWriteLease, 2, DiskCall::kTakeWriteLease,
+                                  DiskCall::kExchangeInFolder, 0},
+                      SignalPoint{"WhileAReplaceCatchesUp", true, SIGTERM,
+                                  DiskCall::kTakeWriteLease, 2, std::nullopt,
+                                  DiskCall::kExchangeInFolder, 0, true}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
 // A full disk while the new log catches up with records that reached
 // callers just before the exchange: callers is as it was, and nothing of
 // the job stays, though the record file gave up its handle on the full

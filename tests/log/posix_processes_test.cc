@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -243,11 +244,12 @@ TEST_F(FakeProcTest, AScanStopsAtItsDeadlineOrWhenAskedWithWhatItDidNotSeeCounte
   EXPECT_EQ(asked, 1);
 }
 
-TEST_F(FakeProcTest, AMissingProcFolderIsAnError) {
-  PosixProcesses processes((scratch_.path() / "no-proc").string());
+TEST_F(FakeProcTest, AMissingProcFolderIsAnErrorWithItsErrnoAndPath) {
+  const std::string root = (scratch_.path() / "no-proc").string();
+  PosixProcesses processes(root);
   HolderScan scan;
-  EXPECT_EQ(processes.FindHolders(log_, kNoDeadline, kNeverStop, &scan),
-            ErrorNumber::kDiskNotReady);
+  const SystemFailure failure = processes.FindHolders(log_, kNoDeadline, kNeverStop, &scan);
+  EXPECT_EQ(failure, (SystemFailure{ErrorNumber::kDiskNotReady, ENOENT, root}));
 }
 
 }  // namespace
