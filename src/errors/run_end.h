@@ -10,9 +10,11 @@ namespace logsnip {
 // (line 480), with the trap still running.
 struct CloseAllAndEnd {};
 
-// Thrown by the terminal layer when a termination signal arrived (SIGTERM,
-// SIGHUP, SIGQUIT and the others TerminalSignals lists): the run unwinds,
-// the terminal is restored, and main ends the process by the same signal.
+// Thrown when a termination signal arrived: by the terminal layer (SIGTERM,
+// SIGHUP, SIGQUIT and the others TerminalSignals lists), and by the
+// command-line form's signal checks. The run unwinds (the terminal is
+// restored, a job's temporary files removed) and main ends the process by
+// the same signal.
 struct TerminationRequested {
   int signal_number;
 };

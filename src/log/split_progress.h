@@ -14,9 +14,11 @@ enum class Copy : std::uint8_t {
 
 // What the search and the split tell their user while they run, and how
 // the user stops them. The console shows running record numbers and polls
-// the keyboard; the command-line form reports to standard error. Each call
-// runs inside the step that makes it, so what it raises goes to that
-// step's failure handling.
+// the keyboard; the command-line form reports to standard error. In the
+// interactive run each call runs inside the step that makes it, so what it
+// raises goes to that step's failure handling; the core calls it outside
+// any step, and the command-line form's StopRequested throws
+// TerminationRequested (errors/run_end.h) to unwind the job.
 class SplitProgress {
  public:
   virtual ~SplitProgress() = default;
