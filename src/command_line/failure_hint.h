@@ -10,8 +10,8 @@
 
 namespace logsnip {
 
-// What the command-line job was working on when `number` was raised, as
-// far as a hint needs it.
+// What the command-line job was working on when a call failed with
+// `number`, as far as a hint needs it.
 struct FailureScene {
   ErrorNumber number = ErrorNumber::kNone;
   std::string_view what;             // the name or folder the failure is about
@@ -21,9 +21,11 @@ struct FailureScene {
 
 // What to know or do about a failure, for its message, or "" where nothing
 // helps: that a name holds no "/" or is empty, the drive variable behind a
-// drive that is not ready, that a name designates a folder and not a file,
-// the limit on the records of callers. It may ask the disk whether a folder
-// of that name exists, so take the disk's last failure before it.
+// drive that is not ready, that a name designates a folder and not a file
+// (or why callers is no ordinary file: a link to nothing, a pipe), that no
+// file is written over, the limit on the records of callers. It may look on the disk (opening a
+// drive's folder or the current one) to tell whether that name is a
+// folder; a failure of that look gives no hint. Does not fail.
 std::string FailureHint(Drives& drives, const FailureScene& scene);
 
 }  // namespace logsnip

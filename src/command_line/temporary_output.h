@@ -26,10 +26,10 @@ struct Ownership {
 // One output of the command-line job: a new file in its folder without a
 // name, or, where the file system makes no such files, under a temporary
 // name of the job's own (TemporaryName), until it is published under its
-// final name, which never replaces a file. Its records are gathered into
-// large writes. Unless kept, it is gone when destroyed: a file without a
-// name with its handle, a temporary or a published name removed while it
-// still names this file.
+// final name, which never replaces a file. Its records are written as the
+// job appends them (LogCopy, RecordFile::AppendRecords). Unless kept, it
+// is gone when destroyed: a file without a name with its handle, a
+// temporary or a published name removed while it still names this file.
 class TemporaryOutput {
  public:
   // Creates the output in `folder` for the final name `name`, into

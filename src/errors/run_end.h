@@ -11,8 +11,10 @@ namespace logsnip {
 struct CloseAllAndEnd {};
 
 // Thrown by the terminal layer when a termination signal arrived (SIGTERM,
-// SIGHUP, SIGQUIT and the others TerminalSignals lists): the run unwinds,
-// the terminal is restored, and main ends the process by the same signal.
+// SIGHUP, SIGQUIT and the others TerminalSignals lists): the interactive
+// run unwinds, the terminal is restored, and main ends the process by the
+// same signal. (The command-line form throws nothing: a signal comes back
+// there as the stop of its job, a value.)
 struct TerminationRequested {
   int signal_number;
 };

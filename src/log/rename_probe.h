@@ -9,11 +9,12 @@
 
 namespace logsnip {
 
-// Tells whether a file of this name field exists by renaming it to its own
-// name, which never renames anything: always returns a failure.
+// Tells whether a file of this name field exists, as renaming it to its
+// own name would, without renaming anything: looks it up in its drive's
+// folder (Drives::FindExisting) and always returns a failure.
 // kFileNotFound when no ordinary file has the name field (in any letter
 // case), kFileAlreadyExists when one has; a drive that is not ready or
-// cannot be read gives its own number instead. Opens nothing.
+// cannot be read gives its own number instead. Opens no file.
 [[nodiscard]] SystemFailure RenameProbe(Drives& drives, const NameField& field);
 
 }  // namespace logsnip

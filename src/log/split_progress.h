@@ -14,9 +14,12 @@ enum class Copy : std::uint8_t {
 
 // What the search and the split tell their user while they run, and how
 // the user stops them. The console shows running record numbers and polls
-// the keyboard; the command-line form reports to standard error. Each call
-// runs inside the step that makes it, so what it raises goes to that
-// step's failure handling.
+// the keyboard; the command-line form reports to standard error. In the
+// interactive run each call runs inside the step that makes it, so what it
+// raises goes to that step's failure handling; the core calls it outside
+// any step, and the command-line form's StopRequested answers true once a
+// signal has arrived: the search or the copy ends stopped, and the job
+// hands the stop up as a value.
 class SplitProgress {
  public:
   virtual ~SplitProgress() = default;
@@ -25,7 +28,7 @@ class SplitProgress {
   // The search has read record `number`.
   virtual void SearchRead(std::int64_t number) = 0;
   // Asked once per record read by the search and by each copy: true stops
-  // the job at once (Ctrl-C at the console).
+  // the job at once (Ctrl-C at the console, a signal on the command line).
   virtual bool StopRequested() = 0;
   // The search went through every record without finding the cut record.
   virtual void SearchFoundNothing() = 0;

@@ -2,7 +2,7 @@
 #ifndef LOGSNIP_TESTS_SUPPORT_FAILURE_LOG_H_
 #define LOGSNIP_TESTS_SUPPORT_FAILURE_LOG_H_
 
-// A failure handler for tests that run the core's steps without the error
+// A failure handler for tests that run the interactive steps without the error
 // trap. Header-only.
 
 #include <vector>
