@@ -5,7 +5,6 @@
 #include "log/callers_names.h"
 #include "log/disk.h"
 #include "log/name_field.h"
-#include "log/record_file.h"
 
 namespace logsnip {
 namespace {
@@ -89,11 +88,6 @@ std::string FailureHint(Drives& drives, const FailureScene& scene) {
         return ShownName(scene.what) + " is a folder, not a file";
       return about_saved ? "logsnip writes over no file: move it away, or give --saved another name"
                          : "logsnip writes over no file: move it away";
-    case ErrorNumber::kOverflow:
-      if (scene.what != kCallersName || scene.callers_records <= kMaxRecordNumber) return "";
-      return std::string(kCallersName) + " holds " + std::to_string(scene.callers_records) +
-             " records, more than the " + std::to_string(kMaxRecordNumber) +
-             " that logsnip can split";
     default: return "";
   }
 }

@@ -14,16 +14,15 @@ namespace logsnip {
 // `number`, as far as a hint needs it.
 struct FailureScene {
   ErrorNumber number = ErrorNumber::kNone;
-  std::string_view what;             // the name or folder the failure is about
-  std::string_view saved_name;       // the saved name as given
-  std::int64_t callers_records = 0;  // the records of callers, once it is open
+  std::string_view what;        // the name or folder the failure is about
+  std::string_view saved_name;  // the saved name as given
 };
 
 // What to know or do about a failure, for its message, or "" where nothing
 // helps: that a name holds no "/" or is empty, the drive variable behind a
 // drive that is not ready, that a name designates a folder and not a file
 // (or why callers is no ordinary file: a link to nothing, a pipe), that no
-// file is written over, the limit on the records of callers. It may look on the disk (opening a
+// file is written over. It may look on the disk (opening a
 // drive's folder or the current one) to tell whether that name is a
 // folder; a failure of that look gives no hint. Does not fail.
 std::string FailureHint(Drives& drives, const FailureScene& scene);

@@ -60,7 +60,7 @@ class Listing {
       stopped.stopped_by = failure.signal_number;
       return stopped;
     }
-    const std::string hint = FailureHint(drives_, {failure.number, failure.file, "", 0});
+    const std::string hint = FailureHint(drives_, {failure.number, failure.file, ""});
     const ExitStatus status =
         failure.file == kCallersName && failure.number == ErrorNumber::kFileNotFound
             ? ExitStatus::kNoCallers

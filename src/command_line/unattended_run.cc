@@ -351,8 +351,7 @@ UnattendedResult UnattendedJob::Failed(JobFailure failure, std::string_view what
     return result;
   }
   failure = About(std::move(failure), what);
-  const std::string hint = FailureHint(drives_, {failure.number, failure.file, options_.saved,
-                                                 split_.has_value() ? split_->record_count : 0});
+  const std::string hint = FailureHint(drives_, {failure.number, failure.file, options_.saved});
   // A file of the log's folder is named with the folder that -C gave.
   const bool in_log_folder = failure.file == kCallersName || failure.file == kNewCallersName ||
                              failure.file == kJournalName;

@@ -33,21 +33,24 @@ struct UnattendedResult {
 // for the final date (or the last day on or before it, where none is a
 // success that makes nothing, with a note), "callers.new" (but for a
 // replace, which neither needs nor makes it), then both copies. Each
-// output is written under a temporary name beside its final one (created
-// exclusively) in as few writes as it can, synced, and published without
+// output is made as a file without a name (or, where the file system
+// cannot make one, under a temporary name of its own beside its final
+// one), written in pieces of up to 2 MiB, synced, and published without
 // replacing anything, then its folder is synced; on any failure or signal
-// every temporary file (and an output already published by this run) is
-// removed. With `replace`, the new log then takes the place of callers,
-// after the records appended to callers meanwhile have been caught up,
-// once no other process that `processes` knows of has callers open, or
-// may have; a writer that opened callers just before the rename is given
-// `settle_time`, and what it wrote to the old file is appended to the new
-// one. A replace refused before it changed callers keeps the new log as
-// callers.new where that name is free, else under the job's own name,
+// every file it made (and an output already published by this run) is
+// removed. With `replace`, the new log then takes the place of callers by
+// an exchange of the two names, journaled first, once the job holds a
+// write lease on callers (or, where no lease can be had, no process that
+// `processes` knows of has it open or may have); records that reached the
+// old callers after that are moved to the new log in later rounds, each a
+// file built privately and exchanged in turn. A writer that opened callers
+// just before an exchange is given `settle_time` before the old file is
+// looked at. A replace refused before it changed callers keeps the new log
+// as callers.new where that name is free, else under the job's own name,
 // which the message gives. `options` are as ParseCommandLine accepts
 // them. Failures come back in the result, and so does a signal that
 // `progress` saw before callers was replaced (`stopped_by`), once the
-// temporary files are gone.
+// files it made are gone.
 UnattendedResult RunUnattended(const UnattendedOptions& options, Drives& drives,
                                Processes& processes, StderrProgress& progress,
                                std::chrono::milliseconds settle_time);

@@ -62,12 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"ASavedFileOfThatName",
                  {ErrorNumber::kFileAlreadyExists, "y.log", "y.log"},
                  "logsnip writes over no file: move it away, or give --saved another name"},
-        HintCase{"OneRecordTooMany",
-                 {ErrorNumber::kOverflow, "callers", "x.log", 32768},
-                 "callers holds 32768 records, more than the 32767 that logsnip can split"},
-        HintCase{"ANumberTooLargeInAFileOfFewRecords",
-                 {ErrorNumber::kOverflow, "callers", "x.log", 32767},
-                 ""},
+        // A log of any size is split: an overflow has no hint.
+        HintCase{"AnOverflow", {ErrorNumber::kOverflow, "callers", "x.log"}, ""},
         HintCase{"AFolderOfTheJob", {ErrorNumber::kDiskNotReady, "drive-a", "A:X.LOG"}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.what_it_shows); });
 
