@@ -15,10 +15,10 @@ std::int64_t RecordsIn(std::uint64_t length) {
   return static_cast<std::int64_t>((length + kRecordBytes - 1) / kRecordBytes);
 }
 
-LogReader::LogReader(Disk& disk, FileHandle handle, std::uint64_t length)
-    : disk_(&disk), handle_(handle), length_(length) {}
+LogReader::LogReader(Disk& disk, FileHandle handle, std::uint64_t length, std::uint64_t piece)
+    : disk_(&disk), handle_(handle), length_(length), piece_size_(piece) {}
 
-SystemFailure LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* record) {
+SystemFailure LogReader::RecordAt(std::int64_t number, Placement placement, LogRecord* record) {
   const std::uint64_t start =
       number < 1 ? length_ : static_cast<std::uint64_t>(number - 1) * kRecordBytes;
   if (start >= length_) {
@@ -27,10 +27,11 @@ SystemFailure LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* 
   }
   const std::uint64_t end = std::min<std::uint64_t>(start + kRecordBytes, length_);
   if (start < piece_start_ || end > piece_start_ + piece_.size()) {
-    if (SystemFailure error = Load(forward ? start : (end > kLogPiece ? end - kLogPiece : 0));
-        !error.ok()) {
-      return error;
-    }
+    std::uint64_t piece_start = start;
+    if (placement == Placement::kEndingThere)
+      piece_start = end > piece_size_ ? end - piece_size_ : 0;
+    if (placement == Placement::kAligned) piece_start = start / piece_size_ * piece_size_;
+    if (SystemFailure error = Load(piece_start); !error.ok()) return error;
   }
   const auto at = static_cast<std::size_t>(start - piece_start_);
   if (end - start < kRecordBytes) record->fill(0);
@@ -39,7 +40,7 @@ SystemFailure LogReader::RecordAt(std::int64_t number, bool forward, LogRecord* 
 }
 
 SystemFailure LogReader::Load(std::uint64_t start) {
-  const auto size = static_cast<std::size_t>(std::min(kLogPiece, length_ - start));
+  const auto size = static_cast<std::size_t>(std::min(piece_size_, length_ - start));
   piece_.resize(size);
   piece_start_ = start;
   std::size_t read = 0;

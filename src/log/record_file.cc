@@ -13,14 +13,14 @@ namespace logsnip {
 
 namespace {
 
-// A file opened for reading is read in windows of this many bytes: nothing
-// else writes it while it is open, so a window stays true. One window holds
+// A file opened for reading is read in pieces of this many bytes: nothing
+// else writes it while it is open, so a piece stays true. One piece holds
 // every record that a record number can reach (32767 of 64 bytes), so the
 // search and both copies read the CALLERS file once, in one piece.
-constexpr std::uint64_t kReadWindow = std::uint64_t{2} * 1024 * 1024;
-static_assert(kReadWindow >= std::uint64_t{kMaxRecordNumber} * kRecordLength);
+constexpr std::uint64_t kReadPiece = std::uint64_t{2} * 1024 * 1024;
+static_assert(kReadPiece >= std::uint64_t{kMaxRecordNumber} * kRecordLength);
 constexpr std::uint64_t kHalf = kRecordLength;
-static_assert(kReadWindow % kBlockLength == 0, "a block never straddles two windows");
+static_assert(kReadPiece % kBlockLength == 0, "a block never straddles two pieces");
 
 std::uint64_t BlockOffset(int number) {
   return static_cast<std::uint64_t>(number - 1) / 2 * kBlockLength;
@@ -74,7 +74,8 @@ RecordFile::RecordFile(Disk& disk, FileHandle handle, std::uint64_t length, bool
       handle_(handle),
       length_(length),
       writable_(writable),
-      directory_(std::move(directory)) {}
+      directory_(std::move(directory)),
+      reader_(disk, handle, length, kReadPiece) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : disk_(other.disk_),
@@ -84,8 +85,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       open_(std::exchange(other.open_, false)),
       directory_(std::move(other.directory_)),
       buffer_(other.buffer_),
-      cache_(std::move(other.cache_)),
-      cache_offset_(other.cache_offset_),
+      reader_(std::move(other.reader_)),
       last_block_(other.last_block_),
       last_block_offset_(other.last_block_offset_),
       last_block_known_(other.last_block_known_) {}
@@ -100,8 +100,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     open_ = std::exchange(other.open_, false);
     directory_ = std::move(other.directory_);
     buffer_ = other.buffer_;
-    cache_ = std::move(other.cache_);
-    cache_offset_ = other.cache_offset_;
+    reader_ = std::move(other.reader_);
     last_block_ = other.last_block_;
     last_block_offset_ = other.last_block_offset_;
     last_block_known_ = other.last_block_known_;
@@ -128,35 +127,6 @@ ErrorNumber RecordFile::CheckNumber(int number, bool writing) const {
   return ErrorNumber::kNone;
 }
 
-SystemFailure RecordFile::LoadBlock(std::uint64_t offset, Block* block) {
-  if (writable_) {
-    if (SystemFailure error = HoldBlock(offset); !error.ok()) return error;
-    *block = last_block_;
-    return {};
-  }
-  block->fill(0);
-  if (offset >= length_) return {};
-  std::uint64_t in_file = std::min<std::uint64_t>(kBlockLength, length_ - offset);
-  bool cached = offset >= cache_offset_ && offset + in_file <= cache_offset_ + cache_.size();
-  if (!cached) {
-    // A read file keeps a whole window.
-    std::uint64_t start = offset / kReadWindow * kReadWindow;
-    std::uint64_t span = std::min<std::uint64_t>(kReadWindow, length_ - start);
-    cache_.assign(static_cast<std::size_t>(span), 0);
-    cache_offset_ = start;
-    std::size_t count = 0;
-    SystemFailure error = disk_->ReadAt(handle_, start, cache_, &count);
-    if (!error.ok()) {
-      cache_.clear();
-      return error;
-    }
-    // A file that has shrunk meanwhile reads as zeros past its new end.
-  }
-  auto from = cache_.begin() + static_cast<std::ptrdiff_t>(offset - cache_offset_);
-  std::copy_n(from, static_cast<std::size_t>(in_file), block->begin());
-  return {};
-}
-
 SystemFailure RecordFile::HoldBlock(std::uint64_t offset) {
   if (last_block_known_ && last_block_offset_ == offset) return {};
   last_block_known_ = false;
@@ -179,21 +149,10 @@ SystemFailure RecordFile::HoldBlock(std::uint64_t offset) {
 SystemFailure RecordFile::Read(int number) {
   if (ErrorNumber error = CheckNumber(number, false); error != ErrorNumber::kNone)
     return Refusal(error);
-  // A whole record in the read window is copied straight from it.
-  const std::uint64_t at = BlockOffset(number) + HalfOffset(number);
-  if (!writable_ && at >= cache_offset_ && at + kHalf <= cache_offset_ + cache_.size() &&
-      at + kHalf <= length_) {
-    const auto index = static_cast<std::size_t>(at - cache_offset_);
-    // memcpy of a fixed size is a few moves; a copy that may overlap is a call.
-    std::memcpy(buffer_.data(), cache_.data() + index, kRecordLength);
-    return {};
-  }
-  Block block;
-  if (SystemFailure error = LoadBlock(BlockOffset(number), &block); !error.ok()) {
-    return error;
-  }
-  auto half = block.begin() + static_cast<std::ptrdiff_t>(HalfOffset(number));
-  std::copy_n(half, kRecordLength, buffer_.begin());
+  if (!writable_) return reader_.RecordEitherWay(number, &buffer_);
+  // A file created for writing reads its block as it holds it.
+  if (SystemFailure error = HoldBlock(BlockOffset(number)); !error.ok()) return error;
+  std::memcpy(buffer_.data(), last_block_.data() + HalfOffset(number), kRecordLength);
   return {};
 }
 
@@ -285,7 +244,7 @@ SystemFailure RecordFile::Close() {
 }
 
 void RecordFile::ForgetCache() noexcept {
-  cache_.clear();
+  reader_ = LogReader(*disk_, handle_, length_, kReadPiece);
   last_block_known_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include "errors/error_number.h"
 #include "errors/system_failure.h"
 #include "log/disk.h"
+#include "log/log_reader.h"
 #include "log/log_record.h"
 
 namespace logsnip {
@@ -25,7 +26,8 @@ std::uint64_t WrittenLength(std::int64_t records);
 // An open file of 64-byte records with one record buffer. Records are
 // numbered from 1; record n lies at bytes 64 * (n - 1) to 64 * n - 1.
 // Writes go out as whole 128-byte blocks; a file opened for reading is read
-// in one piece (a window of 2 MiB holds every record a number reaches).
+// through a LogReader in one piece (a piece of 2 MiB holds every record a
+// number reaches).
 // Bytes past the end of the file, or past a shorter end it has shrunk to
 // since it was opened, read as zero. Not copyable; closes itself when
 // destroyed.
@@ -135,9 +137,6 @@ class RecordFile {
   // The error of a record number that no read or write may use, kNone
   // for one they may.
   ErrorNumber CheckNumber(int number, bool writing) const;
-  // Puts the 128 bytes at `offset` as the file holds them, zeros past its
-  // end, into `*block`; returns the disk's failure.
-  SystemFailure LoadBlock(std::uint64_t offset, Block* block);
   // Makes the last block of a file created for writing the one at `offset`,
   // as the file holds it (reading it when it is not the last one). Returns
   // the disk's failure.
@@ -154,10 +153,8 @@ class RecordFile {
   bool open_ = true;
   std::string directory_;
   LogRecord buffer_{};
-  // Read cache of a file opened for reading: a window of the file's bytes
-  // starting at cache_offset_.
-  std::vector<std::uint8_t> cache_;
-  std::uint64_t cache_offset_ = 0;
+  // The reader of a file opened for reading, of the file's length.
+  LogReader reader_;
   // A file created for writing keeps the last block it wrote (or read
   // back), as the file holds it.
   Block last_block_{};
