@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-#include "errors/error_number.h"
-#include "errors/system_failure.h"
 #include "log/name_field.h"
-#include "log/record_file.h"
 #include "log/split_progress.h"
 
 namespace logsnip {
@@ -33,14 +30,6 @@ struct CopyRange {
   int last = 0;         // the last one (none when below `first`)
   int next_output = 1;  // the output record number of the next kept record
 };
-
-// Where the keep rule takes up again once records have been added after
-// record `last_judged`, the last one it judged, into `*first`: at that
-// record itself when it is a triple-zero record, which was dropped for
-// want of a record after it, else at the next one. Reads record
-// `last_judged` (for a number above 0) and returns what reading the
-// source returns.
-[[nodiscard]] SystemFailure FirstRecordToJudge(RecordFile& source, int last_judged, int* first);
 
 }  // namespace logsnip
 

@@ -12,10 +12,6 @@ namespace logsnip {
 // "/" for "/x.log"), or "." for a bare name.
 std::string FolderOf(std::string_view path);
 
-// The path of the file `name` in the folder that holds the file at `path`:
-// "logs/name" for "logs/x.log", "name" for a bare name.
-std::string PathBeside(std::string_view path, std::string_view name);
-
 }  // namespace logsnip
 
 #endif  // LOGSNIP_LOG_PATH_FOLDER_H_
